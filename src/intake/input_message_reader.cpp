@@ -1,0 +1,256 @@
+#include "intake/input_message_reader.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace kestrova {
+namespace {
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// Finds the index of a key in a small fixed table; tables are short, so a length check first
+// keeps the common mismatches cheap.
+template <size_t N>
+int KeyIndex(const std::array<std::string_view, N>& keys, std::string_view key) {
+  for (size_t i = 0; i < N; ++i)
+    if (keys[i].size() == key.size() && std::memcmp(keys[i].data(), key.data(), key.size()) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+// Collects the values of the known keys of one object; the first occurrence of a key wins.
+class TKeySlots {
+ public:
+  template <size_t N>
+  TKeySlots(simdjson::dom::object object, const std::array<std::string_view, N>& keys) {
+    static_assert(N <= MaxKeys);
+    for (auto field : object) {
+      const int i = KeyIndex(keys, field.key);
+      if (i >= 0 && !Present[i]) {
+        Present[i] = true;
+        Values[i] = field.value;
+      }
+    }
+  }
+  bool Has(size_t i) const { return Present[i]; }
+  element operator[](size_t i) const { return Values[i]; }
+
+  static constexpr size_t MaxKeys = 28;
+
+ private:
+  std::array<element, MaxKeys> Values{};
+  std::array<bool, MaxKeys> Present{};
+};
+
+// "integer": an integer number in the signed 32-bit range, used as a 32-bit word.
+std::optional<uint32_t> ReadInteger(element value) {
+  if (value.type() != element_type::INT64) return std::nullopt;
+  const int64_t v = int64_t(value);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<uint32_t>(static_cast<int32_t>(v));
+}
+
+// "int-text": the value's JSON text as a signed 32-bit integer; fractions, exponents, strings,
+// words and out-of-range numbers give the default.
+int32_t ReadIntText(element value, int32_t defaultValue) {
+  if (value.type() != element_type::INT64) return defaultValue;
+  const int64_t v = int64_t(value);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return defaultValue;
+  return static_cast<int32_t>(v);
+}
+
+// "float": any JSON number; anything else (a quoted number, a word) gives 0. Numbers beyond the
+// float range also give 0 rather than an infinity that would poison every later sum.
+float ReadFloat(element value) {
+  double d;
+  switch (value.type()) {
+    case element_type::INT64: d = static_cast<double>(int64_t(value)); break;
+    case element_type::UINT64: d = static_cast<double>(uint64_t(value)); break;
+    case element_type::DOUBLE: d = double(value); break;
+    default: return 0.0f;
+  }
+  if (!(d >= -FLT_MAX && d <= FLT_MAX)) return 0.0f;
+  return static_cast<float>(d);
+}
+
+float FloatOrZero(const TKeySlots& slots, size_t i) {
+  return slots.Has(i) ? ReadFloat(slots[i]) : 0.0f;
+}
+
+// GameCube stick values are read as float and truncated toward zero; values that no 32-bit
+// integer holds count as unreadable (0) instead of overflowing.
+int32_t TruncatedOrZero(const TKeySlots& slots, size_t i) {
+  const float f = FloatOrZero(slots, i);
+  if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
+  return static_cast<int32_t>(f);
+}
+
+void ApplyHold(const TKeySlots& slots, size_t i, TController& controller) {
+  if (!slots.Has(i)) return;
+  if (auto hold = ReadInteger(slots[i])) controller.SetButtons(*hold);  // a bad "hold" is skipped
+}
+
+constexpr std::array<std::string_view, 5> TopKeys = {"wiiUGamePad", "3DS", "wiiRemotes", "gameCubeControllers",
+                                                     "wiiUProControllers"};
+enum { kGamePad, k3DS, kRemotes, kGameCubes, kPros };
+
+constexpr std::array<std::string_view, 28> GamePadKeys = {
+    "hold",   "tpTouch", "tpValidity", "tpX",   "tpY",   "lStickX", "lStickY", "rStickX", "rStickY", "accX",
+    "accY",   "accZ",    "gyroX",      "gyroY", "gyroZ", "angleX",  "angleY",  "angleZ",  "dirXx",   "dirXy",
+    "dirXz",  "dirYx",   "dirYy",      "dirYz", "dirZx", "dirZy",   "dirZz",   "volume"};
+enum {
+  gHold, gTouch, gValidity, gX, gY, gLX, gLY, gRX, gRY, gAcc, gGyro = gAcc + 3, gAngle = gGyro + 3,
+  gDirX = gAngle + 3, gDirY = gDirX + 3, gDirZ = gDirY + 3, gVolume = gDirZ + 3
+};
+
+void ReadVector(const TKeySlots& slots, size_t first, TVector3& v) {
+  if (slots.Has(first)) v.x = ReadFloat(slots[first]);
+  if (slots.Has(first + 1)) v.y = ReadFloat(slots[first + 1]);
+  if (slots.Has(first + 2)) v.z = ReadFloat(slots[first + 2]);
+}
+
+void ApplyGamePad(simdjson::dom::object object, TWiiUGamePad& pad) {
+  const TKeySlots s(object, GamePadKeys);
+  ApplyHold(s, gHold, pad);
+  // A key that is present but unreadable stores its default; an absent one keeps the old value.
+  if (s.Has(gTouch)) pad.tpTouch = ReadIntText(s[gTouch], 0) != 0;
+  if (s.Has(gValidity)) pad.tpValidity = static_cast<uint8_t>(ReadIntText(s[gValidity], 3));
+  if (s.Has(gX)) pad.tpX = ReadIntText(s[gX], 0);
+  if (s.Has(gY)) pad.tpY = ReadIntText(s[gY], 0);
+  ReadVector(s, gAcc, pad.acc);
+  ReadVector(s, gGyro, pad.gyro);
+  ReadVector(s, gAngle, pad.angle);
+  ReadVector(s, gDirX, pad.dirX);
+  ReadVector(s, gDirY, pad.dirY);
+  ReadVector(s, gDirZ, pad.dirZ);
+  if (s.Has(gVolume)) pad.volume = static_cast<uint8_t>(ReadIntText(s[gVolume], 0));
+  pad.SetLeftStick(FloatOrZero(s, gLX), FloatOrZero(s, gLY));
+  pad.SetRightStick(FloatOrZero(s, gRX), FloatOrZero(s, gRY));
+}
+
+constexpr std::array<std::string_view, 1> HoldOnlyKeys = {"hold"};
+
+// Slot from "order": absent means slot 0. An "order" that is not a 32-bit integer ends the
+// array like an out-of-range one, since its slot cannot be known.
+std::optional<size_t> ReadSlot(bool present, element order) {
+  if (!present) return 0;
+  auto n = ReadInteger(order);
+  if (!n) return std::nullopt;
+  const int64_t slot = static_cast<int64_t>(static_cast<int32_t>(*n)) - 1;
+  if (slot < 0 || slot > 3) return std::nullopt;
+  return static_cast<size_t>(slot);
+}
+
+constexpr std::array<std::string_view, 3> RemoteKeys = {"order", "hold", "extension"};
+constexpr std::array<std::string_view, 1> ExtensionTypeKeys = {"type"};
+constexpr std::array<std::string_view, 3> NunchukKeys = {"hold", "stickX", "stickY"};
+constexpr std::array<std::string_view, 5> ClassicKeys = {"hold", "lStickX", "lStickY", "rStickX", "rStickY"};
+
+void ApplyExtension(simdjson::dom::object extension, TWiiRemote& remote) {
+  const TKeySlots t(extension, ExtensionTypeKeys);
+  std::string_view type;
+  if (!t.Has(0) || t[0].get_string().get(type)) return;  // no "type", or not a string
+  if (type == "nunchuk") {
+    const TKeySlots s(extension, NunchukKeys);
+    ApplyHold(s, 0, *remote.Nunchuk);
+    remote.Nunchuk->SetNunchukStick(FloatOrZero(s, 1), FloatOrZero(s, 2));
+  } else if (type == "classic") {
+    const TKeySlots s(extension, ClassicKeys);
+    ApplyHold(s, 0, *remote.Classic);
+    remote.Classic->SetLeftStick(FloatOrZero(s, 1), FloatOrZero(s, 2));
+    remote.Classic->SetRightStick(FloatOrZero(s, 3), FloatOrZero(s, 4));
+  }
+}
+
+// Entries that are not objects are skipped; the rest of the array goes on.
+template <class Fn>
+void ForEachEntry(element value, Fn&& fn) {
+  simdjson::dom::array entries;
+  if (value.get_array().get(entries)) return;  // not an array: the key is skipped
+  for (element entry : entries) {
+    simdjson::dom::object object;
+    if (entry.get_object().get(object)) continue;
+    if (!fn(object)) return;
+  }
+}
+
+void ApplyRemotes(element value, TControllerSet& set) {
+  ForEachEntry(value, [&](simdjson::dom::object entry) {
+    const TKeySlots s(entry, RemoteKeys);
+    const auto slot = ReadSlot(s.Has(0), s[0]);
+    if (!slot) return false;
+    TWiiRemote& remote = *set.Remotes[*slot];
+    ApplyHold(s, 1, remote);
+    simdjson::dom::object extension;
+    if (s.Has(2) && !s[2].get_object().get(extension)) ApplyExtension(extension, remote);
+    return true;
+  });
+}
+
+constexpr std::array<std::string_view, 6> GameCubeKeys = {"order",   "hold",   "ctrlStickX",
+                                                          "ctrlStickY", "cStickX", "cStickY"};
+
+void ApplyGameCubes(element value, TControllerSet& set) {
+  ForEachEntry(value, [&](simdjson::dom::object entry) {
+    const TKeySlots s(entry, GameCubeKeys);
+    const auto slot = ReadSlot(s.Has(0), s[0]);
+    if (!slot) return false;
+    TGameCubeController& pad = *set.GameCubes[*slot];
+    ApplyHold(s, 1, pad);
+    pad.SetControlStick(TruncatedOrZero(s, 2), TruncatedOrZero(s, 3));
+    pad.SetCStick(TruncatedOrZero(s, 4), TruncatedOrZero(s, 5));
+    return true;
+  });
+}
+
+constexpr std::array<std::string_view, 6> ProKeys = {"order", "hold", "lStickX", "lStickY", "rStickX", "rStickY"};
+
+void ApplyPros(element value, TControllerSet& set) {
+  ForEachEntry(value, [&](simdjson::dom::object entry) {
+    const TKeySlots s(entry, ProKeys);
+    const auto slot = ReadSlot(s.Has(0), s[0]);
+    if (!slot) return false;
+    TWiiUProController& pad = *set.ProControllers[*slot];
+    ApplyHold(s, 1, pad);
+    pad.SetLeftStick(FloatOrZero(s, 2), FloatOrZero(s, 3));
+    pad.SetRightStick(FloatOrZero(s, 4), FloatOrZero(s, 5));
+    return true;
+  });
+}
+}  // namespace
+
+TInputMessageReader::TInputMessageReader(TControllerSet& controllers)
+    : Controllers(controllers), Parser(new simdjson::dom::parser(MaxTextLength)) {}
+
+TInputMessageReader::~TInputMessageReader() { delete Parser; }
+
+bool TInputMessageReader::Apply(const std::string& text) {
+  if (text.size() > MaxTextLength) return false;
+  element document;
+  if (Parser->parse(text).get(document)) return false;  // not JSON, too deep: dropped whole
+  simdjson::dom::object top;
+  if (document.get_object().get(top)) return false;  // JSON, but not an object
+
+  const TKeySlots s(top, TopKeys);
+  simdjson::dom::object object;
+  if (s.Has(kGamePad)) {
+    if (!s[kGamePad].get_object().get(object)) ApplyGamePad(object, *Controllers.GamePad);
+  } else if (s.Has(k3DS)) {
+    if (!s[k3DS].get_object().get(object)) {
+      const TKeySlots h(object, HoldOnlyKeys);
+      ApplyHold(h, 0, *Controllers.GamePad);
+    }
+  }
+  if (s.Has(kRemotes)) ApplyRemotes(s[kRemotes], Controllers);
+  if (s.Has(kGameCubes)) ApplyGameCubes(s[kGameCubes], Controllers);
+  if (s.Has(kPros)) ApplyPros(s[kPros], Controllers);
+  return true;
+}
+
+}  // namespace kestrova
