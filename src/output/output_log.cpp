@@ -1,0 +1,32 @@
+#include "output/output_log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace kestrova {
+
+TOutputLog::TOutputLog(const std::string& path) {
+  if (path.empty() || path == "-") {
+    Stream = stdout;
+    return;
+  }
+  Stream = std::fopen(path.c_str(), "a");
+  if (!Stream) throw std::runtime_error("Cannot open the output log " + path + ": " + std::strerror(errno));
+  Owned = true;
+}
+
+TOutputLog::TOutputLog(std::FILE* stream) : Stream(stream) {}
+
+TOutputLog::~TOutputLog() {
+  if (Owned) std::fclose(Stream);
+}
+
+void TOutputLog::WriteLine(std::string_view line) {
+  std::lock_guard<std::mutex> guard(Lock);
+  std::fwrite(line.data(), 1, line.size(), Stream);
+  std::fputc('\n', Stream);
+  std::fflush(Stream);
+}
+
+}  // namespace kestrova

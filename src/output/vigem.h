@@ -1,0 +1,75 @@
+#pragma once
+// Virtual Xbox 360 and DualShock 4 pads (ViGEm on Windows, uinput pads on Linux, or the log).
+// Report layouts, button tables and D-pad rules live here; IViGEmApi is the client library.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace kestrova {
+
+inline constexpr uint32_t VIGEM_ERROR_NONE = 0x20000000;
+
+// The ViGEm client-library functions the program uses; handles are opaque.
+class IViGEmApi {
+ public:
+  virtual ~IViGEmApi() = default;
+  virtual void* vigem_alloc() = 0;
+  virtual void vigem_free(void* client) = 0;
+  virtual uint32_t vigem_connect(void* client) = 0;
+  virtual void vigem_disconnect(void* client) = 0;
+  virtual void* vigem_target_x360_alloc() = 0;
+  virtual void* vigem_target_ds4_alloc() = 0;
+  virtual void vigem_target_free(void* target) = 0;
+  virtual uint32_t vigem_target_add(void* client, void* target) = 0;
+  virtual uint32_t vigem_target_remove(void* client, void* target) = 0;
+  virtual uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) = 0;
+  virtual uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) = 0;
+};
+
+class TViGEm {
+ public:
+  virtual ~TViGEm();
+  TViGEm(const TViGEm&) = delete;
+  TViGEm& operator=(const TViGEm&) = delete;
+
+  bool Available() const { return AvailableFlag; }
+  // Both do nothing and answer false while the pad is unavailable or the index is unknown.
+  virtual bool SetButton(bool pressed, int index) = 0;
+  virtual bool SetStick(int32_t value, int stick) = 0;
+  virtual bool SendReport() = 0;
+
+ protected:
+  // api: shared by both pads (they share one client); null when no library was found.
+  explicit TViGEm(std::shared_ptr<IViGEmApi> api);
+  std::shared_ptr<IViGEmApi> Api;
+  void* Target = nullptr;
+  bool AvailableFlag = false;
+  bool Joined = false;
+};
+
+class TXboxController : public TViGEm {
+ public:
+  explicit TXboxController(std::shared_ptr<IViGEmApi> api);
+  bool SetButton(bool pressed, int index) override;
+  bool SetStick(int32_t value, int stick) override;
+  bool SendReport() override;
+  std::array<uint8_t, 12> Report{};
+};
+
+class TDualShockController : public TViGEm {
+ public:
+  explicit TDualShockController(std::shared_ptr<IViGEmApi> api);
+  bool SetButton(bool pressed, int index) override;
+  bool SetStick(int32_t value, int stick) override;
+  bool SendReport() override;
+  std::array<uint8_t, 63> Report{};
+  uint8_t Directions = 0;
+};
+
+// s * 32767 rounded half away from zero, limited to -32767..32767.
+int32_t ScaleXboxStick(float sum);
+// s * 128 + 128 rounded half away from zero, limited to 0..255.
+int32_t ScaleDS4Stick(float sum);
+
+}  // namespace kestrova

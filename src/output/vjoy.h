@@ -1,0 +1,73 @@
+#pragma once
+// TVJoy: the virtual joystick (vJoy on Windows, a uinput joystick on Linux, or the log).
+// The device-independent rules live here; IVJoyApi is the feeder library's function set.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace kestrova {
+
+// The vJoy feeder-library functions the program uses, one implementation per backend.
+class IVJoyApi {
+ public:
+  virtual ~IVJoyApi() = default;
+  virtual bool vJoyEnabled() = 0;
+  virtual int GetVJDStatus(uint32_t device) = 0;  // 1: free
+  virtual bool AcquireVJD(uint32_t device) = 0;
+  virtual void RelinquishVJD(uint32_t device) = 0;
+  virtual bool ResetAll() = 0;
+  virtual int GetVJDButtonNumber(uint32_t device) = 0;
+  virtual int GetVJDDiscPovNumber(uint32_t device) = 0;
+  virtual int GetVJDContPovNumber(uint32_t device) = 0;
+  virtual bool GetVJDAxisExist(uint32_t device, uint32_t usage) = 0;
+  virtual bool GetVJDAxisMin(uint32_t device, uint32_t usage, int32_t* value) = 0;
+  virtual bool GetVJDAxisMax(uint32_t device, uint32_t usage, int32_t* value) = 0;
+  virtual bool SetBtn(bool pressed, uint32_t device, uint8_t button) = 0;
+  virtual bool SetAxis(int32_t value, uint32_t device, uint32_t usage) = 0;
+  virtual bool SetDiscPov(int32_t value, uint32_t device, uint8_t hat) = 0;
+  virtual bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) = 0;
+  // Called once after a device was acquired (Windows: find the library's hidden window).
+  virtual void DeviceAcquired(uint32_t /*device*/) {}
+};
+
+struct TAxisRange {
+  int32_t Maximum = 0;
+  int32_t Minimum = 0;
+};
+
+class TVJoy {
+ public:
+  // api: null when no library was found; vJoy is then silently unavailable.
+  explicit TVJoy(std::unique_ptr<IVJoyApi> api);
+  ~TVJoy();  // gives the device back
+  TVJoy(const TVJoy&) = delete;
+  TVJoy& operator=(const TVJoy&) = delete;
+
+  bool Loaded() const { return Api != nullptr; }
+  bool Enabled() const { return EnabledFlag; }
+  uint32_t DeviceId() const { return Device; }
+
+  int ButtonCount();
+  int DiscreteHatCount();
+  int ContinuousHatCount();
+  bool AxisExists(uint32_t usage);
+  bool AxisRange(uint32_t usage, int32_t& minimum, int32_t& maximum);
+
+  // Throws "The SetBtn function address was not retrieved properly from the vJoy DLL!" without a library.
+  void SetButton(bool pressed, uint32_t code);
+  void SetAxisValue(int32_t value, uint32_t usage);
+  // directions: N = 1, E = 2, S = 4, W = 8; hat: 1 to 4.
+  void SetDiscreteHat(uint8_t directions, uint8_t hat);
+  void SetContinuousHat(uint8_t directions, uint8_t hat);
+
+ private:
+  std::unique_ptr<IVJoyApi> Api;
+  uint32_t Device = 0;
+  bool EnabledFlag = false;
+};
+
+// (s + 1) * ((max - min) * 0.5) + min, rounded half away from zero; 0 when min >= max.
+int32_t ScaleAxis(float sum, const TAxisRange& range);
+
+}  // namespace kestrova
