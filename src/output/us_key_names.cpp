@@ -1,0 +1,94 @@
+#include "output/us_key_names.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kestrova {
+namespace {
+
+struct TNameTables {
+  std::array<const char*, 128> Plain{};
+  std::array<const char*, 128> Extended{};
+};
+
+const TNameTables& Tables() {
+  static const TNameTables tables = [] {
+    TNameTables t;
+    auto& p = t.Plain;
+    p[0x01] = "Esc";
+    const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "="};
+    for (int i = 0; i < 12; ++i) p[0x02 + i] = digits[i];
+    p[0x0E] = "Backspace";
+    p[0x0F] = "Tab";
+    const char* top[] = {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]"};
+    for (int i = 0; i < 12; ++i) p[0x10 + i] = top[i];
+    p[0x1C] = "Enter";
+    p[0x1D] = "Ctrl";
+    const char* home[] = {"A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'", "`"};
+    for (int i = 0; i < 12; ++i) p[0x1E + i] = home[i];
+    p[0x2A] = "Shift";
+    p[0x2B] = "\\";
+    const char* bottom[] = {"Z", "X", "C", "V", "B", "N", "M", ",", ".", "/"};
+    for (int i = 0; i < 10; ++i) p[0x2C + i] = bottom[i];
+    p[0x36] = "Right Shift";
+    p[0x37] = "Num *";
+    p[0x38] = "Alt";
+    p[0x39] = "Space";
+    p[0x3A] = "Caps Lock";
+    const char* f[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
+    for (int i = 0; i < 10; ++i) p[0x3B + i] = f[i];
+    // Without the E0 prefix 0x45 is Pause (its E1 sequence ends in 0x45); Num Lock carries E0.
+    p[0x45] = "Pause";
+    p[0x46] = "Scroll Lock";
+    const char* pad[] = {"Num 7", "Num 8", "Num 9", "Num -", "Num 4", "Num 5", "Num 6",
+                         "Num +", "Num 1", "Num 2", "Num 3", "Num 0", "Num Del"};
+    for (int i = 0; i < 13; ++i) p[0x47 + i] = pad[i];
+    p[0x54] = "Sys Req";
+    p[0x56] = "\\";  // the extra key of 105-key keyboards types a backslash on the US layout
+    p[0x57] = "F11";
+    p[0x58] = "F12";
+
+    auto& e = t.Extended;
+    e[0x1C] = "Num Enter";
+    e[0x1D] = "Right Ctrl";
+    e[0x35] = "Num /";
+    e[0x37] = "Prnt Scrn";
+    e[0x38] = "Right Alt";
+    e[0x45] = "Num Lock";
+    e[0x46] = "Break";
+    e[0x47] = "Home";
+    e[0x48] = "Up";
+    e[0x49] = "Page Up";
+    e[0x4B] = "Left";
+    e[0x4D] = "Right";
+    e[0x4F] = "End";
+    e[0x50] = "Down";
+    e[0x51] = "Page Down";
+    e[0x52] = "Insert";
+    e[0x53] = "Delete";
+    e[0x5B] = "Left Windows";
+    e[0x5C] = "Right Windows";
+    e[0x5D] = "Application";
+    return t;
+  }();
+  return tables;
+}
+
+constexpr AssignmentCode DontCareBit = 0x02000000;
+
+}  // namespace
+
+std::string TUsKeyNames::KeyName(AssignmentCode code) const {
+  uint32_t scan = (code >> 16) & 0xFF;
+  bool extended = (code & codes::ExtendedKey) != 0;
+  if (code & DontCareBit) {
+    // "Left or right does not matter": the right-hand modifiers are named as the plain ones.
+    if (!extended && scan == 0x36) scan = 0x2A;
+    if (extended && (scan == 0x1D || scan == 0x38)) extended = false;
+  }
+  if (scan >= 128) return {};
+  const char* name = extended ? Tables().Extended[scan] : Tables().Plain[scan];
+  return name ? name : std::string();
+}
+
+}  // namespace kestrova

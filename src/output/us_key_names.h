@@ -1,0 +1,14 @@
+#pragma once
+// The US-English key names of a standard 104/105-key keyboard, by scan code and E0 prefix, worded
+// as Windows words them ("Num -", "Right Ctrl", "Page Up", "Caps Lock").
+
+#include "output/key_names.h"
+
+namespace kestrova {
+
+class TUsKeyNames : public IKeyNames {
+ public:
+  std::string KeyName(AssignmentCode code) const override;
+};
+
+}  // namespace kestrova
