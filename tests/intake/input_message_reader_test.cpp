@@ -1,0 +1,169 @@
+#include "intake/input_message_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace kestrova {
+namespace {
+
+bool Pressed(TController& c, const std::string& name) {
+  for (auto& control : c.Controls)
+    if (control->Name == name) return control->AsButton()->Pressed;
+  ADD_FAILURE() << "no control " << name;
+  return false;
+}
+
+float Value(TController& c, const std::string& name) {
+  for (auto& control : c.Controls)
+    if (control->Name == name) return control->AsAxisButton()->Value;
+  ADD_FAILURE() << "no control " << name;
+  return 0;
+}
+
+class ReaderTest : public testing::Test {
+ protected:
+  TControllerSet Set;
+  TInputMessageReader Reader{Set};
+  TWiiUGamePad& Pad() { return *Set.GamePad; }
+};
+
+struct MessageCase {
+  const char* Label;
+  const char* Text;
+  std::function<void(TControllerSet&)> Check;
+};
+
+TEST_F(ReaderTest, KeyRules) {
+  const MessageCase cases[] = {
+      {"A and left stick right", R"({"wiiUGamePad":{"hold":32768,"lStickX":0.5,"lStickY":0,"tpTouch":0}})",
+       [](TControllerSet& s) {
+         EXPECT_TRUE(Pressed(*s.GamePad, "A"));
+         EXPECT_TRUE(Pressed(*s.GamePad, "LStickRight"));
+         EXPECT_FLOAT_EQ(Value(*s.GamePad, "LStickRight"), 0.5f);
+         EXPECT_FALSE(s.GamePad->tpTouch);
+       }},
+      {"3DS hold", R"({"3DS": {"hold":512}})", [](TControllerSet& s) { EXPECT_TRUE(Pressed(*s.GamePad, "Up")); }},
+      {"3DS ignored beside wiiUGamePad", R"({"wiiUGamePad":{},"3DS":{"hold":1}})",
+       [](TControllerSet& s) { EXPECT_FALSE(Pressed(*s.GamePad, "SYNC")); }},
+      {"GameCube order 2", R"({"gameCubeControllers":[{"order":2,"hold":256,"ctrlStickX":-127,"ctrlStickY":0}]})",
+       [](TControllerSet& s) {
+         EXPECT_TRUE(Pressed(*s.GameCubes[1], "A"));
+         EXPECT_TRUE(Pressed(*s.GameCubes[1], "CStickLeft"));
+         EXPECT_FALSE(Pressed(*s.GameCubes[0], "A"));
+       }},
+      {"quoted number reads 0", R"({"wiiUGamePad":{"lStickX":"0.5"}})",
+       [](TControllerSet& s) { EXPECT_FLOAT_EQ(Value(*s.GamePad, "LStickRight"), 0.0f); }},
+      {"fraction as int-text stores default", R"({"wiiUGamePad":{"tpX":100.5,"tpValidity":"2"}})",
+       [](TControllerSet& s) {
+         EXPECT_EQ(s.GamePad->tpX, 0);
+         EXPECT_EQ(s.GamePad->tpValidity, 3);
+       }},
+      {"int-text fields", R"({"wiiUGamePad":{"tpTouch":1,"tpX":-5,"tpY":479,"tpValidity":258,"volume":300}})",
+       [](TControllerSet& s) {
+         EXPECT_TRUE(s.GamePad->tpTouch);
+         EXPECT_EQ(s.GamePad->tpX, -5);
+         EXPECT_EQ(s.GamePad->tpY, 479);
+         EXPECT_EQ(s.GamePad->tpValidity, 2);
+         EXPECT_EQ(s.GamePad->volume, 44);
+       }},
+      {"motion vectors with exponent", R"({"wiiUGamePad":{"accX":1e-1,"dirXy":-0.25,"dirYy":2,"angleZ":true}})",
+       [](TControllerSet& s) {
+         EXPECT_FLOAT_EQ(s.GamePad->acc.x, 0.1f);
+         EXPECT_FLOAT_EQ(s.GamePad->dirX.y, -0.25f);
+         EXPECT_FLOAT_EQ(s.GamePad->dirY.y, 2.0f);
+         EXPECT_FLOAT_EQ(s.GamePad->angle.z, 0.0f);
+       }},
+      {"duplicate key: first wins", R"({"wiiUGamePad":{"hold":32768,"hold":0}})",
+       [](TControllerSet& s) { EXPECT_TRUE(Pressed(*s.GamePad, "A")); }},
+      {"order 5 ends the remotes array, other arrays go on",
+       R"({"wiiRemotes":[{"order":5,"hold":1},{"order":1,"hold":1}],"gameCubeControllers":[{"hold":256}]})",
+       [](TControllerSet& s) {
+         for (auto& r : s.Remotes) EXPECT_FALSE(Pressed(*r, "Left"));
+         EXPECT_TRUE(Pressed(*s.GameCubes[0], "A"));
+       }},
+      {"no order means the first remote", R"({"wiiRemotes":[{"hold":2048}]})",
+       [](TControllerSet& s) { EXPECT_TRUE(Pressed(*s.Remotes[0], "A")); }},
+      {"extension type compared exactly", R"({"wiiRemotes":[{"order":1,"extension":{"type":"Nunchuk","hold":8192}}]})",
+       [](TControllerSet& s) { EXPECT_FALSE(Pressed(*s.Remotes[0]->Nunchuk, "Z")); }},
+      {"nunchuk", R"({"wiiRemotes":[{"order":3,"extension":{"type":"nunchuk","hold":8192,"stickX":-1}}]})",
+       [](TControllerSet& s) {
+         EXPECT_TRUE(Pressed(*s.Remotes[2]->Nunchuk, "Z"));
+         EXPECT_TRUE(Pressed(*s.Remotes[2]->Nunchuk, "StickLeft"));
+       }},
+      {"classic", R"({"wiiRemotes":[{"order":4,"hold":0,"extension":{"type":"classic","hold":16,"rStickY":1}}]})",
+       [](TControllerSet& s) {
+         EXPECT_TRUE(Pressed(*s.Remotes[3]->Classic, "A"));
+         EXPECT_TRUE(Pressed(*s.Remotes[3]->Classic, "RStickUp"));
+       }},
+      {"GameCube values truncated toward zero", R"({"gameCubeControllers":[{"ctrlStickX":63.9,"cStickX":-0.5}]})",
+       [](TControllerSet& s) {
+         EXPECT_FLOAT_EQ(Value(*s.GameCubes[0], "CStickRight"), 63.0f / 127.0f);
+         EXPECT_FLOAT_EQ(Value(*s.GameCubes[0], "CtrlStickRight"), 0.0f);
+       }},
+      {"pro controller", R"({"wiiUProControllers":[{"order":1,"hold":16,"lStickX":-0.9}]})",
+       [](TControllerSet& s) {
+         EXPECT_TRUE(Pressed(*s.ProControllers[0], "A"));
+         EXPECT_TRUE(Pressed(*s.ProControllers[0], "LStickLeft"));
+       }},
+      {"hold beyond 32 bits is skipped, the sticks still run", R"({"wiiUGamePad":{"hold":4294967295,"rStickX":1}})",
+       [](TControllerSet& s) {
+         EXPECT_FALSE(Pressed(*s.GamePad, "A"));
+         EXPECT_TRUE(Pressed(*s.GamePad, "RStickRight"));
+       }},
+      {"negative hold is a 32-bit word", R"({"wiiUGamePad":{"hold":-1}})",
+       [](TControllerSet& s) {
+         EXPECT_TRUE(Pressed(*s.GamePad, "A"));
+         EXPECT_FALSE(Pressed(*s.GamePad, "LStickUp"));  // re-evaluated with a centred stick
+       }},
+      {"wrong types are skipped key by key",
+       R"({"wiiUGamePad":[1,2],"wiiRemotes":{"order":1},"gameCubeControllers":[5,{"order":1,"hold":256}]})",
+       [](TControllerSet& s) {
+         EXPECT_FALSE(Pressed(*s.GamePad, "A"));
+         EXPECT_TRUE(Pressed(*s.GameCubes[0], "A"));
+       }},
+      {"huge float reads as 0", R"({"wiiUGamePad":{"lStickX":1e300,"lStickY":-1}})",
+       [](TControllerSet& s) {
+         EXPECT_FLOAT_EQ(Value(*s.GamePad, "LStickRight"), 0.0f);
+         EXPECT_TRUE(Pressed(*s.GamePad, "LStickDown"));
+       }},
+      {"non-integer order ends the array", R"({"wiiUProControllers":[{"order":"1","hold":16}]})",
+       [](TControllerSet& s) { EXPECT_FALSE(Pressed(*s.ProControllers[0], "A")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TControllerSet set;
+    TInputMessageReader reader(set);
+    EXPECT_TRUE(reader.Apply(c.Text));
+    c.Check(set);
+  }
+}
+
+TEST_F(ReaderTest, StateSurvivesBetweenMessages) {
+  ASSERT_TRUE(Reader.Apply(R"({"wiiUGamePad":{"hold":32768,"tpX":100,"tpY":50,"lStickY":1}})"));
+  ASSERT_TRUE(Reader.Apply(R"({"wiiRemotes":[{"hold":1}]})"));
+  EXPECT_TRUE(Pressed(Pad(), "A"));
+  ASSERT_TRUE(Reader.Apply(R"({"wiiUGamePad":{"hold":0}})"));
+  EXPECT_FALSE(Pressed(Pad(), "A"));
+  EXPECT_FALSE(Pressed(Pad(), "LStickUp"));  // sticks evaluated with 0
+  EXPECT_EQ(Pad().tpX, 100);
+  EXPECT_EQ(Pad().tpY, 50);
+}
+
+TEST_F(ReaderTest, ThreeDSLeavesStickDirectionsAsHoldSays) {
+  ASSERT_TRUE(Reader.Apply(R"({"3DS":{"hold":268435456}})"));  // the LStickUp bit
+  EXPECT_TRUE(Pressed(Pad(), "LStickUp"));
+}
+
+TEST_F(ReaderTest, DiscardedTexts) {
+  const std::string bad[] = {"", "[]", "5", "\"x\"", "{", "not json", "{\"wiiUGamePad\":}",
+                             std::string(70000, ' ') + "{}", std::string(5000, '[') + std::string(5000, ']')};
+  for (const auto& text : bad) EXPECT_FALSE(Reader.Apply(text)) << text.substr(0, 40);
+  // The reader goes on with the next text.
+  EXPECT_TRUE(Reader.Apply(R"({"wiiUGamePad":{"hold":32768}})"));
+  EXPECT_TRUE(Pressed(Pad(), "A"));
+}
+
+}  // namespace
+}  // namespace kestrova
