@@ -25,6 +25,11 @@ class IViGEmApi {
   virtual uint32_t vigem_target_remove(void* client, void* target) = 0;
   virtual uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) = 0;
   virtual uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) = 0;
+
+  // The one bus connection shared by every pad made over this library, and how many pads joined
+  // it. Kept with the library because the library is the thing both pads share.
+  void* ViGEmClient = nullptr;
+  int ViGEmClientUsers = 0;
 };
 
 class TViGEm {
@@ -66,6 +71,10 @@ class TDualShockController : public TViGEm {
   std::array<uint8_t, 63> Report{};
   uint8_t Directions = 0;
 };
+
+// D-pad value of the DS4 report for a direction set (N = 1, E = 2, S = 4, W = 8): 0 = N clockwise
+// to 7 = NW, 8 = centred.
+uint8_t DS4DPadValue(uint8_t directions);
 
 // s * 32767 rounded half away from zero, limited to -32767..32767.
 int32_t ScaleXboxStick(float sum);

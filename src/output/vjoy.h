@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kestrova {
 
@@ -69,5 +70,11 @@ class TVJoy {
 
 // (s + 1) * ((max - min) * 0.5) + min, rounded half away from zero; 0 when min >= max.
 int32_t ScaleAxis(float sum, const TAxisRange& range);
+
+// Discrete hat value for a direction set, priority N, E, S, W: 0 to 3, or -1 when centred.
+int32_t DiscreteHatValue(uint8_t directions);
+// Continuous hat value in hundredths of a degree, 0xFFFFFFFF when centred; nothing for a set
+// with opposite directions (the hat then keeps its last value).
+std::optional<uint32_t> ContinuousHatValue(uint8_t directions);
 
 }  // namespace kestrova
