@@ -1,0 +1,51 @@
+#include "output/screen_regions.h"
+
+#include <algorithm>
+
+namespace kestrova {
+
+TScreenRegions::~TScreenRegions() {
+  for (const auto& region : List) Bindings.UnbindControl(region->Control);
+}
+
+TScreenRegion& TScreenRegions::AddRegion(AssignmentCode code, const std::string& name, TRegionRect rect,
+                                         bool enabled) {
+  auto control = std::make_unique<TGameControlButton>();
+  control->Kind = RegionKind;
+  ++Counter;
+  auto region = std::make_unique<TScreenRegion>();
+  region->Control = static_cast<TGameControlButton*>(Controller.AddControl(std::move(control)));
+  region->Enabled = enabled;
+  region->Rect = rect;
+  region->Name = name.empty() ? "Region " + std::to_string(Counter) : name;
+  Bindings.BindControl(region->Control, code);
+  List.push_back(std::move(region));
+  return *List.back();
+}
+
+void TScreenRegions::RemoveRegion(const TScreenRegion* region) {
+  auto it = std::find_if(List.begin(), List.end(), [region](const auto& r) { return r.get() == region; });
+  if (it == List.end()) return;
+  TGameControlButton* control = (*it)->Control;
+  Bindings.UnbindControl(control);
+  List.erase(it);
+  Controller.RemoveControl(control);
+}
+
+void TScreenRegions::RemoveAll() {
+  while (!List.empty()) RemoveRegion(List.front().get());
+}
+
+TScreenRegion* TScreenRegions::FindByControl(const TGameControl* control) const {
+  for (const auto& region : List)
+    if (region->Control == control) return region.get();
+  return nullptr;
+}
+
+TScreenRegion* TScreenRegions::FirstEnabled() const {
+  for (const auto& region : List)
+    if (region->Enabled) return region.get();
+  return nullptr;
+}
+
+}  // namespace kestrova
