@@ -1,0 +1,33 @@
+#pragma once
+// A ViGEm client "library" that writes every pad report to the output log as one JSON line. The
+// bus is always there and both pads plug in, so the pad features are offered in the log dry run.
+
+#include "output/output_log.h"
+#include "output/vigem.h"
+
+namespace kestrova {
+
+class TLogViGEmApi : public IViGEmApi {
+ public:
+  // The log must outlive this object.
+  explicit TLogViGEmApi(TOutputLog& log) : Log(log) {}
+
+  void* vigem_alloc() override { return &ClientTag; }
+  void vigem_free(void*) override {}
+  uint32_t vigem_connect(void*) override { return VIGEM_ERROR_NONE; }
+  void vigem_disconnect(void*) override {}
+  void* vigem_target_x360_alloc() override { return &XboxTag; }
+  void* vigem_target_ds4_alloc() override { return &DS4Tag; }
+  void vigem_target_free(void*) override {}
+  uint32_t vigem_target_add(void*, void*) override { return VIGEM_ERROR_NONE; }
+  uint32_t vigem_target_remove(void*, void*) override { return VIGEM_ERROR_NONE; }
+  uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) override;
+  uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override;
+
+ private:
+  TOutputLog& Log;
+  // Distinct addresses serve as the client and target handles.
+  char ClientTag = 0, XboxTag = 0, DS4Tag = 0;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,52 @@
+#include "output/log_vigem_api.h"
+
+#include <gtest/gtest.h>
+
+#include "captured_log.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace kestrova {
+namespace {
+
+TEST(LogViGEmApiTest, BothPadsPlugInAndLogEachReport) {
+  TCapturedLog captured;
+  auto api = std::make_shared<TLogViGEmApi>(captured.Log);
+  {
+    TXboxController xbox(api);
+    TDualShockController ds4(api);
+    ASSERT_TRUE(xbox.Available());
+    ASSERT_TRUE(ds4.Available());
+    EXPECT_EQ(captured.Text(), "");
+
+    xbox.SetButton(true, 11);  // A
+    xbox.SetButton(true, 15);  // left trigger
+    xbox.SetStick(ScaleXboxStick(0.5f), 0);
+    xbox.SetStick(ScaleXboxStick(-1.0f), 1);
+    xbox.SetStick(ScaleXboxStick(1.0f), 2);
+    EXPECT_TRUE(xbox.SendReport());
+
+    ds4.SetButton(true, 0);   // up
+    ds4.SetButton(true, 2);   // left
+    ds4.SetButton(true, 14);  // cross
+    ds4.SetButton(true, 16);  // PS
+    ds4.SetStick(ScaleDS4Stick(0.5f), 0);
+    ds4.SetStick(ScaleDS4Stick(-1.0f), 3);
+    EXPECT_TRUE(ds4.SendReport());
+    ds4.SetButton(false, 0);
+    ds4.SetButton(false, 2);
+    EXPECT_TRUE(ds4.SendReport());
+  }
+  EXPECT_EQ(captured.Text(),
+            "{\"dev\":\"xbox\",\"op\":\"SendReport\",\"buttons\":4096,\"lt\":255,\"rt\":0,\"lx\":16384,"
+            "\"ly\":-32767,\"rx\":32767,\"ry\":0}\n"
+            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":192,\"ly\":128,\"rx\":128,\"ry\":0,\"buttons\":39,"
+            "\"special\":1}\n"
+            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":192,\"ly\":128,\"rx\":128,\"ry\":0,\"buttons\":40,"
+            "\"special\":1}\n");
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,72 @@
+#include "output/log_vjoy_api.h"
+
+#include <gtest/gtest.h>
+
+#include "captured_log.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace kestrova {
+namespace {
+
+TEST(LogVJoyApiTest, AnswersLikeAFullDeviceOne) {
+  TCapturedLog captured;
+  TVJoy vjoy(std::make_unique<TLogVJoyApi>(captured.Log));
+  EXPECT_TRUE(vjoy.Enabled());
+  EXPECT_EQ(vjoy.DeviceId(), 1u);
+  EXPECT_EQ(vjoy.ButtonCount(), 128);
+  EXPECT_EQ(vjoy.DiscreteHatCount(), 0);
+  EXPECT_EQ(vjoy.ContinuousHatCount(), 4);
+  for (uint32_t usage = 0x30; usage <= 0x37; ++usage) {
+    SCOPED_TRACE(usage);
+    EXPECT_TRUE(vjoy.AxisExists(usage));
+    int32_t minimum = -1, maximum = -1;
+    EXPECT_TRUE(vjoy.AxisRange(usage, minimum, maximum));
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, 32767);
+  }
+  EXPECT_FALSE(vjoy.AxisExists(0x38));
+  EXPECT_EQ(captured.Text(), "");  // questions are not output
+}
+
+TEST(LogVJoyApiTest, OnlyDeviceOneExistsAndIsTakenOnce) {
+  TCapturedLog captured;
+  TLogVJoyApi api(captured.Log);
+  EXPECT_EQ(api.GetVJDStatus(2), 3);
+  EXPECT_FALSE(api.AcquireVJD(2));
+  EXPECT_EQ(api.GetVJDButtonNumber(0), 0);
+  EXPECT_EQ(api.GetVJDStatus(1), 1);
+  EXPECT_TRUE(api.AcquireVJD(1));
+  EXPECT_EQ(api.GetVJDStatus(1), 0);
+  EXPECT_FALSE(api.AcquireVJD(1));
+  api.RelinquishVJD(1);
+  EXPECT_EQ(api.GetVJDStatus(1), 1);
+}
+
+TEST(LogVJoyApiTest, WritesOneLinePerCall) {
+  TCapturedLog captured;
+  {
+    TVJoy vjoy(std::make_unique<TLogVJoyApi>(captured.Log));
+    vjoy.SetButton(true, 0x1001);
+    vjoy.SetButton(false, 0x1080);
+    vjoy.SetAxisValue(16384, 0x30);
+    vjoy.SetAxisValue(-5, 0x37);
+    vjoy.SetContinuousHat(3, 2);
+    vjoy.SetContinuousHat(0, 4);
+    vjoy.SetContinuousHat(5, 1);  // opposite directions: nothing
+    vjoy.SetDiscreteHat(8, 1);
+  }
+  EXPECT_EQ(captured.Text(),
+            "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":1}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":false,\"button\":128}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetAxis\",\"usage\":48,\"value\":16384}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetAxis\",\"usage\":55,\"value\":-5}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetContinuousHat\",\"hat\":2,\"value\":4500}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetContinuousHat\",\"hat\":4,\"value\":4294967295}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetDiscreteHat\",\"hat\":1,\"value\":3}\n");
+}
+
+}  // namespace
+}  // namespace kestrova
