@@ -1,0 +1,239 @@
+#pragma once
+// The settings file as a typed document: one thin wrapper per element type over a pugixml node,
+// so element and attribute names live in one place. A child element is appended the first time
+// its accessor is used, which is what gives the file its element order; reading a missing
+// container therefore sees an empty one (count 0).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "settings/settings_values.h"
+
+namespace kestrova {
+
+class TXMLElement {
+ public:
+  explicit TXMLElement(pugi::xml_node node) : Node(node) {}
+  pugi::xml_node XmlNode() const { return Node; }
+  // A short path like Setting/WiiRemotes/WiiRemote[order="2"]/Button[name="A"] for messages.
+  std::string Describe() const;
+
+ protected:
+  pugi::xml_node ChildElement(const char* name) const;
+  std::string Text(const char* attribute) const;
+  void SetText(const char* attribute, std::string_view value) const;
+  // These throw TSettingsConversionError naming the element, attribute and text.
+  int32_t ReadInteger(const char* attribute) const;
+  double ReadFloat(const char* attribute) const;
+  bool ReadBoolean(const char* attribute) const;
+
+  mutable pugi::xml_node Node;  // a handle: writing through it does not change the wrapper
+};
+
+// The elements named ItemName directly under a parent: count, item by index, add, and a
+// forward range for loops (item by index walks the siblings each time).
+template <class TItem>
+class TXMLElementList : public TXMLElement {
+ public:
+  TXMLElementList(pugi::xml_node parent, const char* itemName) : TXMLElement(parent), ItemName(itemName) {}
+
+  int Count() const {
+    int count = 0;
+    for (pugi::xml_node child : Node.children(ItemName)) {
+      (void)child;
+      ++count;
+    }
+    return count;
+  }
+  TItem Item(int index) const {
+    int i = 0;
+    for (pugi::xml_node child : Node.children(ItemName)) {
+      if (i++ == index) return TItem(child);
+    }
+    throw TSettingsError("Settings file: no element " + std::string(ItemName) + " number " +
+                         std::to_string(index + 1) + " in " + Describe() + ".");
+  }
+  TItem Add() const { return TItem(Node.append_child(ItemName)); }
+
+  class Iterator {
+   public:
+    explicit Iterator(pugi::xml_named_node_iterator it) : It(it) {}
+    TItem operator*() const { return TItem(*It); }
+    Iterator& operator++() {
+      ++It;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return It == other.It; }
+    bool operator!=(const Iterator& other) const { return It != other.It; }
+
+   private:
+    pugi::xml_named_node_iterator It;
+  };
+  Iterator begin() const { return Iterator(Node.children(ItemName).begin()); }
+  Iterator end() const { return Iterator(Node.children(ItemName).end()); }
+
+ private:
+  const char* ItemName;
+};
+
+class TXMLButtonType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  std::string Name() const { return Text("name"); }
+  void SetName(std::string_view value) const { SetText("name", value); }
+  int32_t Value() const { return ReadInteger("value"); }
+  void SetValue(int32_t value) const { SetText("value", FormatSettingsInteger(value)); }
+};
+
+class TXMLButtonTypeList : public TXMLElementList<TXMLButtonType> {
+ public:
+  explicit TXMLButtonTypeList(pugi::xml_node parent) : TXMLElementList(parent, "Button") {}
+};
+
+class TXMLRectType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  double Left() const { return ReadFloat("left"); }
+  double Top() const { return ReadFloat("top"); }
+  double Right() const { return ReadFloat("right"); }
+  double Bottom() const { return ReadFloat("bottom"); }
+  void SetLeft(float value) const { SetText("left", FormatSettingsFloat(value)); }
+  void SetTop(float value) const { SetText("top", FormatSettingsFloat(value)); }
+  void SetRight(float value) const { SetText("right", FormatSettingsFloat(value)); }
+  void SetBottom(float value) const { SetText("bottom", FormatSettingsFloat(value)); }
+};
+
+class TXMLBoxType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  std::string Name() const { return Text("name"); }
+  void SetName(std::string_view value) const { SetText("name", value); }
+  int32_t Value() const { return ReadInteger("value"); }
+  void SetValue(int32_t value) const { SetText("value", FormatSettingsInteger(value)); }
+  bool Enabled() const { return ReadBoolean("enabled"); }
+  void SetEnabled(bool value) const { SetText("enabled", FormatSettingsBoolean(value)); }
+  TXMLRectType Rect() const { return TXMLRectType(ChildElement("Rect")); }
+};
+
+class TXMLScreenType : public TXMLElementList<TXMLBoxType> {
+ public:
+  explicit TXMLScreenType(pugi::xml_node screen) : TXMLElementList(screen, "Box") {}
+};
+
+class TXMLWiiUGamePadType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
+  TXMLScreenType Screen() const { return TXMLScreenType(ChildElement("Screen")); }
+};
+
+class TXMLExtensionType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  std::string Type() const { return Text("type"); }
+  void SetType(std::string_view value) const { SetText("type", value); }
+  TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
+};
+
+class TXMLExtensionsType : public TXMLElementList<TXMLExtensionType> {
+ public:
+  explicit TXMLExtensionsType(pugi::xml_node extensions) : TXMLElementList(extensions, "Extension") {}
+};
+
+class TXMLWiiRemoteType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  int32_t Order() const { return ReadInteger("order"); }
+  void SetOrder(int32_t value) const { SetText("order", FormatSettingsInteger(value)); }
+  TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
+  TXMLExtensionsType Extensions() const { return TXMLExtensionsType(ChildElement("Extensions")); }
+};
+
+class TXMLWiiRemotesType : public TXMLElementList<TXMLWiiRemoteType> {
+ public:
+  explicit TXMLWiiRemotesType(pugi::xml_node remotes) : TXMLElementList(remotes, "WiiRemote") {}
+};
+
+class TXMLGCControllerType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  int32_t Order() const { return ReadInteger("order"); }
+  void SetOrder(int32_t value) const { SetText("order", FormatSettingsInteger(value)); }
+  TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
+};
+
+class TXMLGCControllersType : public TXMLElementList<TXMLGCControllerType> {
+ public:
+  explicit TXMLGCControllersType(pugi::xml_node controllers)
+      : TXMLElementList(controllers, "GCController") {}
+};
+
+class TXMLWiiUProControllerType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  int32_t Order() const { return ReadInteger("order"); }
+  void SetOrder(int32_t value) const { SetText("order", FormatSettingsInteger(value)); }
+  TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
+};
+
+class TXMLWiiUProControllersType : public TXMLElementList<TXMLWiiUProControllerType> {
+ public:
+  explicit TXMLWiiUProControllersType(pugi::xml_node controllers)
+      : TXMLElementList(controllers, "WiiUProController") {}
+};
+
+class TXMLKestrovaType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  // Empty when the attribute is missing.
+  std::string Os() const { return Text("os"); }
+  bool HasOs() const { return static_cast<bool>(Node.attribute("os")); }
+  void SetOs(std::string_view value) const { SetText("os", value); }
+  TXMLWiiUGamePadType WiiUGamePad() const { return TXMLWiiUGamePadType(ChildElement("WiiUGamePad")); }
+  TXMLWiiRemotesType WiiRemotes() const { return TXMLWiiRemotesType(ChildElement("WiiRemotes")); }
+  TXMLGCControllersType GCControllers() const {
+    return TXMLGCControllersType(ChildElement("GCControllers"));
+  }
+  TXMLWiiUProControllersType WiiUProControllers() const {
+    return TXMLWiiUProControllersType(ChildElement("WiiUProControllers"));
+  }
+};
+
+// Owns the XML tree; the wrappers above are handles into it and must not outlive it.
+class TSettingsDocument {
+ public:
+  TSettingsDocument();
+  TSettingsDocument(TSettingsDocument&&) noexcept = default;
+  TSettingsDocument& operator=(TSettingsDocument&&) noexcept = default;
+
+  TXMLKestrovaType Setting() const;
+
+  // The file text: declaration with version "1.0" and encoding "utf-8", two spaces per level.
+  std::string ToText() const;
+  // Writes a temporary file beside the target and renames it over the target, so a failed save
+  // leaves the old file as it was. Throws TSettingsError.
+  void SaveToFile(const std::string& fileName) const;
+
+ private:
+  friend TSettingsDocument NewSettingsDocument();
+  friend TSettingsDocument ParseSettingsText(std::string_view text, const std::string& sourceName);
+  std::unique_ptr<pugi::xml_document> Document;
+};
+
+// Files larger than this are refused: a real settings file is some tens of kilobytes.
+inline constexpr uint64_t MaxSettingsFileSize = 4 * 1024 * 1024;
+// Deeper trees are refused; the format itself is six levels deep.
+inline constexpr int MaxSettingsDepth = 64;
+
+// A new document whose root element is Setting.
+TSettingsDocument NewSettingsDocument();
+// Parses a file. Throws TSettingsError with the parser's message (file name, line, column) when
+// it cannot be read or is not well-formed, or when the root element is not Setting.
+TSettingsDocument LoadSettingsDocument(const std::string& fileName);
+TSettingsDocument ParseSettingsText(std::string_view text, const std::string& sourceName);
+
+}  // namespace kestrova
