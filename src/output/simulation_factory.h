@@ -1,0 +1,43 @@
+#pragma once
+// Chooses and creates the keyboard and mouse backend, and registers it where the update cycle
+// looks it up. Each platform provides CreateInputSimulation in its own folder.
+//
+//   auto s = CreateInputSimulation("auto");        // or "uinput", "xtest", "log", "log:PATH"
+//   RegisterInputSimulation(s.Service);
+//   ... s.Log, when set, is the log the vJoy and pad lines go to as well.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "output/input_simulation.h"
+#include "output/output_log.h"
+#include "output/platform_services.h"
+
+namespace kestrova {
+
+struct TInputSimulationSetup {
+  std::shared_ptr<IFMXInputSimulationService> Service;
+  // The JSON-lines log the service writes to; null for a backend that injects into the system.
+  std::shared_ptr<TOutputLog> Log;
+  // The backend that was chosen: "uinput", "xtest", "log" (Windows: "sendinput").
+  std::string Backend;
+};
+
+// spec: "auto" tries uinput, then an X display with XTEST, then falls back to the log on standard
+// output after one warning line on warnings saying why. "log:PATH" logs to a file ("log:-" is
+// standard output). Throws std::runtime_error with a clear message for an unknown or unusable
+// choice (and for "log:PATH" that cannot be opened).
+TInputSimulationSetup CreateInputSimulation(const std::string& spec, std::ostream& warnings);
+TInputSimulationSetup CreateInputSimulation(const std::string& spec);  // warnings to std::cerr
+
+// Makes the service the one the update cycle finds (null removes it).
+inline void RegisterInputSimulation(std::shared_ptr<IFMXInputSimulationService> service,
+                                    TPlatformServices& services = TPlatformServices::Current()) {
+  if (service)
+    services.AddPlatformService(IID_IFMXInputSimulationService, std::move(service));
+  else
+    services.RemovePlatformService(IID_IFMXInputSimulationService);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,60 @@
+#include "output/linux/uinput_input_simulation.h"
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <memory>
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+class TRecordingWriter : public IEvdevWriter {
+ public:
+  explicit TRecordingWriter(std::vector<TEvdevEvent>& events) : Events(events) {}
+  void Write(uint16_t type, uint16_t code, int32_t value) override { Events.push_back({type, code, value}); }
+  std::vector<TEvdevEvent>& Events;
+};
+
+class UinputInputSimulation : public testing::Test {
+ protected:
+  std::vector<TEvdevEvent> Written;
+  TUinputInputSimulation Service{std::make_unique<TRecordingWriter>(Written)};
+};
+
+TEST_F(UinputInputSimulation, OneUpdateIsOneFrame) {
+  Service.KeyDown(0x001E0000);  // A
+  Service.KeyDown(0x01480000);  // Up
+  Service.MouseDown(1);
+  Service.MouseWheel(1, 120);
+  Service.MouseMove(3.0f, -4.8f, false);
+  EXPECT_TRUE(Written.empty());
+  Service.SendQueue();
+  std::vector<TEvdevEvent> expected = {
+      {EV_KEY, KEY_A, 1},     {EV_KEY, KEY_UP, 1},         {EV_KEY, BTN_LEFT, 1},
+      {EV_REL, REL_WHEEL_HI_RES, 120}, {EV_REL, REL_WHEEL, 1}, {EV_REL, REL_X, 3},
+      {EV_REL, REL_Y, -4},    {EV_SYN, SYN_REPORT, 0},
+  };
+  EXPECT_EQ(Written, expected);
+
+  Written.clear();
+  Service.KeyUp(0x001E0000);
+  Service.KeyUp(0x01450000);  // Num Lock
+  Service.KeyUp(0x00450000);  // Pause
+  Service.MouseUp(3);
+  Service.SendQueue();
+  expected = {{EV_KEY, KEY_A, 0},      {EV_KEY, KEY_NUMLOCK, 0}, {EV_KEY, KEY_PAUSE, 0},
+              {EV_KEY, BTN_MIDDLE, 0}, {EV_SYN, SYN_REPORT, 0}};
+  EXPECT_EQ(Written, expected);
+}
+
+TEST_F(UinputInputSimulation, NothingToDeliverWritesNothing) {
+  Service.SendQueue();
+  Service.KeyDown(0x00590000);  // no key on a standard keyboard
+  Service.MouseMove(0.9f, -0.9f, false);  // truncates to no motion
+  Service.SendQueue();
+  EXPECT_TRUE(Written.empty());
+}
+
+}  // namespace
+}  // namespace kestrova
