@@ -1,0 +1,161 @@
+#include "settings/settings_store.h"
+
+namespace kestrova {
+namespace {
+
+void WriteWiiRemote(const TControlBindings& bindings, const TWiiRemote& remote, const TXMLWiiRemoteType& element) {
+  WriteControllerButtons(bindings, remote, element.Button());
+  TXMLExtensionType nunchuk = element.Extensions().Add();
+  nunchuk.SetType("Nunchuk");
+  WriteControllerButtons(bindings, *remote.Nunchuk, nunchuk.Button());
+  TXMLExtensionType classic = element.Extensions().Add();
+  classic.SetType("ClassicController");
+  WriteControllerButtons(bindings, *remote.Classic, classic.Button());
+}
+
+void WriteRegions(const TSettingsModel& model, const TXMLWiiUGamePadType& pad) {
+  for (const auto& region : model.Regions.Regions()) {
+    const TControlBinding* binding = model.Bindings.Find(region->Control);
+    if (!binding) continue;
+    TXMLBoxType box = pad.Screen().Add();
+    box.SetName(region->Name);
+    box.SetValue(CodeToSettingsInteger(binding->Code));
+    box.SetEnabled(region->Enabled);
+    TXMLRectType rect = box.Rect();
+    rect.SetLeft(region->Rect.Left * 2.0f);
+    rect.SetTop(region->Rect.Top * 2.0f);
+    rect.SetRight(region->Rect.Right * 2.0f);
+    rect.SetBottom(region->Rect.Bottom * 2.0f);
+  }
+}
+
+// The controller numbered by a file's order attribute, or null when the order is not 1 to 4.
+template <class TArray>
+auto Numbered(const TArray& controllers, int32_t order) -> decltype(controllers[0].get()) {
+  if (order < 1 || order > static_cast<int32_t>(controllers.size())) return nullptr;
+  return controllers[static_cast<size_t>(order - 1)].get();
+}
+
+void ReadRegions(TSettingsModel& model, const TXMLScreenType& screen) {
+  for (TXMLBoxType box : screen) {
+    TXMLRectType rectElement = box.Rect();
+    TRegionRect rect;
+    rect.Left = static_cast<float>(rectElement.Left() * PixelsToPreview);
+    rect.Top = static_cast<float>(rectElement.Top() * PixelsToPreview);
+    rect.Right = static_cast<float>(rectElement.Right() * PixelsToPreview);
+    rect.Bottom = static_cast<float>(rectElement.Bottom() * PixelsToPreview);
+    AssignmentCode code = 0;
+    try {
+      code = SettingsIntegerToCode(box.Value());
+    } catch (const TSettingsConversionError&) {
+      code = 0;  // a region with an unreadable code is still a region
+    }
+    const std::string name = box.Name();
+    const bool enabled = box.Enabled();
+    model.Regions.AddRegion(code, name, rect, enabled);
+  }
+}
+
+}  // namespace
+
+void WriteControllerButtons(const TControlBindings& bindings, const TController& controller,
+                            const TXMLButtonTypeList& buttons) {
+  for (const auto& control : controller.Controls) {
+    const TControlBinding* binding = bindings.Find(control.get());
+    if (!binding) continue;
+    TXMLButtonType button = buttons.Add();
+    button.SetName(control->Name);
+    button.SetValue(CodeToSettingsInteger(binding->Code));
+  }
+}
+
+void ReadControllerButtons(TControlBindings& bindings, const TController& controller,
+                           const TXMLButtonTypeList& buttons) {
+  for (TXMLButtonType button : buttons) {
+    const std::string name = button.Name();
+    TGameControl* control = nullptr;
+    for (const auto& candidate : controller.Controls) {
+      if (candidate->Name == name) {
+        control = candidate.get();
+        break;
+      }
+    }
+    if (!control || !control->AsButton() || !bindings.IsBound(control)) continue;
+    bindings.SetAssignment(control, SettingsIntegerToCode(button.Value()));
+  }
+}
+
+TSettingsDocument BuildSettingsDocument(const TSettingsModel& model) {
+  TSettingsDocument document = NewSettingsDocument();
+  TXMLKestrovaType setting = document.Setting();
+  setting.SetOs(SettingsOs);
+  const TControllerSet& controllers = model.Controllers;
+  TXMLWiiUGamePadType pad = setting.WiiUGamePad();
+  WriteControllerButtons(model.Bindings, *controllers.GamePad, pad.Button());
+  for (size_t n = 0; n < controllers.Remotes.size(); ++n) {
+    TXMLWiiRemoteType remote = setting.WiiRemotes().Add();
+    remote.SetOrder(static_cast<int32_t>(n + 1));
+    WriteWiiRemote(model.Bindings, *controllers.Remotes[n], remote);
+  }
+  for (size_t n = 0; n < controllers.GameCubes.size(); ++n) {
+    TXMLGCControllerType cube = setting.GCControllers().Add();
+    cube.SetOrder(static_cast<int32_t>(n + 1));
+    WriteControllerButtons(model.Bindings, *controllers.GameCubes[n], cube.Button());
+  }
+  for (size_t n = 0; n < controllers.ProControllers.size(); ++n) {
+    TXMLWiiUProControllerType pro = setting.WiiUProControllers().Add();
+    pro.SetOrder(static_cast<int32_t>(n + 1));
+    WriteControllerButtons(model.Bindings, *controllers.ProControllers[n], pro.Button());
+  }
+  WriteRegions(model, pad);
+  return document;
+}
+
+void SaveSettings(const TSettingsModel& model, const std::string& fileName) {
+  BuildSettingsDocument(model).SaveToFile(fileName);
+}
+
+TSettingsLoadResult ApplySettingsDocument(TSettingsModel& model, const TSettingsDocument& document) {
+  TSettingsLoadResult result;
+  TXMLKestrovaType setting = document.Setting();
+  result.Os = setting.Os();
+  if (!setting.HasOs() || result.Os != SettingsOs) return result;
+  result.Applied = true;
+
+  const TControllerSet& controllers = model.Controllers;
+  ReadControllerButtons(model.Bindings, *controllers.GamePad, setting.WiiUGamePad().Button());
+  for (TXMLWiiRemoteType element : setting.WiiRemotes()) {
+    const TWiiRemote* remote = Numbered(controllers.Remotes, element.Order());
+    if (!remote) continue;
+    ReadControllerButtons(model.Bindings, *remote, element.Button());
+    for (TXMLExtensionType extension : element.Extensions()) {
+      const std::string type = extension.Type();
+      if (type == "Nunchuk") {
+        ReadControllerButtons(model.Bindings, *remote->Nunchuk, extension.Button());
+      } else if (type == "ClassicController") {
+        ReadControllerButtons(model.Bindings, *remote->Classic, extension.Button());
+      }
+    }
+  }
+  for (TXMLGCControllerType element : setting.GCControllers()) {
+    if (const TGameCubeController* cube = Numbered(controllers.GameCubes, element.Order())) {
+      ReadControllerButtons(model.Bindings, *cube, element.Button());
+    }
+  }
+  for (TXMLWiiUProControllerType element : setting.WiiUProControllers()) {
+    if (const TWiiUProController* pro = Numbered(controllers.ProControllers, element.Order())) {
+      ReadControllerButtons(model.Bindings, *pro, element.Button());
+    }
+  }
+  model.Regions.RemoveAll();
+  ReadRegions(model, setting.WiiUGamePad().Screen());
+  result.SelectedRegion = model.Regions.FirstEnabled();
+  return result;
+}
+
+TSettingsLoadResult LoadSettings(TSettingsModel& model, const std::string& fileName) {
+  TSettingsDocument document = LoadSettingsDocument(fileName);
+  return ApplySettingsDocument(model, document);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,58 @@
+#pragma once
+// Saving the current mapping to a settings file and applying a settings file to it. Used by the
+// headless runner and the window alike; dialogs and message boxes are the caller's.
+
+#include <string>
+
+#include "controllers/controller_set.h"
+#include "output/control_bindings.h"
+#include "output/screen_regions.h"
+#include "settings/settings_document.h"
+
+namespace kestrova {
+
+// The parts of the program that a settings file describes.
+struct TSettingsModel {
+  TControllerSet& Controllers;
+  TControlBindings& Bindings;
+  TScreenRegions& Regions;
+};
+
+// The only operating system name a file may carry to be applied (compared exactly).
+inline constexpr const char* SettingsOs = "Windows";
+
+// Appends one Button (name, code) per bound control of the controller, in control order.
+void WriteControllerButtons(const TControlBindings& bindings, const TController& controller,
+                            const TXMLButtonTypeList& buttons);
+
+// Applies the Button elements in document order: the first control with exactly that name gets
+// the code if it is a button and is bound; other elements are ignored. A value that does not
+// convert throws TSettingsConversionError; the elements before it stay applied.
+void ReadControllerButtons(TControlBindings& bindings, const TController& controller,
+                           const TXMLButtonTypeList& buttons);
+
+// The whole mapping as a document: GamePad, Wii Remotes 1-4 with Nunchuk and Classic Controller,
+// GameCube and Wii U Pro controllers 1-4, and a Box per screen region (rectangle in GamePad
+// pixels, twice the preview units).
+TSettingsDocument BuildSettingsDocument(const TSettingsModel& model);
+// Builds and writes the file (atomically, see TSettingsDocument::SaveToFile). Changes nothing.
+void SaveSettings(const TSettingsModel& model, const std::string& fileName);
+
+struct TSettingsLoadResult {
+  // False when the file names another (or no) operating system: nothing was changed.
+  bool Applied = false;
+  // The os attribute as found, for telling the user.
+  std::string Os;
+  // The region to select after the load: the first enabled one, null when there is none (hide
+  // the selection frame).
+  TScreenRegion* SelectedRegion = nullptr;
+};
+
+// Applies a parsed document. Throws TSettingsConversionError at the first attribute that does
+// not convert; what was applied before stays (regions created so far remain).
+TSettingsLoadResult ApplySettingsDocument(TSettingsModel& model, const TSettingsDocument& document);
+// Reads and applies a file. A file that cannot be read, is not well-formed or is not a settings
+// file throws TSettingsError before anything is changed.
+TSettingsLoadResult LoadSettings(TSettingsModel& model, const std::string& fileName);
+
+}  // namespace kestrova

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "intake/update_view.h"
+#include "output/startup_bindings.h"
+#include "settings/settings_store.h"
+#include "temp_folder.h"
+
+namespace kestrova {
+namespace {
+
+class TCaptionView : public IUpdateView {
+ public:
+  void ShowRequestMeanTime(const std::string&) override {}
+  void LightLamp() override {}
+  void ShowTouchMark(float, float) override {}
+  void HideTouchMark() override {}
+  void SetHeld(const TGameControl*, bool) override {}
+  void SetCaption(const TGameControl* control, const std::string& caption) override { Captions[control] = caption; }
+  void SetCubeAngles(float, float, float) override {}
+  std::map<const TGameControl*, std::string> Captions;
+};
+
+struct TRegionState {
+  std::string Name;
+  float Left, Top, Right, Bottom;
+  bool Enabled;
+  AssignmentCode Code;
+  friend bool operator==(const TRegionState&, const TRegionState&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRegionState& r) {
+  return out << r.Name << " " << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom << " "
+             << r.Enabled << " " << r.Code;
+}
+
+// The program's state as a window shows it, right after start.
+struct TProgram {
+  TProgram() { BindStartUpControls(Bindings, Controllers); }
+
+  TControllerSet Controllers;
+  TCaptionView View;
+  TControlBindings Bindings{&View};
+  TScreenRegions Regions{Bindings};
+  TSettingsModel Model{Controllers, Bindings, Regions};
+
+  AssignmentCode Code(const TGameControl* control) const { return Bindings.Find(control)->Code; }
+  // Every mapped control's code, in mapped order.
+  std::vector<AssignmentCode> Codes() const {
+    std::vector<AssignmentCode> codes;
+    for (TGameControl* control : MappedControls(Controllers)) codes.push_back(Code(control));
+    return codes;
+  }
+  std::vector<TRegionState> RegionStates() const {
+    std::vector<TRegionState> states;
+    for (const auto& r : Regions.Regions()) {
+      states.push_back({r->Name, r->Rect.Left, r->Rect.Top, r->Rect.Right, r->Rect.Bottom, r->Enabled,
+                        Code(r->Control)});
+    }
+    return states;
+  }
+  TGameControl* Pad(const char* name) const { return Find(*Controllers.GamePad, name); }
+  static TGameControl* Find(const TController& controller, const std::string& name) {
+    for (const auto& c : controller.Controls)
+      if (c->Name == name) return c.get();
+    return nullptr;
+  }
+};
+
+// A document with os "Windows" whose body is the given XML, as a user might edit it.
+std::string File(const std::string& body, const std::string& os = "os=\"Windows\"") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting " + os + ">\n" + body + "</Setting>\n";
+}
+
+TSettingsLoadResult LoadText(TProgram& program, const std::string& text) {
+  TempFolder folder;
+  WriteFile(folder.File("Settings.xml"), text);
+  return LoadSettings(program.Model, folder.File("Settings.xml"));
+}
+
+int CountButtons(pugi::xml_node node) {
+  int count = 0;
+  for (pugi::xml_node b : node.children("Button")) {
+    (void)b;
+    ++count;
+  }
+  return count;
+}
+
+TEST(SettingsStore, SavingRightAfterStartWritesEveryMappedControl) {
+  TProgram program;
+  TSettingsDocument document = BuildSettingsDocument(program.Model);
+  pugi::xml_node setting = document.Setting().XmlNode();
+  EXPECT_STREQ(setting.attribute("os").value(), "Windows");
+
+  pugi::xml_node pad = setting.child("WiiUGamePad");
+  EXPECT_EQ(CountButtons(pad), 26);
+  EXPECT_FALSE(pad.child("Screen")) << "no regions, no Screen";
+  EXPECT_STREQ(pad.find_child_by_attribute("Button", "name", "HOME").attribute("value").value(), "2293760");
+  EXPECT_FALSE(pad.find_child_by_attribute("Button", "name", "SYNC"));
+  EXPECT_STREQ(pad.first_child().attribute("name").value(), "HOME");
+  EXPECT_STREQ(pad.last_child().attribute("name").value(), "LStickLeft");
+
+  int order = 0;
+  for (pugi::xml_node remote : setting.child("WiiRemotes").children()) {
+    EXPECT_STREQ(remote.name(), "WiiRemote");
+    EXPECT_EQ(remote.attribute("order").as_int(), ++order);
+    EXPECT_EQ(CountButtons(remote), 11);
+    std::vector<std::tuple<std::string, int>> extensions;
+    for (pugi::xml_node e : remote.child("Extensions").children())
+      extensions.emplace_back(e.attribute("type").value(), CountButtons(e));
+    EXPECT_EQ(extensions, (std::vector<std::tuple<std::string, int>>{{"Nunchuk", 6}, {"ClassicController", 23}}));
+    EXPECT_STREQ(remote.last_child().name(), "Extensions");
+  }
+  EXPECT_EQ(order, 4);
+
+  order = 0;
+  for (pugi::xml_node cube : setting.child("GCControllers").children()) {
+    EXPECT_STREQ(cube.name(), "GCController");
+    EXPECT_EQ(cube.attribute("order").as_int(), ++order);
+    EXPECT_EQ(CountButtons(cube), 20);
+    if (order == 1) {
+      for (pugi::xml_node b : cube.children("Button")) EXPECT_STREQ(b.attribute("value").value(), "0");
+    }
+  }
+  EXPECT_EQ(order, 4);
+
+  order = 0;
+  for (pugi::xml_node pro : setting.child("WiiUProControllers").children()) {
+    EXPECT_STREQ(pro.name(), "WiiUProController");
+    EXPECT_EQ(pro.attribute("order").as_int(), ++order);
+    EXPECT_EQ(CountButtons(pro), 25);
+  }
+  EXPECT_EQ(order, 4);
+
+  std::vector<std::string> rootChildren;
+  for (pugi::xml_node c : setting.children()) rootChildren.push_back(c.name());
+  EXPECT_EQ(rootChildren,
+            (std::vector<std::string>{"WiiUGamePad", "WiiRemotes", "GCControllers", "WiiUProControllers"}));
+}
+
+TEST(SettingsStore, SavingAndLoadingRightAfterStartChangesNothing) {
+  TempFolder folder;
+  TProgram saved;
+  SaveSettings(saved.Model, folder.File("Settings.xml"));
+
+  TProgram program;
+  const std::vector<AssignmentCode> before = program.Codes();
+  program.View.Captions.clear();
+  TSettingsLoadResult result = LoadSettings(program.Model, folder.File("Settings.xml"));
+  EXPECT_TRUE(result.Applied);
+  EXPECT_EQ(result.SelectedRegion, nullptr);
+  EXPECT_EQ(program.Codes(), before);
+  EXPECT_EQ(program.Regions.size(), 0u);
+  // Every mapped control was set again and shows its code's name.
+  EXPECT_EQ(program.View.Captions.size(), MappedControls(program.Controllers).size());
+  EXPECT_EQ(program.View.Captions[program.Pad("LStickClick")], "Click 1");
+  EXPECT_EQ(program.View.Captions[program.Pad("LStickUp")], "Mouse Y-");
+}
+
+TEST(SettingsStore, CodesAndRegionsRoundTrip) {
+  TempFolder folder;
+  TProgram saved;
+  saved.Bindings.SetAssignment(saved.Pad("A"), 0xFFFFFFFFu);
+  TGameControl* cStickUp = saved.Controllers.GameCubes[0]->GetControl(15);  // the row "C-Stick Up"
+  saved.Bindings.SetAssignment(cStickUp, 4);
+  saved.Bindings.SetAssignment(saved.Controllers.ProControllers[3]->GetControl(24), 0x1003);
+  saved.Regions.AddRegion(0x001E0000, "Jump", {10.25f, 20.0f, 10.25f + 50.0f, 20.0f + 50.0f}, false);
+  saved.Regions.AddRegion(0x80000000u, "", {0, 0, 50, 50}, true);
+  SaveSettings(saved.Model, folder.File("Settings.xml"));
+
+  const std::string text = ReadFile(folder.File("Settings.xml"));
+  EXPECT_NE(text.find("<Button name=\"A\" value=\"-1\" />"), std::string::npos);
+  EXPECT_NE(text.find("<Button name=\"CtrlStickUp\" value=\"4\" />"), std::string::npos);
+  EXPECT_NE(text.find("<Box name=\"Jump\" value=\"1966080\" enabled=\"false\">\n"
+                      "        <Rect left=\"20.5\" top=\"40\" right=\"120.5\" bottom=\"140\" />"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<Box name=\"Region 2\" value=\"-2147483648\" enabled=\"true\">"), std::string::npos);
+
+  TProgram program;
+  program.Regions.AddRegion(9, "", {1, 1, 2, 2}, true);  // replaced by the file's regions
+  TSettingsLoadResult result = LoadSettings(program.Model, folder.File("Settings.xml"));
+  EXPECT_TRUE(result.Applied);
+  EXPECT_EQ(program.Codes(), saved.Codes());
+  EXPECT_EQ(program.Code(program.Pad("A")), 0xFFFFFFFFu);
+  EXPECT_EQ(program.Code(program.Controllers.GameCubes[0]->GetControl(15)), 4u);
+  EXPECT_EQ(program.Code(program.Controllers.GameCubes[0]->GetControl(19)), 0u);  // "CStickUp", the other row
+  EXPECT_EQ(program.RegionStates(), saved.RegionStates());
+  ASSERT_EQ(program.Regions.size(), 2u);
+  EXPECT_EQ(result.SelectedRegion, program.Regions[1]) << "the first enabled region";
+  EXPECT_EQ(program.View.Captions[program.Pad("A")], AssignmentName(0xFFFFFFFFu));
+}
+
+// Written by hand: what every rule of reading does to one program right after start.
+const char* const GoldenBody = R"(  <WiiUGamePad>
+    <Button name="A" value="4"/>
+    <Button name="home" value="99"/>
+    <Button name="SYNC" value="7"/>
+    <Button name="NoSuchControl" value="8"/>
+    <Button name="X" value="1"/>
+    <Button name="X" value="3"/>
+    <Screen>
+      <Box name="" value="x" enabled="TRUE"><Rect/></Box>
+      <Box name="Fire" value="-1" enabled="1"><Rect left="" top=" " right="100" bottom="60.5"/></Box>
+      <Box name="Off" value="33" enabled="false"><Rect left="10" top="20" right="30" bottom="40"/></Box>
+      <Box enabled="0"/>
+    </Screen>
+  </WiiUGamePad>
+  <WiiRemotes>
+    <WiiRemote order="0"><Button name="A" value="11"/></WiiRemote>
+    <WiiRemote order="5"><Button name="A" value="12"/></WiiRemote>
+    <WiiRemote order="2">
+      <Button name="1" value="13"/>
+      <Extensions>
+        <Extension type="ClassicControllerPro"><Button name="A" value="15"/></Extension>
+        <Extension type="nunchuk"><Button name="Z" value="19"/></Extension>
+        <Extension type="Nunchuk"><Button name="Z" value="14"/></Extension>
+        <Extension type="ClassicController"><Button name="ZR" value="16"/></Extension>
+      </Extensions>
+    </WiiRemote>
+  </WiiRemotes>
+  <GCControllers>
+    <GCController order="3"><Button name="Start" value="17"/><Button name="CStickUp" value="20"/></GCController>
+    <GCController order="3"><Button name="Start" value="18"/></GCController>
+  </GCControllers>
+  <WiiUProControllers>
+    <WiiUProController order="4"><Button name="HOME" value="-1"/></WiiUProController>
+  </WiiUProControllers>
+)";
+
+TEST(SettingsStore, HandWrittenFileLoadsToTheExpectedCodes) {
+  TProgram program;
+  program.Regions.AddRegion(0, "", {0, 0, 50, 50}, true);  // Region 1, removed by the load
+  TProgram reference;
+
+  TSettingsLoadResult result = LoadText(program, File(GoldenBody));
+  ASSERT_TRUE(result.Applied);
+
+  const TControllerSet& c = program.Controllers;
+  std::map<const TGameControl*, AssignmentCode> changed = {
+      {program.Pad("A"), 4},
+      {program.Pad("X"), 3},  // the later element wins
+      {TProgram::Find(*c.Remotes[1], "1"), 13},
+      {TProgram::Find(*c.Remotes[1]->Nunchuk, "Z"), 14},
+      {TProgram::Find(*c.Remotes[1]->Classic, "ZR"), 16},
+      {TProgram::Find(*c.GameCubes[2], "Start"), 18},
+      {TProgram::Find(*c.GameCubes[2], "CStickUp"), 20},
+      {TProgram::Find(*c.ProControllers[3], "HOME"), 0xFFFFFFFFu},
+  };
+  const std::vector<TGameControl*> mapped = MappedControls(c);
+  const std::vector<AssignmentCode> startCodes = reference.Codes();
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    auto it = changed.find(mapped[i]);
+    const AssignmentCode expected = it != changed.end() ? it->second : startCodes[i];
+    EXPECT_EQ(program.Code(mapped[i]), expected) << "control " << i << " " << mapped[i]->Name;
+  }
+  EXPECT_EQ(changed.size(), 8u);
+
+  EXPECT_EQ(program.RegionStates(), (std::vector<TRegionState>{
+                                        {"Region 2", 0, 0, 0, 0, true, 0},
+                                        {"Fire", 0, 0, 50, 30.25f, true, 0xFFFFFFFFu},
+                                        {"Off", 5, 10, 15, 20, false, 33},
+                                        {"Region 5", 0, 0, 0, 0, false, 0},  // named regions count too
+                                    }));
+  EXPECT_EQ(result.SelectedRegion, program.Regions[0]);
+  EXPECT_EQ(program.Regions.AddRegion(0, "", {0, 0, 50, 50}, true).Name, "Region 6");
+}
+
+TEST(SettingsStore, AFileNamingOneButtonChangesItAndRemovesAllRegions) {
+  TProgram program;
+  program.Regions.AddRegion(0, "", {0, 0, 50, 50}, true);
+  program.Regions.AddRegion(0, "", {0, 0, 50, 50}, false);
+  std::vector<AssignmentCode> expected = program.Codes();
+  const std::vector<TGameControl*> mapped = MappedControls(program.Controllers);
+  for (size_t i = 0; i < mapped.size(); ++i)
+    if (mapped[i] == program.Pad("A")) expected[i] = 0x1001;
+
+  TSettingsLoadResult result =
+      LoadText(program, File("<WiiUGamePad><Button name=\"A\" value=\"4097\"/></WiiUGamePad>"));
+  EXPECT_TRUE(result.Applied);
+  EXPECT_EQ(program.Codes(), expected);
+  EXPECT_EQ(program.Regions.size(), 0u);
+  EXPECT_EQ(result.SelectedRegion, nullptr);
+  EXPECT_EQ(program.View.Captions[program.Pad("A")], "Button 1");
+}
+
+TEST(SettingsStore, AnotherOperatingSystemChangesNothing) {
+  const char* const oses[] = {"os=\"Linux\"", "os=\"windows\"", "os=\"WINDOWS\"", "os=\" Windows\"", "os=\"\"", ""};
+  for (const char* os : oses) {
+    TProgram program;
+    program.Regions.AddRegion(5, "Keep", {1, 2, 3, 4}, true);
+    const auto codes = program.Codes();
+    const auto regions = program.RegionStates();
+    TSettingsLoadResult result = LoadText(program, File(GoldenBody, os));
+    EXPECT_FALSE(result.Applied) << os;
+    EXPECT_EQ(program.Codes(), codes) << os;
+    EXPECT_EQ(program.RegionStates(), regions) << os;
+  }
+}
+
+struct TFailingCase {
+  const char* Label;
+  std::string Body;
+  const char* Message;
+  std::vector<std::pair<const char*, AssignmentCode>> PadCodes;  // GamePad codes after the failure
+  std::vector<std::string> RegionNames;                          // regions after the failure
+};
+
+TEST(SettingsStore, ConversionErrorsStopThereAndKeepWhatWasApplied) {
+  const TFailingCase cases[] = {
+      {"button value",
+       "<WiiUGamePad><Button name=\"A\" value=\"4\"/><Button name=\"B\" value=\"abc\"/>"
+       "<Button name=\"X\" value=\"5\"/><Screen><Box name=\"New\" enabled=\"true\"/></Screen></WiiUGamePad>",
+       "'abc' is not an integer (attribute \"value\" of Setting/WiiUGamePad/Button[name=\"B\"])",
+       {{"A", 4}, {"B", 0x00300000}, {"X", 0x002D0000}},
+       {"Old"}},
+      {"missing button value", "<WiiUGamePad><Button name=\"A\"/><Button name=\"X\" value=\"5\"/></WiiUGamePad>",
+       "attribute \"value\" of Setting/WiiUGamePad/Button[name=\"A\"] is missing",
+       {{"A", 0x001E0000}, {"X", 0x002D0000}},
+       {"Old"}},
+      {"order", "<WiiUGamePad><Button name=\"A\" value=\"4\"/></WiiUGamePad>"
+                "<WiiRemotes><WiiRemote order=\"one\"/></WiiRemotes>",
+       "'one' is not an integer (attribute \"order\"", {{"A", 4}}, {"Old"}},
+      {"enabled", "<WiiUGamePad><Screen><Box name=\"First\" enabled=\"1\"/><Box name=\"Second\" enabled=\"yes\"/>"
+                  "<Box name=\"Third\" enabled=\"1\"/></Screen></WiiUGamePad>",
+       "'yes' is not a boolean", {{"A", 0x001E0000}}, {"First"}},
+      {"rect", "<WiiUGamePad><Screen><Box name=\"First\" enabled=\"1\"><Rect left=\"1,5\"/></Box></Screen></WiiUGamePad>",
+       "'1,5' is not a number (attribute \"left\" of Setting/WiiUGamePad/Screen/Box[name=\"First\"]/Rect)",
+       {{"A", 0x001E0000}}, {}},
+  };
+  for (const TFailingCase& c : cases) {
+    TProgram program;
+    program.Regions.AddRegion(0, "Old", {0, 0, 50, 50}, true);
+    try {
+      LoadText(program, File(c.Body));
+      ADD_FAILURE() << c.Label << ": no error";
+    } catch (const TSettingsConversionError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Label << ": " << e.what();
+    }
+    for (const auto& [name, code] : c.PadCodes) EXPECT_EQ(program.Code(program.Pad(name)), code) << c.Label << " " << name;
+    std::vector<std::string> names;
+    for (const auto& r : program.Regions.Regions()) names.push_back(r->Name);
+    EXPECT_EQ(names, c.RegionNames) << c.Label;
+  }
+}
+
+TEST(SettingsStore, FilesThatAreNotSettingsChangeNothing) {
+  std::string huge = File("<WiiUGamePad>\n");
+  while (huge.size() < 5 * 1024 * 1024) huge += "<Button name=\"A\" value=\"4\"/>\n";
+  huge += "</WiiUGamePad></Setting>";
+  std::string deep = "<Setting os=\"Windows\"><WiiUGamePad><Button name=\"A\" value=\"4\"/>";
+  for (int i = 0; i < 100000; ++i) deep += "<x>";
+  for (int i = 0; i < 100000; ++i) deep += "</x>";
+  deep += "</WiiUGamePad></Setting>";
+  const std::pair<const char*, std::string> cases[] = {
+      {"malformed", File("<WiiUGamePad><Button name=\"A\" value=\"4\"/>")},
+      {"wrong root", "<Settings os=\"Windows\"><WiiUGamePad><Button name=\"A\" value=\"4\"/></WiiUGamePad></Settings>"},
+      {"huge", huge},
+      {"deep", deep},
+      {"binary", std::string("\x00\x01\x02\xff", 4)},
+  };
+  for (const auto& [label, text] : cases) {
+    TProgram program;
+    program.Regions.AddRegion(0, "Old", {0, 0, 50, 50}, true);
+    const auto codes = program.Codes();
+    const auto regions = program.RegionStates();
+    EXPECT_THROW(LoadText(program, text), TSettingsError) << label;
+    EXPECT_EQ(program.Codes(), codes) << label;
+    EXPECT_EQ(program.RegionStates(), regions) << label;
+  }
+}
+
+// Lowers the largest file this process may write, so a save fails half-way even for root.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &Old);
+    OldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = Old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &Old);
+    signal(SIGXFSZ, OldHandler);
+  }
+
+ private:
+  rlimit Old{};
+  void (*OldHandler)(int) = nullptr;
+};
+
+TEST(SettingsStore, ASaveThatFailsHalfWayLeavesTheOldFileAndTheMapping) {
+  TempFolder folder;
+  TProgram program;
+  const std::string path = folder.File("Settings.xml");
+  SaveSettings(program.Model, path);
+  const std::string old = ReadFile(path);
+  ASSERT_GT(old.size(), 4096u);
+  program.Bindings.SetAssignment(program.Pad("A"), 4);
+  const auto codes = program.Codes();
+  {
+    TFileSizeLimit limit(1024);
+    try {
+      SaveSettings(program.Model, path);
+      ADD_FAILURE() << "saved past the size limit";
+    } catch (const TSettingsError& e) {
+      EXPECT_NE(std::string(e.what()).find("Cannot save the settings file \"" + path + "\": "), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(program.Codes(), codes);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1) << "temporary file left behind";
+  // And with room again the new mapping is written.
+  SaveSettings(program.Model, path);
+  EXPECT_NE(ReadFile(path).find("<Button name=\"A\" value=\"4\" />"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova
