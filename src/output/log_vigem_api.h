@@ -2,6 +2,8 @@
 // A ViGEm client "library" that writes every pad report to the output log as one JSON line. The
 // bus is always there and both pads plug in, so the pad features are offered in the log dry run.
 
+#include <memory>
+
 #include "output/output_log.h"
 #include "output/vigem.h"
 
@@ -9,8 +11,7 @@ namespace kestrova {
 
 class TLogViGEmApi : public IViGEmApi {
  public:
-  // The log must outlive this object.
-  explicit TLogViGEmApi(TOutputLog& log) : Log(log) {}
+  explicit TLogViGEmApi(std::shared_ptr<TOutputLog> log) : Log(std::move(log)) {}
 
   void* vigem_alloc() override { return &ClientTag; }
   void vigem_free(void*) override {}
@@ -25,7 +26,7 @@ class TLogViGEmApi : public IViGEmApi {
   uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override;
 
  private:
-  TOutputLog& Log;
+  std::shared_ptr<TOutputLog> Log;
   // Distinct addresses serve as the client and target handles.
   char ClientTag = 0, XboxTag = 0, DS4Tag = 0;
 };

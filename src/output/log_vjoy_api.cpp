@@ -51,7 +51,7 @@ bool TLogVJoyApi::SetBtn(bool pressed, uint32_t, uint8_t button) {
   char line[96];
   int n = std::snprintf(line, sizeof line, R"({"dev":"vjoy","op":"SetButton","pressed":%s,"button":%u})",
                         pressed ? "true" : "false", unsigned(button));
-  Log.WriteLine({line, size_t(n)});
+  Log->WriteLine({line, size_t(n)});
   return true;
 }
 
@@ -59,7 +59,7 @@ bool TLogVJoyApi::SetAxis(int32_t value, uint32_t, uint32_t usage) {
   char line[96];
   int n = std::snprintf(line, sizeof line, R"({"dev":"vjoy","op":"SetAxis","usage":%)" PRIu32 R"(,"value":%)" PRId32 "}",
                         usage, value);
-  Log.WriteLine({line, size_t(n)});
+  Log->WriteLine({line, size_t(n)});
   return true;
 }
 
@@ -67,7 +67,7 @@ bool TLogVJoyApi::SetDiscPov(int32_t value, uint32_t, uint8_t hat) {
   char line[96];
   int n = std::snprintf(line, sizeof line, R"({"dev":"vjoy","op":"SetDiscreteHat","hat":%u,"value":%)" PRId32 "}",
                         unsigned(hat), value);
-  Log.WriteLine({line, size_t(n)});
+  Log->WriteLine({line, size_t(n)});
   return true;
 }
 
@@ -75,7 +75,7 @@ bool TLogVJoyApi::SetContPov(uint32_t value, uint32_t, uint8_t hat) {
   char line[96];
   int n = std::snprintf(line, sizeof line, R"({"dev":"vjoy","op":"SetContinuousHat","hat":%u,"value":%)" PRIu32 "}",
                         unsigned(hat), value);
-  Log.WriteLine({line, size_t(n)});
+  Log->WriteLine({line, size_t(n)});
   return true;
 }
 

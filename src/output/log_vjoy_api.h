@@ -3,6 +3,8 @@
 // like a driver with one free device (number 1) that has 128 buttons, the 8 axes with range
 // 0..32767 and 4 continuous hats, so every vJoy feature is offered in the log dry run.
 
+#include <memory>
+
 #include "output/output_log.h"
 #include "output/vjoy.h"
 
@@ -10,8 +12,7 @@ namespace kestrova {
 
 class TLogVJoyApi : public IVJoyApi {
  public:
-  // The log must outlive this object.
-  explicit TLogVJoyApi(TOutputLog& log) : Log(log) {}
+  explicit TLogVJoyApi(std::shared_ptr<TOutputLog> log) : Log(std::move(log)) {}
 
   bool vJoyEnabled() override { return true; }
   int GetVJDStatus(uint32_t device) override;
@@ -30,7 +31,7 @@ class TLogVJoyApi : public IVJoyApi {
   bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) override;
 
  private:
-  TOutputLog& Log;
+  std::shared_ptr<TOutputLog> Log;
   bool Acquired = false;
 };
 

@@ -85,6 +85,10 @@ void TVJoy::SetContinuousHat(uint8_t directions, uint8_t hat) {
   if (auto value = ContinuousHatValue(directions)) Api->SetContPov(*value, Device, hat);
 }
 
+void TVJoy::Flush() {
+  if (Api) Api->Flush();
+}
+
 int32_t ScaleAxis(float sum, const TAxisRange& range) {
   if (range.Minimum >= range.Maximum) return 0;
   const float half = static_cast<float>(static_cast<int64_t>(range.Maximum) - range.Minimum) * 0.5f;

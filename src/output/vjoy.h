@@ -30,6 +30,8 @@ class IVJoyApi {
   virtual bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) = 0;
   // Called once after a device was acquired (Windows: find the library's hidden window).
   virtual void DeviceAcquired(uint32_t /*device*/) {}
+  // Ends one update: a backend that collects the device writes of an update sends them now.
+  virtual void Flush() {}
 };
 
 struct TAxisRange {
@@ -61,6 +63,8 @@ class TVJoy {
   // directions: N = 1, E = 2, S = 4, W = 8; hat: 1 to 4.
   void SetDiscreteHat(uint8_t directions, uint8_t hat);
   void SetContinuousHat(uint8_t directions, uint8_t hat);
+  // Called once at the end of every update, after the axes and hats (one device write per update).
+  void Flush();
 
  private:
   std::unique_ptr<IVJoyApi> Api;

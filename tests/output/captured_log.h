@@ -2,6 +2,7 @@
 // An output log over a temporary file whose whole text the test reads back.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "output/output_log.h"
@@ -10,7 +11,7 @@ namespace kestrova {
 
 struct TCapturedLog {
   std::FILE* Stream = std::tmpfile();
-  TOutputLog Log{Stream};
+  std::shared_ptr<TOutputLog> Log = std::make_shared<TOutputLog>(Stream);
   ~TCapturedLog() { std::fclose(Stream); }
   std::string Text() {
     std::string text;

@@ -1,0 +1,67 @@
+#pragma once
+// The narrow seam under the Linux virtual joystick and pads: a device description and a sink that
+// takes one frame of evdev events per call. TUinputSink writes a frame with a single write() to a
+// uinput device; tests put a recording sink in its place.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+struct TUinputEvent {
+  uint16_t Type = 0;
+  uint16_t Code = 0;
+  int32_t Value = 0;
+  friend bool operator==(const TUinputEvent&, const TUinputEvent&) = default;
+};
+
+struct TAbsAxisSpec {
+  uint16_t Code = 0;
+  int32_t Minimum = 0;
+  int32_t Maximum = 0;
+  int32_t Fuzz = 0;
+  int32_t Flat = 0;
+  int32_t Value = 0;  // where the axis rests when the device appears
+};
+
+struct TEvdevDeviceSpec {
+  std::string Name;
+  uint16_t BusType = 0;
+  uint16_t Vendor = 0;
+  uint16_t Product = 0;
+  uint16_t Version = 0;
+  std::vector<uint16_t> Keys;
+  std::vector<TAbsAxisSpec> Axes;
+};
+
+class IEvdevSink {
+ public:
+  virtual ~IEvdevSink() = default;
+  // One frame: the events in order, the caller's SYN_REPORT included; one device write.
+  virtual void Write(std::span<const TUinputEvent> events) = 0;
+};
+
+// Makes the sink of a new device; null when the device cannot be made.
+using TEvdevSinkFactory = std::function<std::unique_ptr<IEvdevSink>(const TEvdevDeviceSpec&)>;
+
+// A uinput device made through libevdev and removed again when the sink goes.
+class TUinputSink : public IEvdevSink {
+ public:
+  // Null (and no message) when /dev/uinput is missing or refused; the device is then unavailable.
+  static std::unique_ptr<IEvdevSink> Create(const TEvdevDeviceSpec& spec);
+  ~TUinputSink() override;
+  TUinputSink(const TUinputSink&) = delete;
+  TUinputSink& operator=(const TUinputSink&) = delete;
+  void Write(std::span<const TUinputEvent> events) override;
+
+ private:
+  TUinputSink(struct libevdev* device, struct libevdev_uinput* uinput) : Device(device), Uinput(uinput) {}
+  struct libevdev* Device;
+  struct libevdev_uinput* Uinput;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,60 @@
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "output/linux/evdev_sink.h"
+
+namespace kestrova {
+
+std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec) {
+  libevdev* device = libevdev_new();
+  if (!device) return nullptr;
+  libevdev_set_name(device, spec.Name.c_str());
+  libevdev_set_id_bustype(device, spec.BusType);
+  libevdev_set_id_vendor(device, spec.Vendor);
+  libevdev_set_id_product(device, spec.Product);
+  libevdev_set_id_version(device, spec.Version);
+  if (!spec.Keys.empty()) libevdev_enable_event_type(device, EV_KEY);
+  for (uint16_t key : spec.Keys) libevdev_enable_event_code(device, EV_KEY, key, nullptr);
+  if (!spec.Axes.empty()) libevdev_enable_event_type(device, EV_ABS);
+  for (const TAbsAxisSpec& axis : spec.Axes) {
+    input_absinfo info{};
+    info.value = axis.Value;
+    info.minimum = axis.Minimum;
+    info.maximum = axis.Maximum;
+    info.fuzz = axis.Fuzz;
+    info.flat = axis.Flat;
+    libevdev_enable_event_code(device, EV_ABS, axis.Code, &info);
+  }
+  libevdev_uinput* uinput = nullptr;
+  if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) < 0) {
+    libevdev_free(device);
+    return nullptr;
+  }
+  return std::unique_ptr<IEvdevSink>(new TUinputSink(device, uinput));
+}
+
+TUinputSink::~TUinputSink() {
+  libevdev_uinput_destroy(Uinput);
+  libevdev_free(Device);
+}
+
+void TUinputSink::Write(std::span<const TUinputEvent> events) {
+  if (events.empty()) return;
+  // One write() for the whole frame, so a reader never sees half of it.
+  std::vector<input_event> frame(events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    frame[i] = input_event{};
+    frame[i].type = events[i].Type;
+    frame[i].code = events[i].Code;
+    frame[i].value = events[i].Value;
+  }
+  // A refused frame is dropped, as refused injections are elsewhere.
+  [[maybe_unused]] ssize_t written =
+      ::write(libevdev_uinput_get_fd(Uinput), frame.data(), frame.size() * sizeof(input_event));
+}
+
+}  // namespace kestrova

@@ -1,0 +1,46 @@
+#pragma once
+// The virtual Xbox 360 and DualShock 4 pads on Linux: each target is a uinput pad with the vendor
+// and product numbers and the evdev layout of the real pad's kernel driver. A report becomes the
+// events of the fields that changed since the last one, ended by one SYN_REPORT, in one write.
+
+#include <memory>
+#include <vector>
+
+#include "output/linux/evdev_sink.h"
+#include "output/vigem.h"
+
+namespace kestrova {
+
+class TUinputViGEmApi : public IViGEmApi {
+ public:
+  static TEvdevDeviceSpec XboxSpec();
+  static TEvdevDeviceSpec DS4Spec();
+
+  // makeSink makes each pad's device; a pad whose device cannot be made is unavailable.
+  explicit TUinputViGEmApi(TEvdevSinkFactory makeSink);
+  ~TUinputViGEmApi() override;
+
+  void* vigem_alloc() override { return &ClientTag; }
+  void vigem_free(void*) override {}
+  uint32_t vigem_connect(void*) override { return VIGEM_ERROR_NONE; }
+  void vigem_disconnect(void*) override {}
+  void* vigem_target_x360_alloc() override;
+  void* vigem_target_ds4_alloc() override;
+  void vigem_target_free(void* target) override;
+  uint32_t vigem_target_add(void* client, void* target) override;
+  uint32_t vigem_target_remove(void* client, void* target) override;
+  uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) override;
+  uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override;
+
+  struct TPad;
+
+ private:
+  void* MakePad(const TEvdevDeviceSpec& spec);
+  TPad* Find(void* target);
+
+  TEvdevSinkFactory MakeSink;
+  std::vector<std::unique_ptr<TPad>> Pads;
+  char ClientTag = 0;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,159 @@
+#include "output/linux/uinput_vjoy_api.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "recording_sink.h"
+
+namespace kestrova {
+namespace {
+
+TEST(UinputVJoyApiTest, DeviceHas128JoystickButtons8AxesAnd4Hats) {
+  const TEvdevDeviceSpec spec = TUinputVJoyApi::DeviceSpec();
+  ASSERT_EQ(spec.Keys.size(), 128u);
+  std::set<uint16_t> keys(spec.Keys.begin(), spec.Keys.end());
+  EXPECT_EQ(keys.size(), 128u);
+  for (uint16_t key : keys) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(key >= BTN_MISC && key <= KEY_MAX);
+    EXPECT_FALSE(key >= BTN_MOUSE && key < BTN_JOYSTICK) << "mouse buttons make it a mouse";
+    EXPECT_FALSE(key >= BTN_DIGI && key < BTN_WHEEL) << "digitizer codes make it a tablet";
+  }
+  EXPECT_EQ(spec.Keys[0], BTN_TRIGGER);
+  EXPECT_EQ(TUinputVJoyApi::ButtonKey(49), BTN_TRIGGER_HAPPY1);
+  ASSERT_EQ(spec.Axes.size(), 16u);
+  const uint16_t axes[] = {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_THROTTLE, ABS_RUDDER};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(spec.Axes[i].Code, axes[i]);
+    EXPECT_EQ(spec.Axes[i].Minimum, 0);
+    EXPECT_EQ(spec.Axes[i].Maximum, 32767);
+    EXPECT_EQ(spec.Axes[i].Value, 16384);
+  }
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(spec.Axes[8 + i].Code, ABS_HAT0X + i);
+    EXPECT_EQ(spec.Axes[8 + i].Minimum, -1);
+    EXPECT_EQ(spec.Axes[8 + i].Maximum, 1);
+  }
+}
+
+TEST(UinputVJoyApiTest, AnswersLikeAVJoyDeviceSoConfigured) {
+  TRecordedDevices devices;
+  TVJoy vjoy(TUinputVJoyApi::Create(RecordingFactory(devices)));
+  EXPECT_TRUE(vjoy.Enabled());
+  EXPECT_EQ(vjoy.DeviceId(), 1u);
+  EXPECT_EQ(vjoy.ButtonCount(), 128);
+  EXPECT_EQ(vjoy.DiscreteHatCount(), 0);
+  EXPECT_EQ(vjoy.ContinuousHatCount(), 4);
+  for (uint32_t usage = 0x30; usage <= 0x37; ++usage) {
+    int32_t minimum = -1, maximum = -1;
+    EXPECT_TRUE(vjoy.AxisExists(usage));
+    EXPECT_TRUE(vjoy.AxisRange(usage, minimum, maximum));
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, 32767);
+  }
+  EXPECT_FALSE(vjoy.AxisExists(0x38));
+  vjoy.Flush();
+  // The reset at acquisition changes nothing on a device that starts neutral.
+  EXPECT_TRUE(devices.Frames[0].empty());
+}
+
+TEST(UinputVJoyApiTest, OneFramePerUpdateWithOnlyTheChanges) {
+  TRecordedDevices devices;
+  {
+    TVJoy vjoy(TUinputVJoyApi::Create(RecordingFactory(devices)));
+    // One update: two buttons, two axes, all four hats.
+    vjoy.SetButton(true, 0x1001);
+    vjoy.SetButton(true, 0x1080);
+    vjoy.SetAxisValue(32767, 0x30);
+    vjoy.SetAxisValue(16384, 0x31);  // unchanged
+    vjoy.SetAxisValue(0, 0x37);
+    vjoy.SetContinuousHat(3, 1);   // NE
+    vjoy.SetContinuousHat(0, 2);   // centred, unchanged
+    vjoy.SetContinuousHat(12, 3);  // SW
+    vjoy.SetContinuousHat(8, 4);   // W
+    EXPECT_TRUE(devices.Frames[0].empty()) << "nothing is written before the update ends";
+    vjoy.Flush();
+    ASSERT_EQ(devices.Frames[0].size(), 1u);
+    EXPECT_EQ(devices.Frames[0][0],
+              (TFrame{Key(BTN_TRIGGER, 1), Key(BTN_MISC + 15, 1), Abs(ABS_X, 32767), Abs(ABS_RUDDER, 0),
+                      Abs(ABS_HAT0X, 1), Abs(ABS_HAT0Y, -1), Abs(ABS_HAT2X, -1), Abs(ABS_HAT2Y, 1),
+                      Abs(ABS_HAT3X, -1), Syn()}));
+
+    // The same state again: no write at all.
+    vjoy.SetButton(true, 0x1001);
+    vjoy.SetAxisValue(32767, 0x30);
+    vjoy.SetContinuousHat(3, 1);
+    vjoy.Flush();
+    EXPECT_EQ(devices.Frames[0].size(), 1u);
+
+    vjoy.SetButton(false, 0x1001);
+    vjoy.SetContinuousHat(1, 1);  // N
+    vjoy.SetDiscreteHat(2, 2);    // E
+    vjoy.Flush();
+    ASSERT_EQ(devices.Frames[0].size(), 2u);
+    EXPECT_EQ(devices.Frames[0][1], (TFrame{Key(BTN_TRIGGER, 0), Abs(ABS_HAT0X, 0), Abs(ABS_HAT1X, 1), Syn()}));
+  }
+  // Giving the device back sets it neutral in one last frame, then the device goes.
+  ASSERT_EQ(devices.Frames[0].size(), 3u);
+  EXPECT_EQ(devices.Frames[0][2],
+            (TFrame{Key(BTN_MISC + 15, 0), Abs(ABS_X, 16384), Abs(ABS_RUDDER, 16384), Abs(ABS_HAT0Y, 0),
+                    Abs(ABS_HAT1X, 0), Abs(ABS_HAT2X, 0), Abs(ABS_HAT2Y, 0), Abs(ABS_HAT3X, 0), Syn()}));
+  EXPECT_EQ(devices.Alive, 0);
+}
+
+TEST(UinputVJoyApiTest, ContinuousHatAnglesGoToTheNearestDirection) {
+  TRecordedDevices devices;
+  auto made = TUinputVJoyApi::Create(RecordingFactory(devices));
+  TUinputVJoyApi& api = *made;
+  const struct {
+    uint32_t Value;
+    int32_t X, Y;
+  } cases[] = {{0, 0, -1},      {4500, 1, -1},  {9000, 1, 0},   {13500, 1, 1}, {18000, 0, 1}, {22500, -1, 1},
+               {27000, -1, 0},  {31500, -1, -1}, {35999, 0, -1}, {2249, 0, -1}, {2250, 1, -1}, {0xFFFFFFFF, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    api.SetContPov(c.Value, 1, 1);
+    api.SetContPov(0xFFFFFFFF, 1, 2);
+    api.Flush();
+    api.SetContPov(0xFFFFFFFF, 1, 1);
+    api.Flush();
+    if (c.X == 0 && c.Y == 0) continue;
+    ASSERT_GE(devices.Frames[0].size(), 2u);
+    const TFrame& set = devices.Frames[0][devices.Frames[0].size() - 2];
+    TFrame expected;
+    if (c.X) expected.push_back(Abs(ABS_HAT0X, c.X));
+    if (c.Y) expected.push_back(Abs(ABS_HAT0Y, c.Y));
+    expected.push_back(Syn());
+    EXPECT_EQ(set, expected);
+  }
+}
+
+TEST(UinputVJoyApiTest, RefusesWhatTheDeviceDoesNotHave) {
+  TRecordedDevices devices;
+  auto api = TUinputVJoyApi::Create(RecordingFactory(devices));
+  EXPECT_FALSE(api->SetBtn(true, 1, 0));
+  EXPECT_FALSE(api->SetBtn(true, 1, 129));
+  EXPECT_FALSE(api->SetBtn(true, 2, 1));
+  EXPECT_FALSE(api->SetAxis(5, 1, 0x38));
+  EXPECT_FALSE(api->SetContPov(0, 1, 5));
+  EXPECT_FALSE(api->SetDiscPov(0, 1, 0));
+  EXPECT_EQ(api->GetVJDStatus(2), 3);
+  api->Flush();
+  EXPECT_TRUE(devices.Frames[0].empty());
+}
+
+TEST(UinputVJoyApiTest, NoDeviceMeansNoVJoy) {
+  TRecordedDevices devices;
+  devices.Fail = true;
+  EXPECT_EQ(TUinputVJoyApi::Create(RecordingFactory(devices)), nullptr);
+}
+
+TEST(UinputSinkTest, MissingUinputGivesNoDeviceAndNoError) {
+  if (access("/dev/uinput", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/uinput";
+  EXPECT_EQ(TUinputSink::Create(TUinputVJoyApi::DeviceSpec()), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova
