@@ -25,8 +25,8 @@ class IUpdateView {
   virtual void SetCaption(const TGameControl* control, const std::string& caption) = 0;
   // Rotation of the GamePad cube in degrees (reset first, then set).
   virtual void SetCubeAngles(float x, float y, float z) = 0;
-  // The caption needs the display name only when someone shows it.
-  virtual bool ShowsCaptions() const { return true; }
+  // False for a view that shows nothing, so callers can skip building its texts.
+  virtual bool Shows() const { return true; }
 };
 
 class TNullUpdateView final : public IUpdateView {
@@ -38,7 +38,7 @@ class TNullUpdateView final : public IUpdateView {
   void SetHeld(const TGameControl*, bool) override {}
   void SetCaption(const TGameControl*, const std::string&) override {}
   void SetCubeAngles(float, float, float) override {}
-  bool ShowsCaptions() const override { return false; }
+  bool Shows() const override { return false; }
 };
 
 }  // namespace kestrova

@@ -5,7 +5,7 @@
 namespace kestrova {
 
 void TControlBindings::Caption(const TGameControl* control, AssignmentCode code) {
-  if (View && View->ShowsCaptions()) View->SetCaption(control, AssignmentName(code));
+  if (View && View->Shows()) View->SetCaption(control, AssignmentName(code));
 }
 
 void TControlBindings::BindControl(TGameControl* control, AssignmentCode code) {

@@ -1,8 +1,22 @@
 #include "output/screen_regions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova {
+
+namespace {
+bool ReachesEdge(float value, float edge) {
+  if (value >= edge) return true;
+  float tolerance = std::max(std::fabs(value), std::fabs(edge)) * 1.25e-6f;
+  if (tolerance == 0) tolerance = 6.25e-37f;
+  return edge - value <= tolerance;
+}
+}  // namespace
+
+bool RectContains(const TRegionRect& rect, float x, float y) {
+  return x < rect.Right && y < rect.Bottom && ReachesEdge(x, rect.Left) && ReachesEdge(y, rect.Top);
+}
 
 TScreenRegions::~TScreenRegions() {
   for (const auto& region : List) Bindings.UnbindControl(region->Control);

@@ -16,6 +16,10 @@ struct TRegionRect {
   float Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// Whether (x, y) lies in the rectangle: the left and top edges belong to it (with a relative
+// tolerance of 1.25e-6 so a touch computed onto the edge counts), the right and bottom ones do not.
+bool RectContains(const TRegionRect& rect, float x, float y);
+
 struct TScreenRegion {
   TGameControlButton* Control = nullptr;  // owned by TScreenRegions::Controller
   std::string Name;

@@ -65,3 +65,26 @@ TEST(ScreenRegions, FirstEnabledAndUnbindOnDestruction) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(RectContains, LeftAndTopEdgesBelongRightAndBottomDoNot) {
+  const TRegionRect r{10, 20, 60, 70};
+  const struct {
+    float X, Y;
+    bool Inside;
+  } cases[] = {
+      {10, 20, true},          {59.999f, 69.999f, true}, {60, 30, false},   {30, 70, false},
+      {9.99999f, 30, true},    // within 1.25e-6 of the left edge, relatively
+      {9.999f, 30, false},     {30, 19.99999f, true},    {30, 19.9f, false}, {-1, -1, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RectContains(r, c.X, c.Y), c.Inside) << c.X << "," << c.Y;
+  // At an edge of 0 the tolerance is tiny but not zero.
+  EXPECT_TRUE(RectContains({0, 0, 427, 240}, 0, 0));
+  EXPECT_FALSE(RectContains({0, 0, 427, 240}, -1e-30f, 0));
+  EXPECT_FALSE(RectContains({0, 0, 427, 240}, 427, 0));
+}
+
+}  // namespace
+}  // namespace kestrova

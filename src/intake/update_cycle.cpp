@@ -1,0 +1,157 @@
+#include "intake/update_cycle.h"
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "intake/request_meter.h"
+#include "output/input_simulation.h"
+
+namespace kestrova {
+
+namespace {
+constexpr int32_t WheelNotch = 120;
+constexpr uint32_t FirstAxisUsage = 0x30;
+}  // namespace
+
+void TUpdateCycle::SetVJoyButton(bool pressed, AssignmentCode code) {
+  if (!VJoy) return;
+  // Keep the pass going so every other output of this message is still delivered; the first
+  // error is raised once the pass is done.
+  try {
+    VJoy->SetButton(pressed, code);
+  } catch (const std::exception& e) {
+    if (DeviceError.empty()) DeviceError = e.what();
+  }
+}
+
+void TUpdateCycle::Held(const TCodeAction& action, float value, IFMXInputSimulationService& service) {
+  switch (action.Kind) {
+    case TActionKind::Nothing: break;
+    case TActionKind::VJoyAxis:
+      Sums.Axis[action.Index] += action.Sign * value;
+      Sums.AxisTouched[action.Index] = true;
+      break;
+    case TActionKind::VJoyHat: Sums.Hats[action.Index] |= action.Bit; break;
+    case TActionKind::VJoyButton: SetVJoyButton(true, action.Code); break;
+    case TActionKind::XboxButton:
+      if (Xbox) Xbox->SetButton(true, action.Index);
+      break;
+    case TActionKind::XboxStick: Sums.XboxSticks[action.Index] += action.Sign * value; break;
+    case TActionKind::DS4Button:
+      if (DualShock) DualShock->SetButton(true, action.Index);
+      break;
+    case TActionKind::DS4Stick: Sums.DS4Sticks[action.Index] += action.Sign * value; break;
+    case TActionKind::MouseMotion:
+      (action.Index == 0 ? Sums.MouseX : Sums.MouseY) += action.Sign * value;
+      break;
+    case TActionKind::MouseButton: service.MouseDown(action.Index); break;
+    case TActionKind::MouseWheel: service.MouseWheel(action.Index, WheelNotch); break;
+    case TActionKind::Key: service.KeyDown(action.Code); break;
+  }
+}
+
+void TUpdateCycle::Release(const TCodeAction& action, IFMXInputSimulationService& service) {
+  switch (action.Kind) {
+    case TActionKind::VJoyAxis:
+      // The sum is left alone: the axis goes back to its centre unless another control drives it.
+      Sums.AxisTouched[action.Index] = true;
+      break;
+    case TActionKind::VJoyButton: SetVJoyButton(false, action.Code); break;
+    case TActionKind::XboxButton:
+      if (Xbox) Xbox->SetButton(false, action.Index);
+      break;
+    case TActionKind::DS4Button:
+      if (DualShock) DualShock->SetButton(false, action.Index);
+      break;
+    case TActionKind::MouseButton: service.MouseUp(action.Index); break;
+    case TActionKind::Key: service.KeyUp(action.Code); break;
+    case TActionKind::Nothing:
+    case TActionKind::VJoyHat:
+    case TActionKind::XboxStick:
+    case TActionKind::DS4Stick:
+    case TActionKind::MouseMotion:
+    case TActionKind::MouseWheel: break;
+  }
+}
+
+void TUpdateCycle::Run() {
+  if (View.Shows()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%0.2f", RequestMeanTime());
+    View.ShowRequestMeanTime(text);
+  }
+  View.LightLamp();
+
+  auto service = Services.Get<IFMXInputSimulationService>(IID_IFMXInputSimulationService);
+  if (!service) throw std::runtime_error("_di_IFMXInputSimulationService is not available");
+
+  TWiiUGamePad& pad = *Controllers.GamePad;
+  const bool touching = pad.tpTouch;
+  const float touchX = static_cast<float>(pad.tpX) * PixelsToPreview;
+  const float touchY = static_cast<float>(pad.tpY) * PixelsToPreview;
+  if (touching && RectContains({0, 0, PreviewWidth, PreviewHeight}, touchX, touchY))
+    View.ShowTouchMark(touchX - 2.5f, touchY - 2.5f);
+  else
+    View.HideTouchMark();
+
+  Sums = TSums{};
+  DeviceError.clear();
+
+  for (auto& [control, binding] : Bindings) {
+    bool held = false;
+    if (touching && control->Kind == RegionKind && Regions) {
+      const TScreenRegion* region = Regions->FindByControl(control);
+      if (region && region->Enabled) held = RectContains(region->Rect, touchX, touchY);
+    }
+    if (!held) {
+      const TGameControlButton* button = control->AsButton();
+      held = button && button->Pressed;
+    }
+    if (held) {
+      const TGameControlAxisEmulatedButton* axis = control->AsAxisButton();
+      Held(ClassifyCode(binding.Code), axis ? std::fabs(axis->Value) : 0.0f, *service);
+      binding.Released = false;
+      View.SetHeld(control, true);
+    } else if (!binding.Released) {
+      Release(ClassifyCode(binding.Code), *service);
+      binding.Released = true;
+      View.SetHeld(control, false);
+    }
+  }
+
+  if (Xbox) {
+    for (int s = 0; s < 4; ++s) Xbox->SetStick(ScaleXboxStick(Sums.XboxSticks[s]), s);
+    Xbox->SendReport();
+  }
+  if (DualShock) {
+    for (int s = 0; s < 4; ++s) DualShock->SetStick(ScaleDS4Stick(Sums.DS4Sticks[s]), s);
+    DualShock->SendReport();
+  }
+  if (VJoy) {
+    for (uint32_t i = 0; i < 8; ++i)
+      if (Sums.AxisTouched[i]) VJoy->SetAxisValue(ScaleAxis(Sums.Axis[i], VJoyLayout.AxisRanges[i]), FirstAxisUsage + i);
+    // A device with discrete hats is driven through them only, even if it also has continuous ones.
+    if (VJoyLayout.DiscreteHatCount > 0) {
+      for (int h = 1; h <= std::min(VJoyLayout.DiscreteHatCount, 4); ++h)
+        VJoy->SetDiscreteHat(Sums.Hats[h - 1], static_cast<uint8_t>(h));
+    } else if (VJoyLayout.ContinuousHatCount > 0) {
+      for (int h = 1; h <= std::min(VJoyLayout.ContinuousHatCount, 4); ++h)
+        VJoy->SetContinuousHat(Sums.Hats[h - 1], static_cast<uint8_t>(h));
+    }
+  }
+
+  if (Sums.MouseX != 0 || Sums.MouseY != 0) {
+    const float speed = MouseSpeed.Speed();
+    service->MouseMove(Sums.MouseX * speed, Sums.MouseY * speed, false);
+  }
+
+  View.SetCubeAngles(-90.0f * pad.dirY.y, 0.0f, 90.0f * pad.dirX.y);
+  service->SendQueue();
+
+  if (!DeviceError.empty()) throw std::runtime_error(DeviceError);
+}
+
+}  // namespace kestrova

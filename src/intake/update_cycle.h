@@ -1,0 +1,72 @@
+#pragma once
+// The update pass: after every message, turns the state of all controllers into outputs. It walks
+// every binding (controls and screen regions), issues held and release actions, hands the analog
+// sums to the pads and the virtual joystick, moves the mouse and injects the keyboard and mouse
+// events of the pass in one SendQueue.
+//
+//   TUpdateCycle cycle(parser.Controllers, bindings, view);
+//   cycle.Regions = &regions;                 // optional
+//   cycle.VJoy = vjoy; cycle.VJoyLayout = ReadVJoyLayout(*vjoy);   // optional devices
+//   THTTPParser parser(..., [&] { cycle.Run(); }, &dispatcher);
+//
+// Runs on the main thread only, while the parser waits.
+
+#include <array>
+#include <string>
+
+#include "controllers/controller_set.h"
+#include "intake/update_view.h"
+#include "output/input_simulation.h"
+#include "output/control_bindings.h"
+#include "output/mouse_speed.h"
+#include "output/platform_services.h"
+#include "output/screen_regions.h"
+#include "output/vigem.h"
+#include "output/vjoy.h"
+#include "output/vjoy_layout.h"
+
+namespace kestrova {
+
+class TUpdateCycle {
+ public:
+  TUpdateCycle(TControllerSet& controllers, TControlBindings& bindings, IUpdateView& view,
+               TPlatformServices& services = TPlatformServices::Current())
+      : Controllers(controllers), Bindings(bindings), View(view), Services(services) {}
+
+  // One pass. Throws std::runtime_error("_di_IFMXInputSimulationService is not available") before
+  // any output when no keyboard and mouse service is registered. A device error (a vJoy button
+  // without the library) is thrown after the pass has finished and sent everything else.
+  void Run();
+
+  // Optional parts; null ones are skipped.
+  TScreenRegions* Regions = nullptr;
+  TVJoy* VJoy = nullptr;
+  TXboxController* Xbox = nullptr;
+  TDualShockController* DualShock = nullptr;
+
+  TVJoyLayout VJoyLayout;
+  TMouseSpeed MouseSpeed;
+
+ private:
+  struct TSums {
+    float MouseX = 0, MouseY = 0;
+    std::array<float, 8> Axis{};
+    std::array<bool, 8> AxisTouched{};
+    std::array<uint8_t, 4> Hats{};
+    std::array<float, 4> XboxSticks{};
+    std::array<float, 4> DS4Sticks{};
+  };
+
+  void Held(const TCodeAction& action, float value, IFMXInputSimulationService& service);
+  void Release(const TCodeAction& action, IFMXInputSimulationService& service);
+  void SetVJoyButton(bool pressed, AssignmentCode code);
+
+  TControllerSet& Controllers;
+  TControlBindings& Bindings;
+  IUpdateView& View;
+  TPlatformServices& Services;
+  TSums Sums;
+  std::string DeviceError;
+};
+
+}  // namespace kestrova

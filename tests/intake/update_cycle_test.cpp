@@ -1,0 +1,365 @@
+#include "intake/update_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../output/captured_log.h"
+#include "output/log_vigem_api.h"
+#include "output/queued_input_simulation.h"
+#include "output/startup_bindings.h"
+
+namespace kestrova {
+namespace {
+
+// Keeps what every SendQueue delivered, one entry per pass.
+class TRecordingService : public TQueuedInputSimulation {
+ public:
+  std::vector<std::vector<TInputEvent>> Sent;
+
+ protected:
+  void Inject(const std::vector<TInputEvent>& events) override { Sent.push_back(events); }
+};
+
+class TRecordingView : public IUpdateView {
+ public:
+  void ShowRequestMeanTime(const std::string& text) override { MeanTime = text; }
+  void LightLamp() override { Lamp = true; }
+  void ShowTouchMark(float left, float top) override {
+    MarkShown = true;
+    MarkLeft = left;
+    MarkTop = top;
+  }
+  void HideTouchMark() override { MarkShown = false; }
+  void SetHeld(const TGameControl* control, bool held) override { HeldCalls.emplace_back(control, held); }
+  void SetCaption(const TGameControl*, const std::string&) override {}
+  void SetCubeAngles(float x, float y, float z) override { Cube = {x, y, z}; }
+
+  std::string MeanTime;
+  bool Lamp = false;
+  bool MarkShown = false;
+  float MarkLeft = -1, MarkTop = -1;
+  std::vector<std::pair<const TGameControl*, bool>> HeldCalls;
+  std::tuple<float, float, float> Cube{-1, -1, -1};
+};
+
+// A vJoy library with one free device that records the setting calls.
+class TRecordingVJoyApi : public IVJoyApi {
+ public:
+  explicit TRecordingVJoyApi(std::vector<std::string>& calls) : Calls(calls) {}
+  bool vJoyEnabled() override { return true; }
+  int GetVJDStatus(uint32_t) override { return 1; }
+  bool AcquireVJD(uint32_t) override { return true; }
+  void RelinquishVJD(uint32_t) override {}
+  bool ResetAll() override { return true; }
+  int GetVJDButtonNumber(uint32_t) override { return 128; }
+  int GetVJDDiscPovNumber(uint32_t) override { return 0; }
+  int GetVJDContPovNumber(uint32_t) override { return 0; }
+  bool GetVJDAxisExist(uint32_t, uint32_t) override { return true; }
+  bool GetVJDAxisMin(uint32_t, uint32_t, int32_t* v) override { return *v = 0, true; }
+  bool GetVJDAxisMax(uint32_t, uint32_t, int32_t* v) override { return *v = 32767, true; }
+  bool SetBtn(bool pressed, uint32_t, uint8_t button) override {
+    Calls.push_back("btn " + std::to_string(button) + (pressed ? " on" : " off"));
+    return true;
+  }
+  bool SetAxis(int32_t value, uint32_t, uint32_t usage) override {
+    Calls.push_back("axis " + std::to_string(usage) + " " + std::to_string(value));
+    return true;
+  }
+  bool SetDiscPov(int32_t value, uint32_t, uint8_t hat) override {
+    Calls.push_back("disc " + std::to_string(hat) + " " + std::to_string(value));
+    return true;
+  }
+  bool SetContPov(uint32_t value, uint32_t, uint8_t hat) override {
+    Calls.push_back("cont " + std::to_string(hat) + " " + std::to_string(value));
+    return true;
+  }
+  std::vector<std::string>& Calls;
+};
+
+TInputEvent Key(TInputEvent::TKind kind, uint32_t code) {
+  TInputEvent e;
+  e.Kind = kind;
+  e.Code = code;
+  return e;
+}
+TInputEvent Move(int32_t x, int32_t y) {
+  TInputEvent e;
+  e.Kind = TInputEvent::MouseMove;
+  e.X = x;
+  e.Y = y;
+  return e;
+}
+TInputEvent Wheel(uint8_t direction) {
+  TInputEvent e;
+  e.Kind = TInputEvent::MouseWheel;
+  e.Button = direction;
+  e.Amount = 120;
+  return e;
+}
+
+constexpr uint32_t KeyA = 0x001E0000, KeyB = 0x00300000;
+using TEvents = std::vector<TInputEvent>;
+
+class UpdateCycle : public testing::Test {
+ protected:
+  void SetUp() override {
+    BindStartUpControls(Bindings, Set);
+    Service = std::make_shared<TRecordingService>();
+    Services.AddPlatformService(IID_IFMXInputSimulationService, Service);
+  }
+  TGameControl* GamePadControl(const std::string& name) {
+    for (const auto& c : Set.GamePad->Controls)
+      if (c->Name == name) return c.get();
+    return nullptr;
+  }
+  // Runs one pass and answers what it sent.
+  TEvents Pass() {
+    Cycle.Run();
+    return Service->Sent.back();
+  }
+
+  TControllerSet Set;
+  TControlBindings Bindings;
+  TRecordingView View;
+  TPlatformServices Services;
+  std::shared_ptr<TRecordingService> Service;
+  TUpdateCycle Cycle{Set, Bindings, View, Services};
+};
+
+TEST_F(UpdateCycle, HeldKeyRepeatsEveryPassAndReleasesOnce) {
+  Set.GamePad->SetButtons(0x8000);  // A: the A key at start
+  EXPECT_EQ(Pass(), TEvents{Key(TInputEvent::KeyDown, KeyA)});
+  EXPECT_EQ(Pass(), TEvents{Key(TInputEvent::KeyDown, KeyA)});
+  EXPECT_FALSE(Bindings.Find(GamePadControl("A"))->Released);
+  // No pass, no release: a stopped server or a silent client leaves the key down.
+  EXPECT_EQ(Service->Sent.size(), 2u);
+  Set.GamePad->SetButtons(0);
+  EXPECT_EQ(Pass(), TEvents{Key(TInputEvent::KeyUp, KeyA)});
+  EXPECT_EQ(Pass(), TEvents{});
+  EXPECT_TRUE(Bindings.Find(GamePadControl("A"))->Released);
+  const TGameControl* a = GamePadControl("A");
+  std::vector<std::pair<const TGameControl*, bool>> held = {{a, true}, {a, true}, {a, false}};
+  EXPECT_EQ(View.HeldCalls, held);
+}
+
+TEST_F(UpdateCycle, NeverHeldControlsSendNothingButEveryPassSendsItsQueue) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Pass(), TEvents{});
+  EXPECT_EQ(Service->Sent.size(), 3u);
+  EXPECT_TRUE(View.HeldCalls.empty());
+  EXPECT_TRUE(View.Lamp);
+  EXPECT_EQ(View.MeanTime, "0.00");
+}
+
+TEST_F(UpdateCycle, MissingServiceEndsThePassBeforeAnyOutput) {
+  Services.RemovePlatformService(IID_IFMXInputSimulationService);
+  Set.GamePad->SetButtons(0x8000);
+  try {
+    Cycle.Run();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "_di_IFMXInputSimulationService is not available");
+  }
+  EXPECT_TRUE(Bindings.Find(GamePadControl("A"))->Released);
+  EXPECT_TRUE(View.HeldCalls.empty());
+  EXPECT_TRUE(Service->Sent.empty());
+}
+
+TEST_F(UpdateCycle, StickDirectionsMoveTheMouseBySpeed) {
+  // LStickUp is "Mouse Y-" and LStickRight "Mouse X+" at start; the speed starts at 6.
+  EXPECT_FLOAT_EQ(Cycle.MouseSpeed.Speed(), 6.0f);
+  Set.GamePad->SetLeftStick(0.5f, 0.8f);  // 32 degrees: up and right
+  EXPECT_EQ(Pass(), TEvents{Move(3, -4)});
+  Set.GamePad->SetLeftStick(0.3f, 0.9f);  // 18.4 degrees: up only, x is ignored
+  EXPECT_EQ(Pass(), TEvents{Move(0, -5)});
+  Cycle.MouseSpeed.SetTrackValue(20);
+  Set.GamePad->SetLeftStick(-1.0f, 0.0f);
+  EXPECT_EQ(Pass(), TEvents{Move(-10, 0)});
+  Set.GamePad->SetLeftStick(0.0f, 0.0005f);  // inside the dead zone: no move at all
+  EXPECT_EQ(Pass(), TEvents{});
+}
+
+TEST_F(UpdateCycle, WheelMotionAndStickCodesSendNothingOnRelease) {
+  TGameControl* a = GamePadControl("A");
+  for (AssignmentCode code : {codes::WheelUp, codes::MouseYPlus, AssignmentCode{0x2021}, AssignmentCode{0x4028}}) {
+    SCOPED_TRACE(code);
+    Bindings.SetAssignment(a, code);
+    Set.GamePad->SetButtons(0x8000);
+    TEvents held = Pass();
+    if (code == codes::WheelUp) {
+      EXPECT_EQ(held, TEvents{Wheel(1)});
+      EXPECT_EQ(Pass(), TEvents{Wheel(1)});  // one notch per message
+    } else {
+      EXPECT_EQ(held, TEvents{});  // a button has no analog value
+    }
+    Set.GamePad->SetButtons(0);
+    EXPECT_EQ(Pass(), TEvents{});
+    EXPECT_TRUE(Bindings.Find(a)->Released);
+  }
+}
+
+TEST_F(UpdateCycle, MouseButtonsAndGapCodes) {
+  TGameControl* a = GamePadControl("A");
+  Bindings.SetAssignment(a, 0x02040000);
+  Bindings.SetAssignment(GamePadControl("B"), 0x200E);  // a gap of the Xbox table acts as a key
+  Set.GamePad->SetButtons(0x8000 | 0x4000);
+  TEvents held = Pass();
+  ASSERT_EQ(held.size(), 2u);
+  TEvents released = (Set.GamePad->SetButtons(0), Pass());
+  ASSERT_EQ(released.size(), 2u);
+  TInputEvent down{TInputEvent::MouseDown, 4}, up{TInputEvent::MouseUp, 4};
+  // Walk order is address order; check the contents, not the order of the two controls.
+  EXPECT_TRUE((held[0] == down && held[1] == Key(TInputEvent::KeyDown, 0x200E)) ||
+              (held[1] == down && held[0] == Key(TInputEvent::KeyDown, 0x200E)));
+  EXPECT_TRUE((released[0] == up && released[1] == Key(TInputEvent::KeyUp, 0x200E)) ||
+              (released[1] == up && released[0] == Key(TInputEvent::KeyUp, 0x200E)));
+}
+
+TEST_F(UpdateCycle, ScreenRegionsFireByTouchWithEdgeRules) {
+  TScreenRegions regions(Bindings);
+  Cycle.Regions = &regions;
+  regions.AddRegion(KeyB, "", {10, 10, 50, 50}, true);
+  TScreenRegion& off = regions.AddRegion(KeyA, "", {0, 0, 427, 240}, false);
+  TWiiUGamePad& pad = *Set.GamePad;
+  pad.tpTouch = true;
+  pad.tpX = 20;  // preview x 10: the left edge belongs to the region
+  pad.tpY = 40;
+  EXPECT_EQ(Pass(), TEvents{Key(TInputEvent::KeyDown, KeyB)});
+  EXPECT_EQ(Pass(), TEvents{Key(TInputEvent::KeyDown, KeyB)});
+  pad.tpX = 100;  // preview x 50: the right edge does not
+  EXPECT_EQ(Pass(), TEvents{Key(TInputEvent::KeyUp, KeyB)});
+  pad.tpX = 60;
+  pad.tpY = 19;  // preview y 9.5, above the top edge
+  EXPECT_EQ(Pass(), TEvents{});
+  pad.tpY = 20;
+  EXPECT_EQ(Pass(), TEvents{Key(TInputEvent::KeyDown, KeyB)});
+  pad.tpTouch = false;
+  EXPECT_EQ(Pass(), TEvents{Key(TInputEvent::KeyUp, KeyB)});
+  EXPECT_TRUE(Bindings.Find(off.Control)->Released) << "an unchecked region never fires";
+}
+
+TEST_F(UpdateCycle, TouchMarkFollowsTheTouchInsideThePreview) {
+  TWiiUGamePad& pad = *Set.GamePad;
+  pad.tpTouch = true;
+  pad.tpX = 100;
+  pad.tpY = 60;
+  Pass();
+  EXPECT_TRUE(View.MarkShown);
+  EXPECT_FLOAT_EQ(View.MarkLeft, 47.5f);
+  EXPECT_FLOAT_EQ(View.MarkTop, 27.5f);
+  pad.tpX = 900;  // 450 is outside the 427-wide preview
+  Pass();
+  EXPECT_FALSE(View.MarkShown);
+  pad.tpX = 100;
+  pad.tpTouch = false;
+  View.MarkShown = true;
+  Pass();
+  EXPECT_FALSE(View.MarkShown);
+}
+
+TEST_F(UpdateCycle, CubeFollowsTheGamePadOrientation) {
+  Set.GamePad->dirY.y = 0.5f;
+  Set.GamePad->dirX.y = -1.0f;
+  Pass();
+  EXPECT_EQ(View.Cube, std::make_tuple(-45.0f, 0.0f, -90.0f));
+}
+
+class UpdateCycleVJoy : public UpdateCycle {
+ protected:
+  void SetUp() override {
+    UpdateCycle::SetUp();
+    VJoy = std::make_unique<TVJoy>(std::make_unique<TRecordingVJoyApi>(Calls));
+    Cycle.VJoy = VJoy.get();
+    Cycle.VJoyLayout = ReadVJoyLayout(*VJoy);
+  }
+  std::vector<std::string> Calls;
+  std::unique_ptr<TVJoy> VJoy;
+};
+
+TEST_F(UpdateCycleVJoy, OpposedAxisHalvesCancel) {
+  Bindings.SetAssignment(GamePadControl("LStickRight"), 0x1801);  // Axis X+
+  Bindings.SetAssignment(GamePadControl("RStickRight"), 0x1802);  // Axis X-
+  Set.GamePad->SetLeftStick(0.5f, 0.0f);
+  Set.GamePad->SetRightStick(0.5f, 0.0f);
+  Pass();
+  EXPECT_EQ(Calls, std::vector<std::string>{"axis 48 16384"});
+}
+
+TEST_F(UpdateCycleVJoy, ReleasedAxisIsSentOnceMoreAtTheCentre) {
+  Bindings.SetAssignment(GamePadControl("LStickUp"), 0x1803);  // Axis Y+
+  Set.GamePad->SetLeftStick(0.0f, 1.0f);
+  Pass();
+  Set.GamePad->SetLeftStick(0.0f, 0.0f);
+  Pass();
+  Pass();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 49 32767", "axis 49 16384"}));
+}
+
+TEST_F(UpdateCycleVJoy, ButtonsAndHats) {
+  Bindings.SetAssignment(GamePadControl("A"), 0x1003);  // Button 3
+  Bindings.SetAssignment(GamePadControl("B"), 0x1820);  // Hat 1 N
+  Bindings.SetAssignment(GamePadControl("X"), 0x1821);  // Hat 1 E
+  Cycle.VJoyLayout.ContinuousHatCount = 2;
+  Set.GamePad->SetButtons(0x8000 | 0x4000 | 0x2000);
+  Pass();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3 on", "cont 1 4500", "cont 2 4294967295"}));
+  Calls.clear();
+  // A device with discrete hats is driven through them only.
+  Cycle.VJoyLayout.DiscreteHatCount = 1;
+  Set.GamePad->SetButtons(0);
+  Pass();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3 off", "disc 1 -1"}));
+}
+
+TEST_F(UpdateCycle, VJoyButtonWithoutLibraryFailsAfterTheRestWasSent) {
+  TVJoy absent(nullptr);
+  Cycle.VJoy = &absent;
+  Bindings.SetAssignment(GamePadControl("A"), 0x1003);
+  Set.GamePad->SetButtons(0x8000 | 0x4000);  // A: vJoy button, B: the B key
+  try {
+    Cycle.Run();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "The SetBtn function address was not retrieved properly from the vJoy DLL!");
+  }
+  ASSERT_EQ(Service->Sent.size(), 1u);
+  EXPECT_EQ(Service->Sent.back(), TEvents{Key(TInputEvent::KeyDown, KeyB)});
+}
+
+TEST_F(UpdateCycle, PadsGetSticksAndAReportEveryPass) {
+  TCapturedLog log;
+  auto api = std::make_shared<TLogViGEmApi>(log.Log);
+  TXboxController xbox(api);
+  TDualShockController ds4(api);
+  Cycle.Xbox = &xbox;
+  Cycle.DualShock = &ds4;
+  Bindings.SetAssignment(GamePadControl("LStickUp"), 0x2023);     // Xbox L Stick Y+
+  Bindings.SetAssignment(GamePadControl("RStickUp"), 0x4023);     // DS4 L Stick Y+
+  Bindings.SetAssignment(GamePadControl("A"), 0x2007);            // Xbox LT
+  Set.GamePad->SetButtons(0x8000);
+  Set.GamePad->SetLeftStick(0.0f, 0.5f);
+  Set.GamePad->SetRightStick(0.0f, 0.5f);
+  Pass();
+  EXPECT_EQ(xbox.Report[2], 255);                                   // left trigger
+  EXPECT_EQ(int16_t(xbox.Report[6] | (xbox.Report[7] << 8)), 16384);  // left stick Y
+  EXPECT_EQ(ds4.Report[1], 192);
+  Set.GamePad->SetButtons(0);
+  Set.GamePad->SetLeftStick(0.0f, 0.0f);
+  Set.GamePad->SetRightStick(0.0f, 0.0f);
+  Pass();
+  EXPECT_EQ(xbox.Report[2], 0);
+  EXPECT_EQ(xbox.Report[6], 0);
+  EXPECT_EQ(ds4.Report[1], 128);
+  std::string text = log.Text();
+  size_t xboxReports = 0, ds4Reports = 0;
+  for (size_t at = 0; (at = text.find("\"dev\":\"xbox\"", at)) != std::string::npos; ++at) ++xboxReports;
+  for (size_t at = 0; (at = text.find("\"dev\":\"ds4\"", at)) != std::string::npos; ++at) ++ds4Reports;
+  EXPECT_EQ(xboxReports, 2u);
+  EXPECT_EQ(ds4Reports, 2u);
+}
+
+}  // namespace
+}  // namespace kestrova
