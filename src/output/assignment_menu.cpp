@@ -1,0 +1,94 @@
+#include "output/assignment_menu.h"
+
+#include <algorithm>
+
+#include "controllers/game_control.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr int kHatLimit = 4;
+constexpr int kAxisCount = 8;
+constexpr uint32_t kFirstUsage = 0x30;
+// Codes exist for 128 vJoy buttons; a library reporting more gets no further items.
+constexpr int kButtonLimit = 128;
+
+TMenuItem CodeItem(AssignmentCode code) { return {AssignmentName(code), code, TMenuRole::Assign, {}, false}; }
+
+TMenuItem Submenu(std::string text) { return {std::move(text), 0, TMenuRole::Submenu, {}, false}; }
+
+void AddRange(TMenuItem& menu, AssignmentCode first, AssignmentCode last) {
+  for (AssignmentCode code = first; code <= last; ++code) menu.Children.push_back(CodeItem(code));
+}
+
+TMenuItem XboxMenu() {
+  TMenuItem menu = Submenu("ViGEm Xbox");
+  AddRange(menu, 0x2011, 0x2014);  // D-pad
+  AddRange(menu, 0x2001, 0x200A);  // A, B, X, Y, Start, Back, LT, RT, LS, RS
+  AddRange(menu, 0x200D, 0x200D);  // Guide
+  AddRange(menu, 0x200B, 0x200C);  // thumb clicks
+  AddRange(menu, 0x2021, 0x2028);  // stick halves
+  return menu;
+}
+
+TMenuItem DS4Menu() {
+  TMenuItem menu = Submenu("ViGEm DS4");
+  AddRange(menu, 0x4001, 0x400E);
+  AddRange(menu, 0x4011, 0x4014);
+  AddRange(menu, 0x4021, 0x4028);
+  return menu;
+}
+
+int Capped(int count, int limit) { return std::clamp(count, 0, limit); }
+
+TMenuItem VJoyMenu(TVJoy& vjoy, TVJoyLayout& layout) {
+  TMenuItem menu = Submenu("vJoy");
+
+  TMenuItem axes = Submenu("Axes");
+  for (int i = 0; i < kAxisCount; ++i) {
+    const uint32_t usage = kFirstUsage + i;
+    if (!vjoy.AxisExists(usage)) continue;
+    axes.Children.push_back(CodeItem(codes::VJoyAxisFirst + 2 * i));
+    axes.Children.push_back(CodeItem(codes::VJoyAxisFirst + 2 * i + 1));
+    TAxisRange& range = layout.AxisRanges[i];
+    vjoy.AxisRange(usage, range.Minimum, range.Maximum);  // left 0..0 unless both ends are known
+  }
+  axes.Hidden = axes.Children.empty();
+  menu.Children.push_back(std::move(axes));
+
+  layout.ContinuousHatCount = Capped(vjoy.ContinuousHatCount(), kHatLimit);
+  layout.DiscreteHatCount = Capped(vjoy.DiscreteHatCount(), kHatLimit);
+  TMenuItem hat = Submenu("Hat");
+  const int hats = std::max(layout.ContinuousHatCount, layout.DiscreteHatCount);
+  AddRange(hat, codes::VJoyHatFirst, codes::VJoyHatFirst + 4 * hats - 1);
+  hat.Hidden = hat.Children.empty();
+  menu.Children.push_back(std::move(hat));
+
+  const int buttons = Capped(vjoy.ButtonCount(), kButtonLimit);
+  AddRange(menu, codes::VJoyButtonFirst, codes::VJoyButtonFirst + buttons - 1);
+  return menu;
+}
+
+}  // namespace
+
+void TAssignmentMenu::ShowFor(TGameControl* control) {
+  MouseItem().Hidden = !(control && control->AsAxisButton());
+}
+
+TAssignmentMenu BuildAssignmentMenu(TVJoy* vjoy, const TViGEm* xbox, const TViGEm* ds4) {
+  TAssignmentMenu result;
+  TMenuItem mouse = Submenu("Mouse");
+  for (AssignmentCode code : {codes::MouseXMinus, codes::MouseXPlus, codes::MouseYMinus, codes::MouseYPlus})
+    mouse.Children.push_back(CodeItem(code));
+  result.Items.push_back(std::move(mouse));
+  result.Items.push_back({"Detect", 0, TMenuRole::Detect, {}, false});
+  if (xbox && xbox->Available()) result.Items.push_back(XboxMenu());
+  if (ds4 && ds4->Available()) result.Items.push_back(DS4Menu());
+  if (vjoy && vjoy->Enabled()) result.Items.push_back(VJoyMenu(*vjoy, result.Layout));
+  result.Items.push_back({"-", 0, TMenuRole::Separator, {}, false});
+  result.Items.push_back({"Clear", 0, TMenuRole::Clear, {}, false});
+  return result;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,56 @@
+#pragma once
+// What the assignment popup menu offers, built once from the output devices after they exist,
+// and the vJoy layout (axis ranges, hat counts) read at the same moment for the update cycle.
+// The window turns the tree into its menu; the tree itself knows no toolkit.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/assignment_code.h"
+#include "output/vigem.h"
+#include "output/vjoy.h"
+
+namespace kestrova {
+
+class TGameControl;
+
+enum class TMenuRole : uint8_t {
+  Assign,     // sets Code on the control (AssignMenuItemClick)
+  Submenu,    // holds Children
+  Detect,     // starts the key capture (DetectMenuItemClick)
+  Clear,      // sets code 0 (ClearMenuItemClick)
+  Separator,  // "-"
+};
+
+struct TMenuItem {
+  std::string Text;         // AssignmentName(Code) for a code item
+  AssignmentCode Code = 0;  // 0 for every item that is not a code item
+  TMenuRole Role = TMenuRole::Assign;
+  std::vector<TMenuItem> Children;
+  bool Hidden = false;
+};
+
+// The vJoy values the update cycle needs: the range of every axis that exists (others stay 0..0,
+// so they scale to 0) and the hat counts, each capped at 4 (0 when vJoy is not enabled).
+struct TVJoyLayout {
+  std::array<TAxisRange, 8> AxisRanges{};
+  int DiscreteHatCount = 0;
+  int ContinuousHatCount = 0;
+};
+
+struct TAssignmentMenu {
+  std::vector<TMenuItem> Items;  // top level, in menu order
+  TVJoyLayout Layout;
+
+  // The "Mouse" submenu, shown only for stick directions (see ShowFor).
+  TMenuItem& MouseItem() { return Items.front(); }
+  // Before each opening: "Mouse" is visible only when the control is a stick direction.
+  void ShowFor(TGameControl* control);
+};
+
+// A device that is null or unavailable gives no submenu. Reads the vJoy counts, axes and ranges.
+TAssignmentMenu BuildAssignmentMenu(TVJoy* vjoy, const TViGEm* xbox, const TViGEm* ds4);
+
+}  // namespace kestrova
