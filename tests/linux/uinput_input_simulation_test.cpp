@@ -11,15 +11,20 @@ namespace {
 
 class TRecordingWriter : public IEvdevWriter {
  public:
-  explicit TRecordingWriter(std::vector<TEvdevEvent>& events) : Events(events) {}
-  void Write(uint16_t type, uint16_t code, int32_t value) override { Events.push_back({type, code, value}); }
+  TRecordingWriter(std::vector<TEvdevEvent>& events, int& frames) : Events(events), Frames(frames) {}
+  void Write(std::span<const TEvdevEvent> frame) override {
+    Events.insert(Events.end(), frame.begin(), frame.end());
+    ++Frames;
+  }
   std::vector<TEvdevEvent>& Events;
+  int& Frames;
 };
 
 class UinputInputSimulation : public testing::Test {
  protected:
   std::vector<TEvdevEvent> Written;
-  TUinputInputSimulation Service{std::make_unique<TRecordingWriter>(Written)};
+  int Frames = 0;
+  TUinputInputSimulation Service{std::make_unique<TRecordingWriter>(Written, Frames)};
 };
 
 TEST_F(UinputInputSimulation, OneUpdateIsOneFrame) {
@@ -36,6 +41,7 @@ TEST_F(UinputInputSimulation, OneUpdateIsOneFrame) {
       {EV_REL, REL_Y, -4},    {EV_SYN, SYN_REPORT, 0},
   };
   EXPECT_EQ(Written, expected);
+  EXPECT_EQ(Frames, 1);
 
   Written.clear();
   Service.KeyUp(0x001E0000);
@@ -46,6 +52,7 @@ TEST_F(UinputInputSimulation, OneUpdateIsOneFrame) {
   expected = {{EV_KEY, KEY_A, 0},      {EV_KEY, KEY_NUMLOCK, 0}, {EV_KEY, KEY_PAUSE, 0},
               {EV_KEY, BTN_MIDDLE, 0}, {EV_SYN, SYN_REPORT, 0}};
   EXPECT_EQ(Written, expected);
+  EXPECT_EQ(Frames, 2);
 }
 
 TEST_F(UinputInputSimulation, NothingToDeliverWritesNothing) {
@@ -54,6 +61,7 @@ TEST_F(UinputInputSimulation, NothingToDeliverWritesNothing) {
   Service.MouseMove(0.9f, -0.9f, false);  // truncates to no motion
   Service.SendQueue();
   EXPECT_TRUE(Written.empty());
+  EXPECT_EQ(Frames, 0);
 }
 
 }  // namespace

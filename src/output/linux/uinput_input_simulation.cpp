@@ -2,7 +2,8 @@
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
-#include <linux/input-event-codes.h>
+#include <linux/input.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -36,17 +37,26 @@ TUinputDevice::~TUinputDevice() {
   if (Device) libevdev_free(Device);
 }
 
-void TUinputDevice::Write(uint16_t type, uint16_t code, int32_t value) {
-  // A refused event is dropped, as the system drops refused injections elsewhere.
-  libevdev_uinput_write_event(Uinput, type, code, value);
+void TUinputDevice::Write(std::span<const TEvdevEvent> frame) {
+  Frame.resize(frame.size());
+  for (size_t i = 0; i < frame.size(); ++i) {
+    Frame[i] = input_event{};
+    Frame[i].type = frame[i].Type;
+    Frame[i].code = frame[i].Code;
+    Frame[i].value = frame[i].Value;
+  }
+  // One write for the update (one system call, and a reader never sees half of it). A refused
+  // frame is dropped, as refused injections are elsewhere.
+  [[maybe_unused]] ssize_t written =
+      ::write(libevdev_uinput_get_fd(Uinput), Frame.data(), Frame.size() * sizeof(input_event));
 }
 
 void TUinputInputSimulation::Inject(const std::vector<TInputEvent>& events) {
   Scratch.clear();
   for (const TInputEvent& e : events) AppendEvdevEvents(e, Scratch);
   if (Scratch.empty()) return;
-  for (const TEvdevEvent& e : Scratch) Writer->Write(e.Type, e.Code, e.Value);
-  Writer->Write(EV_SYN, SYN_REPORT, 0);
+  Scratch.push_back({EV_SYN, SYN_REPORT, 0});
+  Writer->Write(Scratch);
 }
 
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 // device.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "output/linux/evdev_keys.h"
@@ -11,13 +12,15 @@
 
 struct libevdev;
 struct libevdev_uinput;
+struct input_event;
 
 namespace kestrova {
 
 class IEvdevWriter {
  public:
   virtual ~IEvdevWriter() = default;
-  virtual void Write(uint16_t type, uint16_t code, int32_t value) = 0;
+  // One frame: the events of one update with their closing SYN_REPORT, in one device write.
+  virtual void Write(std::span<const TEvdevEvent> frame) = 0;
 };
 
 // The virtual keyboard-and-mouse device, created through /dev/uinput with libevdev.
@@ -29,11 +32,12 @@ class TUinputDevice : public IEvdevWriter {
   TUinputDevice(const TUinputDevice&) = delete;
   TUinputDevice& operator=(const TUinputDevice&) = delete;
 
-  void Write(uint16_t type, uint16_t code, int32_t value) override;
+  void Write(std::span<const TEvdevEvent> frame) override;
 
  private:
   libevdev* Device = nullptr;
   libevdev_uinput* Uinput = nullptr;
+  std::vector<::input_event> Frame;
 };
 
 class TUinputInputSimulation : public TQueuedInputSimulation {
@@ -46,7 +50,7 @@ class TUinputInputSimulation : public TQueuedInputSimulation {
 
  private:
   std::unique_ptr<IEvdevWriter> Writer;
-  std::vector<TEvdevEvent> Scratch;
+  std::vector<TEvdevEvent> Scratch;  // reused from update to update
 };
 
 }  // namespace kestrova
