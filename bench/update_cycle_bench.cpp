@@ -1,0 +1,208 @@
+// One update pass over every binding of all 13 controllers plus 16 screen regions, with a mix of
+// held controls that changes every pass (so there are presses, repeats and releases):
+//  - PassCountingSink: keyboard/mouse events, vJoy and pad calls only counted (the pass itself);
+//  - PassLogDevNull: the log backend and the log devices writing JSON lines to /dev/null;
+//  - PassXTest: the XTest backend on $DISPLAY (skipped without one); reports flushes per pass.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "intake/update_cycle.h"
+#include "output/linux/xtest_input_simulation.h"
+#include "output/log_input_simulation.h"
+#include "output/log_vigem_api.h"
+#include "output/log_vjoy_api.h"
+#include "output/queued_input_simulation.h"
+#include "output/startup_bindings.h"
+
+namespace kestrova {
+namespace {
+
+class TCountingService : public TQueuedInputSimulation {
+ public:
+  uint64_t Events = 0, Sends = 0;
+
+ protected:
+  void Inject(const std::vector<TInputEvent>& events) override {
+    Events += events.size();
+    ++Sends;
+  }
+};
+
+class TCountingVJoyApi : public IVJoyApi {
+ public:
+  uint64_t Calls = 0;
+  bool vJoyEnabled() override { return true; }
+  int GetVJDStatus(uint32_t) override { return 1; }
+  bool AcquireVJD(uint32_t) override { return true; }
+  void RelinquishVJD(uint32_t) override {}
+  bool ResetAll() override { return true; }
+  int GetVJDButtonNumber(uint32_t) override { return 128; }
+  int GetVJDDiscPovNumber(uint32_t) override { return 0; }
+  int GetVJDContPovNumber(uint32_t) override { return 4; }
+  bool GetVJDAxisExist(uint32_t, uint32_t) override { return true; }
+  bool GetVJDAxisMin(uint32_t, uint32_t, int32_t* v) override { return *v = 0, true; }
+  bool GetVJDAxisMax(uint32_t, uint32_t, int32_t* v) override { return *v = 32767, true; }
+  bool SetBtn(bool, uint32_t, uint8_t) override { return ++Calls, true; }
+  bool SetAxis(int32_t, uint32_t, uint32_t) override { return ++Calls, true; }
+  bool SetDiscPov(int32_t, uint32_t, uint8_t) override { return ++Calls, true; }
+  bool SetContPov(uint32_t, uint32_t, uint8_t) override { return ++Calls, true; }
+};
+
+class TCountingViGEmApi : public IViGEmApi {
+ public:
+  uint64_t Reports = 0;
+  char Client = 0, XboxTarget = 0, DS4Target = 0;
+  void* vigem_alloc() override { return &Client; }
+  void vigem_free(void*) override {}
+  uint32_t vigem_connect(void*) override { return VIGEM_ERROR_NONE; }
+  void vigem_disconnect(void*) override {}
+  void* vigem_target_x360_alloc() override { return &XboxTarget; }
+  void* vigem_target_ds4_alloc() override { return &DS4Target; }
+  void vigem_target_free(void*) override {}
+  uint32_t vigem_target_add(void*, void*) override { return VIGEM_ERROR_NONE; }
+  uint32_t vigem_target_remove(void*, void*) override { return VIGEM_ERROR_NONE; }
+  uint32_t vigem_target_x360_update(void*, void*, const uint8_t (&)[12]) override { return ++Reports, VIGEM_ERROR_NONE; }
+  uint32_t vigem_target_ds4_update_ex(void*, void*, const uint8_t (&)[63]) override {
+    return ++Reports, VIGEM_ERROR_NONE;
+  }
+};
+
+// Every kind of code, keys weighted as users weight them.
+const AssignmentCode Mix[] = {
+    0x001E0000, 0x001F0000, 0x00200000, 0x00110000, 0x01480000, 0x01500000, 0x00390000, 0x002A0000,
+    0x02010000, 0x02020000, 0x02060000, 1, 2, 3, 4, 0x1001, 0x1002, 0x1801, 0x1804, 0x1820, 0x1823,
+    0x2001, 0x2007, 0x2021, 0x2024, 0x4001, 0x4011, 0x4025, 0, 0x001C0000, 0x00100000, 0x00120000,
+};
+
+// The controllers, bindings and regions of a busy session, and two held patterns to switch between.
+struct TWorld {
+  TControllerSet Set;
+  TControlBindings Bindings;
+  TScreenRegions Regions{Bindings};
+  TNullUpdateView View;
+  TPlatformServices Services;
+  std::unique_ptr<TVJoy> VJoy;
+  std::unique_ptr<TXboxController> Xbox;
+  std::unique_ptr<TDualShockController> DualShock;
+  std::unique_ptr<TUpdateCycle> Cycle;
+  int Phase = 0;
+
+  TWorld(std::shared_ptr<IFMXInputSimulationService> service, std::unique_ptr<IVJoyApi> vjoy,
+         std::shared_ptr<IViGEmApi> vigem) {
+    BindStartUpControls(Bindings, Set);
+    size_t i = 0;
+    for (TGameControl* control : MappedControls(Set)) Bindings.SetAssignment(control, Mix[i++ % std::size(Mix)]);
+    for (int r = 0; r < 16; ++r) {
+      float left = static_cast<float>((r % 4) * 100), top = static_cast<float>((r / 4) * 60);
+      Regions.AddRegion(0x00100000 + static_cast<AssignmentCode>(r) * 0x10000, "", {left, top, left + 90, top + 50},
+                        r != 15);
+    }
+    Services.AddPlatformService(IID_IFMXInputSimulationService, std::move(service));
+    VJoy = std::make_unique<TVJoy>(std::move(vjoy));
+    Xbox = std::make_unique<TXboxController>(vigem);
+    DualShock = std::make_unique<TDualShockController>(vigem);
+    Cycle = std::make_unique<TUpdateCycle>(Set, Bindings, View, Services);
+    Cycle->Regions = &Regions;
+    Cycle->VJoy = VJoy.get();
+    Cycle->VJoyLayout = ReadVJoyLayout(*VJoy);
+    Cycle->Xbox = Xbox.get();
+    Cycle->DualShock = DualShock.get();
+  }
+
+  // What the parser would have written: about a third of the buttons and most sticks move, and
+  // the finger is on a region in every other message.
+  void NextMessage() {
+    Phase ^= 1;
+    const uint32_t hold = Phase ? 0x0924A249u : 0x12490492u;
+    const float s = Phase ? 0.8f : -0.6f;
+    TWiiUGamePad& pad = *Set.GamePad;
+    pad.SetButtons(hold);
+    pad.SetLeftStick(s, 0.5f);
+    pad.SetRightStick(-s, 0.3f);
+    pad.tpTouch = true;
+    pad.tpX = Phase ? 120 : 500;
+    pad.tpY = Phase ? 40 : 150;
+    for (auto& remote : Set.Remotes) {
+      remote->SetButtons(hold);
+      remote->Nunchuk->SetButtons(hold >> 3);
+      remote->Nunchuk->SetNunchukStick(s, -0.4f);
+      remote->Classic->SetButtons(hold >> 1);
+      remote->Classic->SetLeftStick(0.2f, s);
+      remote->Classic->SetRightStick(-s, -s);
+    }
+    for (auto& g : Set.GameCubes) {
+      g->SetButtons(hold >> 2);
+      g->SetControlStick(Phase ? 100 : -90, 40);
+      g->SetCStick(-30, Phase ? 127 : 0);
+    }
+    for (auto& p : Set.ProControllers) {
+      p->SetButtons(hold);
+      p->SetLeftStick(s, s);
+      p->SetRightStick(0.1f, -s);
+    }
+  }
+};
+
+// Only the pass is timed (manual time): writing the next message is the parser's work.
+void TimedPass(benchmark::State& state, TUpdateCycle& cycle) {
+  auto start = std::chrono::steady_clock::now();
+  cycle.Run();
+  state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void BM_PassCountingSink(benchmark::State& state) {
+  auto service = std::make_shared<TCountingService>();
+  auto vjoyApi = std::make_unique<TCountingVJoyApi>();
+  TCountingVJoyApi* vjoyCalls = vjoyApi.get();
+  auto vigem = std::make_shared<TCountingViGEmApi>();
+  TWorld world(service, std::move(vjoyApi), vigem);
+  for (auto _ : state) {
+    world.NextMessage();
+    TimedPass(state, *world.Cycle);
+  }
+  const double passes = static_cast<double>(service->Sends);
+  state.counters["bindings"] = static_cast<double>(world.Bindings.size());
+  state.counters["input_events_per_pass"] = static_cast<double>(service->Events) / passes;
+  state.counters["vjoy_calls_per_pass"] = static_cast<double>(vjoyCalls->Calls) / passes;
+  state.counters["pad_reports_per_pass"] = static_cast<double>(vigem->Reports) / passes;
+}
+BENCHMARK(BM_PassCountingSink)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+void BM_PassLogDevNull(benchmark::State& state) {
+  auto log = std::make_shared<TOutputLog>(std::string("/dev/null"));
+  TWorld world(std::make_shared<TLogInputSimulation>(log), std::make_unique<TLogVJoyApi>(log),
+               std::make_shared<TLogViGEmApi>(log));
+  for (auto _ : state) {
+    world.NextMessage();
+    TimedPass(state, *world.Cycle);
+  }
+}
+BENCHMARK(BM_PassLogDevNull)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+void BM_PassXTest(benchmark::State& state) {
+  std::shared_ptr<TXTestInputSimulation> service;
+  try {
+    service = std::make_shared<TXTestInputSimulation>();
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  TWorld world(service, std::make_unique<TCountingVJoyApi>(), std::make_shared<TCountingViGEmApi>());
+  uint64_t passes = 0;
+  for (auto _ : state) {
+    world.NextMessage();
+    TimedPass(state, *world.Cycle);
+    ++passes;
+  }
+  state.counters["flushes_per_pass"] = static_cast<double>(service->FlushCount()) / static_cast<double>(passes);
+}
+BENCHMARK(BM_PassXTest)->UseManualTime()->Iterations(5000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kestrova
+
+BENCHMARK_MAIN();
