@@ -1,0 +1,52 @@
+#pragma once
+// The UDP server of the homebrew client: one input message per datagram, nothing sent back.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "intake/circular_buffer.h"
+#include "intake/peer_filter.h"
+
+namespace kestrova {
+
+class TUdpIntake {
+ public:
+  // queue: where texts go; nullptr means ThreadedStringQueue as it is at the time of a push.
+  explicit TUdpIntake(TCircularBuffer* queue = nullptr);
+  ~TUdpIntake();
+  TUdpIntake(const TUdpIntake&) = delete;
+  TUdpIntake& operator=(const TUdpIntake&) = delete;
+
+  // Listens on every local IPv4 address at port (0 picks a free one). Throws std::runtime_error
+  // when already active or when the port cannot be bound.
+  void Start(uint16_t port);
+  // Stops listening; datagrams already queued stay queued.
+  void Stop();
+  bool Active() const { return Running.load(); }
+  uint16_t LocalPort() const { return BoundPort.load(); }
+
+  TPeerFilter PeerFilter;
+
+  // Largest UDP payload, so any datagram is received whole.
+  static constexpr size_t ReceiveBufferSize = 65535;
+
+  // The read handler, on the listening thread: counts the request, decodes the payload as
+  // UTF-8 (ill-formed bytes become U+FFFD) and pushes it.
+  void IdUDPServerUDPRead(std::string_view bytes);
+
+ private:
+  struct TListener;
+
+  TCircularBuffer* Queue;
+  std::mutex StartStopLock;
+  std::unique_ptr<TListener> Listener;
+  std::thread Thread;
+  std::atomic<bool> Running{false};
+  std::atomic<uint16_t> BoundPort{0};
+};
+
+}  // namespace kestrova

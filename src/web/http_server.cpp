@@ -1,0 +1,318 @@
+#include "web/http_server.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include "web/form_decoding.h"
+
+namespace kestrova {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+
+struct THTTPServer::TListener {
+  asio::io_context Io;
+  tcp::acceptor Acceptor{Io};
+  asio::steady_timer Timer{Io};
+  std::chrono::milliseconds Interval{1000};
+};
+
+struct THTTPServer::TClient {
+  std::unique_ptr<TWebConnection> Connection;
+  std::thread Thread;
+  std::atomic<bool> Done{false};
+};
+
+namespace {
+
+bool IsNoBodyStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+
+bool ContainsNoCase(std::string text, std::string_view what) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text.find(what) != std::string::npos;
+}
+
+TWebRequest MakeRequest(http::request<http::string_body>& message, const TWebConnection& connection) {
+  TWebRequest request;
+  request.Method = std::string(message.method_string());
+  request.Command = CommandFromMethod(request.Method);
+  request.Target = std::string(message.target());
+  const size_t question = request.Target.find('?');
+  request.Path = request.Target.substr(0, question);
+  if (question != std::string::npos) request.Query = request.Target.substr(question + 1);
+  request.Document = PercentDecode(request.Path);
+  request.VersionMajor = static_cast<int>(message.version() / 10);
+  request.VersionMinor = static_cast<int>(message.version() % 10);
+  for (const auto& field : message) {
+    std::string name(field.name_string());
+    std::string value(field.value());
+    request.RawHeaders.push_back(name + ": " + value);
+    request.Headers.emplace_back(std::move(name), std::move(value));
+  }
+  request.UserAgent = std::string(message[http::field::user_agent]);
+  request.ContentType = std::string(message[http::field::content_type]);
+  request.Body = std::move(message.body());
+  request.RemoteAddress = connection.RemoteAddress;
+  request.RemotePort = connection.RemotePort;
+  return request;
+}
+
+// A short plain answer for requests that never reach a handler (bad request, too large).
+void AnswerPlain(TWebConnection& connection, int status) {
+  const std::string body = "<HTML><BODY><B>" + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
+                           "</B></BODY></HTML>";
+  connection.Write("HTTP/1.1 " + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
+                   "\r\nConnection: close\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+}  // namespace
+
+THTTPServer::THTTPServer() = default;
+
+THTTPServer::~THTTPServer() { Stop(); }
+
+void THTTPServer::Start(uint16_t port) {
+  std::lock_guard<std::mutex> lock(StartStopLock);
+  if (Running.load()) throw std::runtime_error("The HTTP server is already active");
+  auto listener = std::make_unique<TListener>();
+  auto& acceptor = listener->Acceptor;
+  boost::system::error_code ec;
+  // One dual-stack socket for IPv6 and IPv4; IPv4 alone where the system has no IPv6.
+  acceptor.open(tcp::v6(), ec);
+  if (!ec) acceptor.set_option(asio::ip::v6_only(false), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(tcp::endpoint(tcp::v6(), port), ec);
+  if (ec && ec != asio::error::address_in_use && ec != asio::error::access_denied) {
+    boost::system::error_code closeError;
+    acceptor.close(closeError);
+    ec.clear();
+    acceptor.open(tcp::v4(), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(tcp::endpoint(tcp::v4(), port), ec);
+  }
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) throw std::runtime_error("Could not listen on port " + std::to_string(port) + ": " + ec.message());
+  BoundPort = acceptor.local_endpoint().port();
+  listener->Interval = std::clamp(Limits.IdleTimeout / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
+
+  StopRequested = false;
+  Listener = std::move(listener);
+  TListener* l = Listener.get();
+  // Accepting is asynchronous so that Stop can end it by stopping the io_context.
+  auto accept = std::make_shared<std::function<void()>>();
+  *accept = [this, l, weak = std::weak_ptr<std::function<void()>>(accept)] {
+    l->Acceptor.async_accept([this, weak](const boost::system::error_code& error, tcp::socket socket) {
+      if (error == asio::error::operation_aborted) return;
+      if (!error) Accepted(std::move(socket));
+      if (auto next = weak.lock()) (*next)();
+    });
+  };
+  auto tick = std::make_shared<std::function<void()>>();
+  *tick = [this, l, weak = std::weak_ptr<std::function<void()>>(tick)] {
+    l->Timer.expires_after(l->Interval);
+    l->Timer.async_wait([this, weak](const boost::system::error_code& error) {
+      if (error) return;
+      Housekeeping();
+      if (auto next = weak.lock()) (*next)();
+    });
+  };
+  (*accept)();
+  (*tick)();
+  ListenerThread = std::thread([l, accept, tick] { l->Io.run(); });
+  Running = true;
+}
+
+void THTTPServer::Stop() {
+  std::lock_guard<std::mutex> lock(StartStopLock);
+  if (!Listener) return;
+  StopRequested = true;
+  Listener->Io.stop();
+  if (ListenerThread.joinable()) ListenerThread.join();
+  boost::system::error_code ec;
+  Listener->Acceptor.close(ec);
+  {
+    std::lock_guard<std::mutex> clientsLock(ClientsLock);
+    for (auto& client : Clients) client->Connection->Shutdown();
+  }
+  // The listener thread has ended, so nothing adds clients any more.
+  for (auto& client : Clients)
+    if (client->Thread.joinable()) client->Thread.join();
+  Clients.clear();
+  Listener.reset();
+  BoundPort = 0;
+  Running = false;
+}
+
+size_t THTTPServer::ConnectionCount() {
+  std::lock_guard<std::mutex> lock(ClientsLock);
+  return static_cast<size_t>(std::count_if(Clients.begin(), Clients.end(), [](const auto& c) { return !c->Done.load(); }));
+}
+
+void THTTPServer::Accepted(tcp::socket socket) {
+  Housekeeping();
+  std::lock_guard<std::mutex> lock(ClientsLock);
+  const auto live = std::count_if(Clients.begin(), Clients.end(), [](const auto& c) { return !c->Done.load(); });
+  if (static_cast<size_t>(live) >= Limits.MaxConnections) {
+    boost::system::error_code ec;
+    socket.close(ec);
+    return;
+  }
+  auto client = std::make_unique<TClient>();
+  client->Connection = std::make_unique<TWebConnection>(std::move(socket), Limits);
+  TClient* c = client.get();
+  Clients.push_back(std::move(client));
+  c->Thread = std::thread([this, c] {
+    Serve(*c);
+    c->Done = true;
+  });
+}
+
+void THTTPServer::Housekeeping() {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(ClientsLock);
+  for (auto it = Clients.begin(); it != Clients.end();) {
+    TClient& client = **it;
+    if (client.Done.load()) {
+      if (client.Thread.joinable()) client.Thread.join();
+      it = Clients.erase(it);
+      continue;
+    }
+    if (now - client.Connection->LastActivity() > Limits.IdleTimeout) client.Connection->Shutdown();
+    ++it;
+  }
+}
+
+void THTTPServer::Serve(TClient& client) {
+  TWebConnection& connection = *client.Connection;
+  const bool allowed = PeerFilter.Allows(connection.PeerAddress);
+  try {
+    while (!StopRequested.load() && connection.Connected()) {
+      http::request_parser<http::string_body> parser;
+      parser.body_limit(Limits.MaxBodySize);
+      parser.header_limit(64 * 1024);
+      boost::system::error_code ec;
+      http::read_header(connection.Stream, connection.Buffer, parser, ec);
+      if (!ec && !parser.is_done()) {
+        if (allowed && ContainsNoCase(std::string(parser.get()[http::field::expect]), "100-continue"))
+          connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
+        http::read(connection.Stream, connection.Buffer, parser, ec);
+      }
+      if (ec) {
+        // A client that went away is normal; a malformed or oversized request is told why.
+        if (ec == http::error::body_limit)
+          AnswerPlain(connection, 413);
+        else if (ec == http::error::header_limit)
+          AnswerPlain(connection, 431);
+        else if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+                 ec != http::error::end_of_stream && ec != http::error::partial_message && connection.Connected())
+          AnswerPlain(connection, 400);
+        break;
+      }
+      auto& message = parser.get();
+      const bool keepAlive = message.keep_alive();
+      TWebRequest request = MakeRequest(message, connection);
+      TWebResponse response;
+      TWebContext context{connection};
+      if (!allowed) {
+        response.ResponseNo = 403;
+        response.CloseConnection = true;
+      } else {
+        try {
+          const auto command = request.Command;
+          const bool get = command == THTTPCommand::hcHEAD || command == THTTPCommand::hcGET ||
+                           command == THTTPCommand::hcPOST;
+          const TCommandEvent& event = get ? OnCommandGet : OnCommandOther;
+          if (event) event(context, request, response);
+        } catch (const std::exception& error) {
+          if (response.Detached) break;
+          response = TWebResponse{};
+          response.ResponseNo = 500;
+          response.CharSet = "utf-8";
+          response.SetText(error.what());
+        }
+      }
+      if (response.Detached) break;
+      Answer(connection, request, response, keepAlive);
+      if (response.CloseConnection || !keepAlive) break;
+    }
+  } catch (const std::exception&) {
+    // The connection failed while reading or writing; nothing left to answer.
+  }
+  connection.Shutdown();
+}
+
+void THTTPServer::Answer(TWebConnection& connection, const TWebRequest& request, TWebResponse& response,
+                         bool keepAlive) {
+  const int status = response.ResponseNo;
+  const bool noBody = IsNoBodyStatus(status);
+  if (!response.HasContent() && !response.ContentLength && !noBody) {
+    response.SetText("<HTML><BODY><B>" + std::to_string(status) + " " +
+                     std::string(response.ResponseText.empty() ? ReasonPhrase(status) : response.ResponseText) +
+                     "</B></BODY></HTML>");
+    response.ContentType = "text/html; charset=utf-8";
+  }
+  if (status == 404) response.CloseConnection = true;
+
+  std::string contentType = response.ContentType;
+  if (contentType.empty()) {
+    if (response.HasContent()) contentType = "text/html; charset=" + (response.CharSet.empty() ? std::string("utf-8") : response.CharSet);
+  } else if (!response.CharSet.empty() && !ContainsNoCase(contentType, "charset=")) {
+    contentType += "; charset=" + response.CharSet;
+  }
+  const uint64_t length = response.ContentLength.value_or(response.BodySize());
+  const bool close = response.CloseConnection || !keepAlive;
+
+  std::string header;
+  header.reserve(256);
+  header += "HTTP/1.1 ";
+  header += std::to_string(status);
+  header += ' ';
+  header += response.ResponseText.empty() ? ReasonPhrase(status) : std::string_view(response.ResponseText);
+  header += close ? "\r\nConnection: close" : "\r\nConnection: keep-alive";
+  if (!contentType.empty()) header += "\r\nContent-Type: " + contentType;
+  if (!noBody) header += "\r\nContent-Length: " + std::to_string(length);
+  if (!response.LastModified.empty()) header += "\r\nLast-Modified: " + response.LastModified;
+  if (!response.Location.empty()) header += "\r\nLocation: " + response.Location;
+  for (const auto& [name, value] : response.CustomHeaders) header += "\r\n" + name + ": " + value;
+  header += "\r\n\r\n";
+
+  const bool sendBody = !noBody && request.Command != THTTPCommand::hcHEAD;
+  if (!sendBody || !response.HasContent()) {
+    asio::write(connection.Stream, asio::buffer(header));
+    return;
+  }
+  if (auto* text = std::get_if<std::string>(&response.Content)) {
+    const std::array<asio::const_buffer, 2> parts{asio::buffer(header), asio::buffer(*text)};
+    asio::write(connection.Stream, parts);
+  } else if (auto* bytes = std::get_if<std::span<const unsigned char>>(&response.Content)) {
+    const std::array<asio::const_buffer, 2> parts{asio::buffer(header), asio::buffer(bytes->data(), bytes->size())};
+    asio::write(connection.Stream, parts);
+  } else if (auto* body = std::get_if<TStreamBody>(&response.Content)) {
+    asio::write(connection.Stream, asio::buffer(header));
+    std::istream& in = *body->Stream;
+    in.seekg(static_cast<std::streamoff>(body->Offset));
+    std::vector<char> chunk(64 * 1024);
+    uint64_t left = body->Length;
+    while (left > 0) {
+      in.read(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(left, chunk.size())));
+      const auto got = static_cast<size_t>(in.gcount());
+      // A file that shrank while being sent cannot fill the promised length: end the connection.
+      if (got == 0) throw std::runtime_error("The body stream ended early");
+      asio::write(connection.Stream, asio::buffer(chunk.data(), got));
+      left -= got;
+    }
+  }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,31 @@
+#pragma once
+// The receive-only WebSocket endpoint: any request that carries a key header is upgraded, and
+// each text frame it sends afterwards becomes one input message.
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "intake/circular_buffer.h"
+#include "web/web_connection.h"
+#include "web/web_request.h"
+
+namespace kestrova {
+
+inline constexpr std::string_view WebSocketGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+// Base64 of the SHA-1 of key + GUID: the Sec-WebSocket-Accept value (28 characters).
+std::string WebSocketAcceptKey(std::string_view key);
+
+// The key of the first raw header line that, lower-cased, begins with "sec-websocket-key:",
+// trimmed and in its own letter case; nothing when no line does.
+std::optional<std::string> FindWebSocketKey(const TWebRequest& request);
+
+// Writes the 101 answer, then reads frames until a close frame, an unmasked or oversized frame,
+// invalid UTF-8 in a text frame, a failed read, or closing is raised. Each text frame is pushed
+// onto queue (nullptr: ThreadedStringQueue). Nothing is ever sent after the 101.
+void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularBuffer* queue,
+                    const std::atomic<bool>& closing);
+
+}  // namespace kestrova

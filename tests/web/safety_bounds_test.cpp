@@ -1,0 +1,120 @@
+// Who the server answers and the bounds that end one connection while the rest go on.
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "web/web_data_module.h"
+#include "web_test_client.h"
+
+namespace kestrova {
+namespace {
+
+using testing::TakeTexts;
+using testing::TTestClient;
+
+TEST(PeerFilterOnHTTPTest, ARefusedPeerGetsForbiddenForEverything) {
+  TCircularBuffer queue(10);
+  TWebDataModule module(&queue);
+  module.HTTPServer.PeerFilter.SetNetworks({*TPeerFilter::ParseNetwork("10.0.0.0/8")});
+  module.HTTPServer.Start(0);
+  const uint16_t port = module.HTTPServer.LocalPort();
+  for (const char* path : {"/info.html", "/nothing"}) {
+    TTestClient client(port);
+    const auto answer = client.Request("GET", path);
+    EXPECT_EQ(answer.Status, 403) << path;
+    EXPECT_TRUE(client.WaitClosed());
+  }
+  TTestClient button(port);
+  EXPECT_EQ(button.Request("POST", "/button", "Content-Type: application/x-www-form-urlencoded\r\n", "{}").Status, 403);
+  TTestClient socket(port);
+  EXPECT_EQ(socket.Upgrade().Status, 403);
+  EXPECT_TRUE(TakeTexts(queue, 1, 100).empty());
+
+  module.HTTPServer.PeerFilter.SetAllowAnySender(true);
+  TTestClient allowed(port);
+  EXPECT_EQ(allowed.Request("GET", "/info.html").Status, 200);
+}
+
+TEST(ConnectionBoundsTest, ConnectionsPastTheCapAreClosedTheOthersGoOn) {
+  TWebDataModule module;
+  module.HTTPServer.Limits.MaxConnections = 2;
+  module.HTTPServer.Start(0);
+  const uint16_t port = module.HTTPServer.LocalPort();
+  TTestClient first(port), second(port);
+  ASSERT_EQ(first.Request("GET", "/kestrova.css").Status, 200);
+  ASSERT_EQ(second.Request("GET", "/kestrova.css").Status, 200);
+  TTestClient third(port);
+  EXPECT_TRUE(third.WaitClosed());
+  EXPECT_EQ(first.Request("GET", "/kestrova.js").Status, 200);
+  // A closed connection frees its place.
+  {
+    TTestClient gone(port);  // refused too, still at the cap
+    EXPECT_TRUE(gone.WaitClosed());
+  }
+  second.Send("GET /nothing HTTP/1.1\r\n\r\n");  // 404 closes it
+  EXPECT_EQ(second.ReadResponse().Status, 404);
+  EXPECT_TRUE(second.WaitClosed());
+  bool served = false;
+  for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+    TTestClient fourth(port, 1000);
+    try {
+      served = fourth.Request("GET", "/kestrova.css").Status == 200;
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST(ConnectionBoundsTest, IdleConnectionsAreClosedBusyOnesStay) {
+  TCircularBuffer queue(10);
+  TWebDataModule module(&queue);
+  module.HTTPServer.Limits.IdleTimeout = std::chrono::milliseconds(300);
+  module.HTTPServer.Start(0);
+  const uint16_t port = module.HTTPServer.LocalPort();
+  TTestClient silent(port, 5000);
+  TTestClient busy(port, 5000);
+  TTestClient socket(port, 5000);
+  ASSERT_EQ(socket.Upgrade().Status, 101);
+  const auto start = std::chrono::steady_clock::now();
+  // Busy connections keep sending well within the time-out for three time-outs.
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(busy.Request("GET", "/kestrova.css").Status, 200);
+    ASSERT_TRUE(socket.Send(TTestClient::Frame(1, "tick")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(TakeTexts(queue, 9).size(), 9u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_TRUE(silent.WaitClosed());
+  EXPECT_EQ(busy.Request("GET", "/kestrova.css").Status, 200);
+  // A WebSocket that goes quiet ends the same way.
+  EXPECT_TRUE(socket.WaitClosed());
+}
+
+TEST(ConnectionBoundsTest, ABodyPastTheBoundEndsThatConnection) {
+  TWebDataModule module;
+  module.HTTPServer.Limits.MaxBodySize = 1000;
+  module.HTTPServer.Start(0);
+  const uint16_t port = module.HTTPServer.LocalPort();
+  TTestClient client(port);
+  const auto answer = client.Request("POST", "/button", "Content-Type: application/x-www-form-urlencoded\r\n",
+                                     std::string(2000, 'x'));
+  EXPECT_EQ(answer.Status, 413);
+  EXPECT_TRUE(client.WaitClosed());
+  TTestClient other(port);
+  EXPECT_EQ(other.Request("POST", "/button", "Content-Type: application/x-www-form-urlencoded\r\n",
+                          std::string(1000, 'x')).Status, 200);
+}
+
+TEST(ConnectionBoundsTest, AMalformedRequestGetsBadRequest) {
+  TWebDataModule module;
+  module.HTTPServer.Start(0);
+  TTestClient client(module.HTTPServer.LocalPort());
+  ASSERT_TRUE(client.Send("NOT A REQUEST\r\n\r\n"));
+  EXPECT_EQ(client.ReadResponse().Status, 400);
+  EXPECT_TRUE(client.WaitClosed());
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,163 @@
+// The WebSocket endpoint over real sockets: handshake, frame reading and how connections end.
+
+#include "web/websocket.h"
+
+#include <gtest/gtest.h>
+
+#include "web/web_data_module.h"
+#include "web_test_client.h"
+
+namespace kestrova {
+namespace {
+
+using testing::TakeTexts;
+using testing::TTestClient;
+
+TEST(WebSocketAcceptKeyTest, MatchesTheHandshakeExampleOfTheProtocol) {
+  EXPECT_EQ(WebSocketAcceptKey("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+  EXPECT_EQ(WebSocketAcceptKey("").size(), 28u);
+}
+
+TEST(FindWebSocketKeyTest, TakesTheFirstKeyLineInAnyLetterCase) {
+  struct Case {
+    std::vector<std::string> Lines;
+    std::optional<std::string> Key;
+  };
+  const Case cases[] = {
+      {{"Host: x", "Sec-WebSocket-Key: abcDEF=="}, "abcDEF=="},
+      {{"SEC-WEBSOCKET-KEY:   MixedCase==  "}, "MixedCase=="},
+      {{"sec-websocket-key:tight"}, "tight"},
+      {{"Sec-WebSocket-Key: first", "Sec-WebSocket-Key: second"}, "first"},
+      {{"Sec-WebSocket-Keys: x"}, std::nullopt},  // a different header name that begins alike
+      {{"Sec-WebSocket-Version: 13", "Upgrade: websocket"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TWebRequest request;
+    request.RawHeaders = c.Lines;
+    EXPECT_EQ(FindWebSocketKey(request), c.Key) << c.Lines.front();
+  }
+}
+
+class WebSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Module.HTTPServer.Start(0); }
+  uint16_t Port() const { return Module.HTTPServer.LocalPort(); }
+  // An open WebSocket on path.
+  std::unique_ptr<TTestClient> Open(const std::string& path = "/") {
+    auto client = std::make_unique<TTestClient>(Port());
+    const auto answer = client->Upgrade(path);
+    EXPECT_EQ(answer.Status, 101);
+    return client;
+  }
+
+  TCircularBuffer Queue{10};
+  TWebDataModule Module{&Queue};
+};
+
+TEST_F(WebSocketTest, HandshakeAnswersWithExactlyTheUpgradeHeaders) {
+  TTestClient client(Port());
+  const auto answer = client.Upgrade("/video", "sEc-WeBsOcKeT-kEy:    dGhlIHNhbXBsZSBub25jZQ==   \r\n");
+  EXPECT_EQ(answer.StatusLine, "HTTP/1.1 101 Switching Protocols");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Connection", "Upgrade"},
+      {"Upgrade", "websocket"},
+      {"Sec-WebSocket-Accept", "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
+      {"Content-Type", "text/html; charset=utf-8"},
+      {"Content-Length", "0"},
+  };
+  EXPECT_EQ(answer.Headers, expected);
+  EXPECT_TRUE(client.Pending.empty());
+}
+
+TEST_F(WebSocketTest, AnyMethodAndPathIsUpgradedWhenTheKeyIsThere) {
+  for (const char* request : {"POST /info.html HTTP/1.1\r\nContent-Length: 0\r\n",
+                              "DELETE /nothing HTTP/1.1\r\n", "HEAD /kestrova.css HTTP/1.1\r\n"}) {
+    SCOPED_TRACE(request);
+    TTestClient client(Port());
+    ASSERT_TRUE(client.Send(std::string(request) + "Sec-WebSocket-Key: k\r\n\r\n"));
+    EXPECT_EQ(client.ReadResponse().Status, 101);
+  }
+  // The first of two key lines counts.
+  TTestClient client(Port());
+  const auto answer =
+      client.Upgrade("/", "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Key: other\r\n");
+  EXPECT_EQ(answer.Header("Sec-WebSocket-Accept"), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+}
+
+TEST_F(WebSocketTest, TextFramesArePushedOtherFramesDropped) {
+  auto client = Open();
+  std::string frames;
+  frames += TTestClient::Frame(1, "{\"a\":1}");
+  frames += TTestClient::Frame(9, "ping?");                     // ping: dropped, no pong
+  frames += TTestClient::Frame(1, "first part", false);         // FIN 0: pushed by itself
+  frames += TTestClient::Frame(0, "continued");                 // continuation: dropped
+  frames += TTestClient::Frame(2, "binary");                    // binary: dropped
+  frames += TTestClient::Frame(1, "");                          // empty text
+  frames += TTestClient::Frame(1, "short", true, true, 16);     // 16-bit length below 126
+  frames += TTestClient::Frame(1, "long form", true, true, 64); // 64-bit length
+  frames += TTestClient::Frame(1, "caf\xC3\xA9");
+  ASSERT_TRUE(client->Send(frames));
+  const auto texts = TakeTexts(Queue, 6);
+  const std::vector<std::string> expected = {"{\"a\":1}", "first part", "", "short", "long form", "caf\xC3\xA9"};
+  EXPECT_EQ(texts, expected);
+  client->SetTimeout(300);
+  EXPECT_TRUE(client->NothingArrives());  // no pong, no answer of any kind
+}
+
+TEST_F(WebSocketTest, FramesUpToTheBoundAreAccepted) {
+  auto client = Open();
+  const std::string big(Module.HTTPServer.Limits.MaxFramePayload, 'x');
+  ASSERT_TRUE(client->Send(TTestClient::Frame(1, big)));
+  const auto texts = TakeTexts(Queue, 1);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], big);
+}
+
+TEST_F(WebSocketTest, ConnectionEndsWithoutReply) {
+  struct Case {
+    const char* Name;
+    std::string Frame;
+  };
+  const std::string oversized = [] {
+    // Only the header: the server must not wait for (or allocate) the stated payload.
+    std::string f = "\x81\xFF";
+    const uint64_t n = 64 * 1024 + 1;
+    for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>(n >> (8 * i)));
+    return f + "abcd";
+  }();
+  const Case cases[] = {
+      {"close frame", TTestClient::Frame(8, "\x03\xE8")},
+      {"unmasked frame", TTestClient::Frame(1, "{}", true, false)},
+      {"invalid UTF-8", TTestClient::Frame(1, "bad \xFF\xFE text")},
+      {"overlong UTF-8", TTestClient::Frame(1, "\xC0\xAF")},
+      {"oversized frame", oversized},
+      {"64-bit length with its top bit", std::string("\x81\xFF\x80\x00\x00\x00\x00\x00\x00\x01", 10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto client = Open();
+    ASSERT_TRUE(client->Send(TTestClient::Frame(1, "before") + c.Frame + TTestClient::Frame(1, "after")));
+    EXPECT_TRUE(client->WaitClosed());
+    EXPECT_TRUE(client->Pending.empty());
+    EXPECT_EQ(TakeTexts(Queue, 1), std::vector<std::string>{"before"});
+  }
+}
+
+TEST_F(WebSocketTest, TheSamePathWithoutKeyIsRoutedNormally) {
+  TTestClient client(Port());
+  EXPECT_EQ(client.Request("GET", "/info.html").Status, 200);
+}
+
+TEST_F(WebSocketTest, ClosingTheModuleEndsOpenSockets) {
+  auto module = std::make_unique<TWebDataModule>(&Queue);
+  module->HTTPServer.Start(0);
+  TTestClient client(module->HTTPServer.LocalPort());
+  ASSERT_EQ(client.Upgrade().Status, 101);
+  ASSERT_TRUE(client.Send(TTestClient::Frame(1, "one")));
+  ASSERT_EQ(TakeTexts(Queue, 1).size(), 1u);
+  module.reset();
+  EXPECT_TRUE(client.WaitClosed());
+}
+
+}  // namespace
+}  // namespace kestrova
