@@ -108,7 +108,7 @@ struct TWorld {
     Cycle = std::make_unique<TUpdateCycle>(Set, Bindings, View, Services);
     Cycle->Regions = &Regions;
     Cycle->VJoy = VJoy.get();
-    Cycle->VJoyLayout = ReadVJoyLayout(*VJoy);
+    Cycle->VJoyLayout = BuildAssignmentMenu(VJoy.get(), Xbox.get(), DualShock.get()).Layout;
     Cycle->Xbox = Xbox.get();
     Cycle->DualShock = DualShock.get();
   }

@@ -6,7 +6,7 @@
 //
 //   TUpdateCycle cycle(parser.Controllers, bindings, view);
 //   cycle.Regions = &regions;                 // optional
-//   cycle.VJoy = vjoy; cycle.VJoyLayout = ReadVJoyLayout(*vjoy);   // optional devices
+//   cycle.VJoy = vjoy; cycle.VJoyLayout = menu.Layout;   // optional devices, layout from BuildAssignmentMenu
 //   THTTPParser parser(..., [&] { cycle.Run(); }, &dispatcher);
 //
 // Runs on the main thread only, while the parser waits.
@@ -23,7 +23,7 @@
 #include "output/screen_regions.h"
 #include "output/vigem.h"
 #include "output/vjoy.h"
-#include "output/vjoy_layout.h"
+#include "output/assignment_menu.h"  // TVJoyLayout
 
 namespace kestrova {
 

@@ -273,7 +273,7 @@ class UpdateCycleVJoy : public UpdateCycle {
     UpdateCycle::SetUp();
     VJoy = std::make_unique<TVJoy>(std::make_unique<TRecordingVJoyApi>(Calls));
     Cycle.VJoy = VJoy.get();
-    Cycle.VJoyLayout = ReadVJoyLayout(*VJoy);
+    Cycle.VJoyLayout = BuildAssignmentMenu(VJoy.get(), nullptr, nullptr).Layout;
   }
   std::vector<std::string> Calls;
   std::unique_ptr<TVJoy> VJoy;
