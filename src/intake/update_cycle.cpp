@@ -141,6 +141,7 @@ void TUpdateCycle::Run() {
       for (int h = 1; h <= std::min(VJoyLayout.ContinuousHatCount, 4); ++h)
         VJoy->SetContinuousHat(Sums.Hats[h - 1], static_cast<uint8_t>(h));
     }
+    VJoy->Flush();
   }
 
   if (Sums.MouseX != 0 || Sums.MouseY != 0) {

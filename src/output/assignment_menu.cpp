@@ -8,7 +8,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr int kHatLimit = 4;
 constexpr int kAxisCount = 8;
 constexpr uint32_t kFirstUsage = 0x30;
 // Codes exist for 128 vJoy buttons; a library reporting more gets no further items.
@@ -40,32 +39,26 @@ TMenuItem DS4Menu() {
   return menu;
 }
 
-int Capped(int count, int limit) { return std::clamp(count, 0, limit); }
-
 TMenuItem VJoyMenu(TVJoy& vjoy, TVJoyLayout& layout) {
   TMenuItem menu = Submenu("vJoy");
+  layout = ReadVJoyLayout(vjoy);
 
   TMenuItem axes = Submenu("Axes");
   for (int i = 0; i < kAxisCount; ++i) {
-    const uint32_t usage = kFirstUsage + i;
-    if (!vjoy.AxisExists(usage)) continue;
+    if (!vjoy.AxisExists(kFirstUsage + i)) continue;
     axes.Children.push_back(CodeItem(codes::VJoyAxisFirst + 2 * i));
     axes.Children.push_back(CodeItem(codes::VJoyAxisFirst + 2 * i + 1));
-    TAxisRange& range = layout.AxisRanges[i];
-    vjoy.AxisRange(usage, range.Minimum, range.Maximum);  // left 0..0 unless both ends are known
   }
   axes.Hidden = axes.Children.empty();
   menu.Children.push_back(std::move(axes));
 
-  layout.ContinuousHatCount = Capped(vjoy.ContinuousHatCount(), kHatLimit);
-  layout.DiscreteHatCount = Capped(vjoy.DiscreteHatCount(), kHatLimit);
   TMenuItem hat = Submenu("Hat");
   const int hats = std::max(layout.ContinuousHatCount, layout.DiscreteHatCount);
   AddRange(hat, codes::VJoyHatFirst, codes::VJoyHatFirst + 4 * hats - 1);
   hat.Hidden = hat.Children.empty();
   menu.Children.push_back(std::move(hat));
 
-  const int buttons = Capped(vjoy.ButtonCount(), kButtonLimit);
+  const int buttons = std::clamp(vjoy.ButtonCount(), 0, kButtonLimit);
   AddRange(menu, codes::VJoyButtonFirst, codes::VJoyButtonFirst + buttons - 1);
   return menu;
 }

@@ -11,6 +11,7 @@
 #include "output/assignment_code.h"
 #include "output/vigem.h"
 #include "output/vjoy.h"
+#include "output/vjoy_layout.h"
 
 namespace kestrova {
 
@@ -32,17 +33,9 @@ struct TMenuItem {
   bool Hidden = false;
 };
 
-// The vJoy values the update cycle needs: the range of every axis that exists (others stay 0..0,
-// so they scale to 0) and the hat counts, each capped at 4 (0 when vJoy is not enabled).
-struct TVJoyLayout {
-  std::array<TAxisRange, 8> AxisRanges{};
-  int DiscreteHatCount = 0;
-  int ContinuousHatCount = 0;
-};
-
 struct TAssignmentMenu {
   std::vector<TMenuItem> Items;  // top level, in menu order
-  TVJoyLayout Layout;
+  TVJoyLayout Layout;  // read while the menu is built (all 0 without an enabled vJoy)
 
   // The "Mouse" submenu, shown only for stick directions (see ShowFor).
   TMenuItem& MouseItem() { return Items.front(); }

@@ -77,6 +77,7 @@ class TRecordingVJoyApi : public IVJoyApi {
     Calls.push_back("cont " + std::to_string(hat) + " " + std::to_string(value));
     return true;
   }
+  void Flush() override { Calls.push_back("flush"); }
   std::vector<std::string>& Calls;
 };
 
@@ -285,7 +286,7 @@ TEST_F(UpdateCycleVJoy, OpposedAxisHalvesCancel) {
   Set.GamePad->SetLeftStick(0.5f, 0.0f);
   Set.GamePad->SetRightStick(0.5f, 0.0f);
   Pass();
-  EXPECT_EQ(Calls, std::vector<std::string>{"axis 48 16384"});
+  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 48 16384", "flush"}));
 }
 
 TEST_F(UpdateCycleVJoy, ReleasedAxisIsSentOnceMoreAtTheCentre) {
@@ -295,7 +296,7 @@ TEST_F(UpdateCycleVJoy, ReleasedAxisIsSentOnceMoreAtTheCentre) {
   Set.GamePad->SetLeftStick(0.0f, 0.0f);
   Pass();
   Pass();
-  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 49 32767", "axis 49 16384"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 49 32767", "flush", "axis 49 16384", "flush", "flush"}));
 }
 
 TEST_F(UpdateCycleVJoy, ButtonsAndHats) {
@@ -305,13 +306,13 @@ TEST_F(UpdateCycleVJoy, ButtonsAndHats) {
   Cycle.VJoyLayout.ContinuousHatCount = 2;
   Set.GamePad->SetButtons(0x8000 | 0x4000 | 0x2000);
   Pass();
-  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3 on", "cont 1 4500", "cont 2 4294967295"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3 on", "cont 1 4500", "cont 2 4294967295", "flush"}));
   Calls.clear();
   // A device with discrete hats is driven through them only.
   Cycle.VJoyLayout.DiscreteHatCount = 1;
   Set.GamePad->SetButtons(0);
   Pass();
-  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3 off", "disc 1 -1"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3 off", "disc 1 -1", "flush"}));
 }
 
 TEST_F(UpdateCycle, VJoyButtonWithoutLibraryFailsAfterTheRestWasSent) {
