@@ -1,0 +1,81 @@
+#include "output/windows/win_input_simulation.h"
+
+#include <cmath>
+
+namespace kestrova {
+
+namespace {
+
+struct TButtonFlags {
+  DWORD Down, Up, Data;
+};
+constexpr TButtonFlags kButtons[5] = {
+    {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 0},
+    {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 0},
+    {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 0},
+    {MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON1},
+    {MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON2},
+};
+
+INPUT MouseRecord(DWORD flags, DWORD data) {
+  INPUT record{};
+  record.type = INPUT_MOUSE;
+  record.mi.dwFlags = flags;
+  record.mi.mouseData = data;
+  return record;
+}
+
+// Toward zero, kept inside the 32-bit range.
+LONG Truncate(float value) {
+  if (!(value > -2147483648.0f)) return value != value ? 0 : LONG(-2147483647 - 1);
+  if (value >= 2147483648.0f) return 2147483647;
+  return static_cast<LONG>(std::trunc(value));
+}
+
+}  // namespace
+
+void TWinInputSimulation::Key(uint32_t code, DWORD flags) {
+  if (code == 0) return;
+  INPUT record{};
+  record.type = INPUT_KEYBOARD;
+  record.ki.wVk = 0;
+  record.ki.wScan = static_cast<WORD>(code >> 16);
+  record.ki.dwFlags = flags | (code > 0x00FFFFFF ? KEYEVENTF_EXTENDEDKEY : 0);
+  Queue.push_back(record);
+}
+
+void TWinInputSimulation::KeyDown(uint32_t code) { Key(code, KEYEVENTF_SCANCODE); }
+void TWinInputSimulation::KeyUp(uint32_t code) { Key(code, KEYEVENTF_SCANCODE | KEYEVENTF_KEYUP); }
+
+void TWinInputSimulation::Mouse(uint8_t button, bool down) {
+  const uint8_t index = static_cast<uint8_t>(button - 1);
+  if (index > 4) return;
+  const TButtonFlags& flags = kButtons[index];
+  Queue.push_back(MouseRecord(down ? flags.Down : flags.Up, flags.Data));
+}
+
+void TWinInputSimulation::MouseDown(uint8_t button) { Mouse(button, true); }
+void TWinInputSimulation::MouseUp(uint8_t button) { Mouse(button, false); }
+
+void TWinInputSimulation::MouseWheel(uint8_t direction, int32_t amount) {
+  if (direction < 1 || direction > 4) return;
+  const DWORD flags = direction <= 2 ? MOUSEEVENTF_WHEEL : MOUSEEVENTF_HWHEEL;
+  const uint32_t magnitude = static_cast<uint32_t>(amount);
+  const DWORD data = (direction == 1 || direction == 3) ? magnitude : 0u - magnitude;  // down and left negative
+  Queue.push_back(MouseRecord(flags, data));
+}
+
+void TWinInputSimulation::MouseMove(float x, float y, bool absolute) {
+  INPUT record = MouseRecord(absolute ? (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE) : MOUSEEVENTF_MOVE, 0);
+  record.mi.dx = Truncate(x);
+  record.mi.dy = Truncate(y);
+  Queue.push_back(record);
+}
+
+void TWinInputSimulation::SendQueue() {
+  // Events the system refuses are dropped; the queue is emptied either way.
+  if (!Queue.empty()) Send(static_cast<UINT>(Queue.size()), Queue.data(), static_cast<int>(sizeof(INPUT)));
+  ClearQueue();
+}
+
+}  // namespace kestrova
