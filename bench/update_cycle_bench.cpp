@@ -5,6 +5,8 @@
 //  - PassXTest: the XTest backend on $DISPLAY (skipped without one); reports flushes per pass.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -147,11 +149,21 @@ struct TWorld {
   }
 };
 
-// Only the pass is timed (manual time): writing the next message is the parser's work.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Only the pass is timed (manual time): writing the next message is the parser's work. The
+// thread's CPU time of the passes is kept too, since a loaded machine stretches wall time.
+double PassCpu = 0;
 void TimedPass(benchmark::State& state, TUpdateCycle& cycle) {
+  double cpu = ThreadCpuSeconds();
   auto start = std::chrono::steady_clock::now();
   cycle.Run();
   state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  PassCpu += ThreadCpuSeconds() - cpu;
 }
 
 void BM_PassCountingSink(benchmark::State& state) {
@@ -160,11 +172,13 @@ void BM_PassCountingSink(benchmark::State& state) {
   TCountingVJoyApi* vjoyCalls = vjoyApi.get();
   auto vigem = std::make_shared<TCountingViGEmApi>();
   TWorld world(service, std::move(vjoyApi), vigem);
+  PassCpu = 0;
   for (auto _ : state) {
     world.NextMessage();
     TimedPass(state, *world.Cycle);
   }
   const double passes = static_cast<double>(service->Sends);
+  state.counters["pass_cpu_us"] = PassCpu * 1e6 / passes;
   state.counters["bindings"] = static_cast<double>(world.Bindings.size());
   state.counters["input_events_per_pass"] = static_cast<double>(service->Events) / passes;
   state.counters["vjoy_calls_per_pass"] = static_cast<double>(vjoyCalls->Calls) / passes;

@@ -99,6 +99,7 @@ void TUpdateCycle::Run() {
 
   Sums = TSums{};
   DeviceError.clear();
+  const bool highlight = View.Shows();
 
   for (auto& [control, binding] : Bindings) {
     bool held = false;
@@ -114,11 +115,11 @@ void TUpdateCycle::Run() {
       const TGameControlAxisEmulatedButton* axis = control->AsAxisButton();
       Held(ClassifyCode(binding.Code), axis ? std::fabs(axis->Value) : 0.0f, *service);
       binding.Released = false;
-      View.SetHeld(control, true);
+      if (highlight) View.SetHeld(control, true);
     } else if (!binding.Released) {
       Release(ClassifyCode(binding.Code), *service);
       binding.Released = true;
-      View.SetHeld(control, false);
+      if (highlight) View.SetHeld(control, false);
     }
   }
 

@@ -119,6 +119,22 @@ std::map<AssignmentCode, std::string> BuildNames() {
 TCodeAction ClassifyCode(AssignmentCode code) {
   TCodeAction action;
   action.Code = code;
+  if ((code & 0xFFFF) == 0) {
+    // Keyboard codes (and 0) and the mouse buttons and wheel: none of the tables below 0x10000
+    // can match, so only the last two tests remain.
+    action.Kind = TActionKind::Key;
+    if (code >= codes::MouseButton1) {
+      uint32_t n = (code - codes::MouseButton1) / 0x10000 + 1;
+      if (n <= 5) {
+        action.Kind = TActionKind::MouseButton;
+        action.Index = static_cast<uint8_t>(n);
+      } else if (n <= 9) {
+        action.Kind = TActionKind::MouseWheel;
+        action.Index = static_cast<uint8_t>(n - 5);
+      }
+    }
+    return action;
+  }
   if ((code & 0x1000) && (code & 0x0800)) {
     if (code >= codes::VJoyAxisFirst && code <= codes::VJoyAxisLast) {
       uint32_t half = code - codes::VJoyAxisFirst;
@@ -148,19 +164,6 @@ TCodeAction ClassifyCode(AssignmentCode code) {
     }
     action.Kind = TActionKind::Key;
     return action;
-  }
-  if ((code & 0xFFFF) == 0) {
-    uint32_t n = (code - codes::MouseButton1) / 0x10000 + 1;
-    if (n <= 5) {
-      action.Kind = TActionKind::MouseButton;
-      action.Index = static_cast<uint8_t>(n);
-      return action;
-    }
-    if (n <= 9) {
-      action.Kind = TActionKind::MouseWheel;
-      action.Index = static_cast<uint8_t>(n - 5);
-      return action;
-    }
   }
   action.Kind = TActionKind::Key;
   return action;
