@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "intake/update_cycle.h"
 #include "output/linux/xtest_input_simulation.h"
+#include "output/startup_bindings.h"
 
 // Xlib's macros (KeyPress, None, Success) clash with other headers, so X comes last.
 #include <X11/Xlib.h>
@@ -191,6 +193,37 @@ TEST_F(XTestEndToEnd, ButtonsAndWheel) {
   auto seen = Listener->Collect(5, std::chrono::seconds(5));
   EXPECT_EQ(seen, (std::vector<TSeen>{{XI_RawButtonPress, 3}, {XI_RawButtonPress, 8}, {XI_RawButtonPress, 7},
                                       {XI_RawButtonPress, 5}, {XI_RawButtonPress, 5}}));
+}
+
+TEST_F(XTestEndToEnd, AnUpdatePassPressesAndReleasesTheBoundKey) {
+  TControllerSet controllers;
+  TControlBindings bindings;
+  BindStartUpControls(bindings, controllers);
+  TNullUpdateView view;
+  TPlatformServices services;
+  std::shared_ptr<TXTestInputSimulation> service = std::move(Service);
+  services.AddPlatformService(IID_IFMXInputSimulationService, service);
+  TUpdateCycle cycle(controllers, bindings, view, services);
+
+  controllers.GamePad->SetButtons(0x8000 | 0x0200);  // A and Up: the A key and the Up arrow
+  cycle.Run();
+  auto seen = Listener->Collect(2, std::chrono::seconds(5));
+  ASSERT_EQ(seen.size(), 2u);
+  // The walk goes in control order, which is not the order of the keys; both arrive in one flush.
+  EXPECT_TRUE((seen == std::vector<TSeen>{{XI_RawKeyPress, 38}, {XI_RawKeyPress, 111}}) ||
+              (seen == std::vector<TSeen>{{XI_RawKeyPress, 111}, {XI_RawKeyPress, 38}}));
+  EXPECT_EQ(service->FlushCount(), 1u);
+
+  // Up stays held and is pressed again with every message; A is released once.
+  controllers.GamePad->SetButtons(0x0200);
+  cycle.Run();
+  seen = Listener->Collect(2, std::chrono::seconds(5));
+  EXPECT_TRUE((seen == std::vector<TSeen>{{XI_RawKeyRelease, 38}, {XI_RawKeyPress, 111}}) ||
+              (seen == std::vector<TSeen>{{XI_RawKeyPress, 111}, {XI_RawKeyRelease, 38}}));
+  controllers.GamePad->SetButtons(0);
+  cycle.Run();
+  EXPECT_EQ(Listener->Collect(1, std::chrono::seconds(5)), (std::vector<TSeen>{{XI_RawKeyRelease, 111}}));
+  EXPECT_EQ(service->FlushCount(), 3u);
 }
 
 TEST_F(XTestEndToEnd, AnEmptyUpdateDoesNotFlush) {
