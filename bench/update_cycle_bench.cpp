@@ -110,7 +110,7 @@ struct TWorld {
     Cycle = std::make_unique<TUpdateCycle>(Set, Bindings, View, Services);
     Cycle->Regions = &Regions;
     Cycle->VJoy = VJoy.get();
-    Cycle->VJoyLayout = BuildAssignmentMenu(VJoy.get(), Xbox.get(), DualShock.get()).Layout;
+    Cycle->VJoyLayout = ReadVJoyLayout(*VJoy);
     Cycle->Xbox = Xbox.get();
     Cycle->DualShock = DualShock.get();
   }

@@ -6,7 +6,8 @@
 //
 //   TUpdateCycle cycle(parser.Controllers, bindings, view);
 //   cycle.Regions = &regions;                 // optional
-//   cycle.VJoy = vjoy; cycle.VJoyLayout = menu.Layout;   // optional devices, layout from BuildAssignmentMenu
+//   cycle.VJoy = vjoy; cycle.VJoyLayout = ReadVJoyLayout(*vjoy);   // optional devices (the menu
+//                                                                   // model reads the same layout)
 //   THTTPParser parser(..., [&] { cycle.Run(); }, &dispatcher);
 //
 // Runs on the main thread only, while the parser waits.
@@ -23,7 +24,7 @@
 #include "output/screen_regions.h"
 #include "output/vigem.h"
 #include "output/vjoy.h"
-#include "output/assignment_menu.h"  // TVJoyLayout
+#include "output/vjoy_layout.h"
 
 namespace kestrova {
 

@@ -274,7 +274,7 @@ class UpdateCycleVJoy : public UpdateCycle {
     UpdateCycle::SetUp();
     VJoy = std::make_unique<TVJoy>(std::make_unique<TRecordingVJoyApi>(Calls));
     Cycle.VJoy = VJoy.get();
-    Cycle.VJoyLayout = BuildAssignmentMenu(VJoy.get(), nullptr, nullptr).Layout;
+    Cycle.VJoyLayout = ReadVJoyLayout(*VJoy);
   }
   std::vector<std::string> Calls;
   std::unique_ptr<TVJoy> VJoy;
