@@ -1,0 +1,59 @@
+#include "app/client_address.h"
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+#include <boost/asio/ip/address.hpp>
+
+namespace kestrova {
+
+std::string FormatClientAddress(TClientType client, const std::string& address, uint16_t port) {
+  if (client == TClientType::Homebrew) return address + ":" + std::to_string(port);
+  std::string url = "http://" + address;
+  if (port != 80) url += ":" + std::to_string(port);
+  return url;
+}
+
+std::vector<std::string> ClientAddressList(TClientType client, const std::vector<std::string>& addresses,
+                                           uint16_t port) {
+  std::vector<std::string> lines;
+  std::string fallback;
+  for (const auto& text : addresses) {
+    boost::system::error_code ec;
+    const auto address = boost::asio::ip::make_address(text, ec);
+    if (ec) continue;
+    if (address.is_loopback()) continue;
+    if (fallback.empty()) fallback = text;
+    if (address.is_v4()) lines.push_back(FormatClientAddress(client, text, port));
+  }
+  if (lines.empty() && fallback.empty() && !addresses.empty()) fallback = addresses.front();
+  if (lines.empty() && !fallback.empty()) lines.push_back(FormatClientAddress(client, fallback, port));
+  return lines;
+}
+
+std::vector<std::string> LocalAddresses() {
+  std::vector<std::string> addresses;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return addresses;
+  for (ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr) continue;
+    if (a->ifa_addr->sa_family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+      boost::asio::ip::address_v4::bytes_type bytes;
+      std::memcpy(bytes.data(), &in->sin_addr, 4);
+      addresses.push_back(boost::asio::ip::address_v4(bytes).to_string());
+    } else if (a->ifa_addr->sa_family == AF_INET6) {
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ifa_addr);
+      boost::asio::ip::address_v6::bytes_type bytes;
+      std::memcpy(bytes.data(), &in6->sin6_addr, 16);
+      addresses.push_back(boost::asio::ip::address_v6(bytes).to_string());
+    }
+  }
+  freeifaddrs(list);
+  return addresses;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,25 @@
+#pragma once
+// The addresses the user enters on the console: a URL for the Internet Browser, an address and
+// port for the homebrew client.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+enum class TClientType { InternetBrowser, Homebrew };
+
+// "http://" + address (+ ":" + port unless 80) for the browser; address + ":" + port for homebrew.
+std::string FormatClientAddress(TClientType client, const std::string& address, uint16_t port);
+
+// One line per IPv4 address in the order given (loopback ones left out: the console cannot use
+// them); when none is left, one line for the first address that is not loopback, else for the
+// first address.
+std::vector<std::string> ClientAddressList(TClientType client, const std::vector<std::string>& addresses,
+                                           uint16_t port);
+
+// The machine's interface addresses in the order the system reports them.
+std::vector<std::string> LocalAddresses();
+
+}  // namespace kestrova

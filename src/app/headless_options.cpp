@@ -1,0 +1,112 @@
+#include "app/headless_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace kestrova {
+namespace {
+
+int ReadInteger(const std::string& text, int minimum, int maximum, const std::string& option) {
+  int value = 0;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || err != std::errc() || end != text.data() + text.size() || value < minimum || value > maximum)
+    throw TOptionError(option + " needs a whole number from " + std::to_string(minimum) + " to " +
+                       std::to_string(maximum) + ", not '" + text + "'");
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> ReadDecimal(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = '.';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  double value = 0;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || err != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+float THeadlessOptions::DeadZone() const { return static_cast<float>(ReadDecimal(DeadZoneText).value_or(10.0) / 100.0); }
+
+const std::vector<TOptionSpec>& OptionTable() {
+  static const std::vector<TOptionSpec> table = {
+      {"--headless", nullptr, "run without a window (the only mode of this build)",
+       [](THeadlessOptions& o, const std::string&) { o.Headless = true; }},
+      {"--client", "browser|homebrew", "client type: the console's Internet Browser (HTTP) or the homebrew client (UDP)",
+       [](THeadlessOptions& o, const std::string& v) {
+         if (v == "browser")
+           o.Client = TClientType::InternetBrowser;
+         else if (v == "homebrew")
+           o.Client = TClientType::Homebrew;
+         else
+           throw TOptionError("--client must be 'browser' or 'homebrew', not '" + v + "'");
+       }},
+      {"--port", "N", "port to listen on (default 80 for browser, 4242 for homebrew; 0 picks a free one)",
+       [](THeadlessOptions& o, const std::string& v) { o.Port = static_cast<uint16_t>(ReadInteger(v, 0, 65535, "--port")); }},
+      {"--media", "DIR", "folder of the videos and images offered to the console",
+       [](THeadlessOptions& o, const std::string& v) {
+         std::error_code ec;
+         if (!std::filesystem::is_directory(v, ec)) throw TOptionError("--media: '" + v + "' is not a folder");
+         o.MediaFolder = v;
+       }},
+      {"--dead-zone", "PERCENT", "stick dead zone in percent (default 10)",
+       [](THeadlessOptions& o, const std::string& v) { o.DeadZoneText = v; }},
+      {"--mouse-speed", "5..20", "mouse speed (default 12; the pointer moves value x 0.5 per message)",
+       [](THeadlessOptions& o, const std::string& v) { o.MouseSpeed = ReadInteger(v, 5, 20, "--mouse-speed"); }},
+      {"--output", "auto|uinput|xtest|log[:PATH]", "where key, mouse and pad output goes (log: JSON lines, '-' standard output)",
+       [](THeadlessOptions& o, const std::string& v) {
+         if (v != "auto" && v != "uinput" && v != "xtest" && v != "log" && v.rfind("log:", 0) != 0)
+           throw TOptionError("--output must be auto, uinput, xtest, log or log:PATH, not '" + v + "'");
+         if (v == "log:") throw TOptionError("--output log: needs a file name (or '-')");
+         o.Output = v;
+       }},
+      {"--allow-any-sender", nullptr, "also answer consoles outside the local networks (off by default)",
+       [](THeadlessOptions& o, const std::string&) { o.AllowAnySender = true; }},
+      {"--help", nullptr, "show this help", [](THeadlessOptions& o, const std::string&) { o.Help = true; }},
+      {"--version", nullptr, "show the version", [](THeadlessOptions& o, const std::string&) { o.Version = true; }},
+  };
+  return table;
+}
+
+THeadlessOptions ParseOptions(const std::vector<std::string>& args) {
+  THeadlessOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    const TOptionSpec* spec = nullptr;
+    for (const auto& row : OptionTable())
+      if (name == row.Name) spec = &row;
+    if (!spec) throw TOptionError("unknown option '" + args[i] + "' (try --help)");
+    if (spec->Argument && !value) {
+      if (i + 1 >= args.size()) throw TOptionError(name + " needs a value: " + spec->Argument);
+      value = args[++i];
+    }
+    if (!spec->Argument && value) throw TOptionError(name + " takes no value");
+    spec->Apply(options, value.value_or(""));
+  }
+  return options;
+}
+
+std::string UsageText() {
+  std::ostringstream text;
+  text << "Usage: kestrova --headless [options]\n"
+          "Turns the controllers of a Nintendo console into keyboard, mouse and pad input.\n\nOptions:\n";
+  for (const auto& row : OptionTable()) {
+    std::string left = std::string("  ") + row.Name + (row.Argument ? std::string(" ") + row.Argument : "");
+    if (left.size() < 34) left.resize(34, ' ');
+    else left += "\n" + std::string(34, ' ');
+    text << left << row.Help << "\n";
+  }
+  return text.str();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,56 @@
+#pragma once
+// The command line of the program. Every option is one row of OptionTable(); adding an option
+// means adding a field here and a row there.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/client_address.h"
+
+namespace kestrova {
+
+struct THeadlessOptions {
+  bool Headless = false;
+  TClientType Client = TClientType::InternetBrowser;
+  std::optional<uint16_t> Port;   // default: 80 for the browser, 4242 for homebrew; 0 picks a free port
+  std::string MediaFolder;
+  std::string DeadZoneText = "10";  // percent
+  int MouseSpeed = 12;              // track value 5..20
+  std::string Output = "auto";      // auto, uinput, xtest, log, log:PATH
+  bool AllowAnySender = false;
+  bool Help = false;
+  bool Version = false;
+
+  uint16_t EffectivePort() const { return Port.value_or(Client == TClientType::Homebrew ? 4242 : 80); }
+  // The dead zone as a fraction: the percent text / 100; text that is no number counts as 10.
+  float DeadZone() const;
+};
+
+// A bad command line; the message is the one line shown to the user.
+class TOptionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TOptionSpec {
+  const char* Name;      // "--port"
+  const char* Argument;  // "N", or nullptr for a switch
+  const char* Help;
+  std::function<void(THeadlessOptions&, const std::string&)> Apply;  // throws TOptionError
+};
+
+const std::vector<TOptionSpec>& OptionTable();
+
+// Reads "--name value" and "--name=value" forms. Throws TOptionError.
+THeadlessOptions ParseOptions(const std::vector<std::string>& args);
+
+std::string UsageText();
+
+// "12.5" or "12,5" as a number; nothing for text that is no (finite) number.
+std::optional<double> ReadDecimal(std::string text);
+
+}  // namespace kestrova
