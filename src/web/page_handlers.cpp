@@ -1,16 +1,24 @@
+#include "web/page_answers.h"
 #include "web/web_data_module.h"
 
 namespace kestrova {
 
-// The menu, input and media pages chosen by the browser's user agent. Until they are written
-// these paths answer like any unknown path.
+// The menu, input and media pages chosen by the browser's user agent.
 
-void TWebDataModule::HandleIndexPage(TWebContext&, TWebRequest&, TWebResponse& response) { SendNotFound(response); }
+void TWebDataModule::HandleIndexPage(TWebContext&, TWebRequest& request, TWebResponse& response) {
+  AnswerIndexPage(request, response);
+}
 
-void TWebDataModule::HandlePcPage(TWebContext&, TWebRequest&, TWebResponse& response) { SendNotFound(response); }
+void TWebDataModule::HandlePcPage(TWebContext&, TWebRequest& request, TWebResponse& response) {
+  AnswerPcPage(request, response);
+}
 
-void TWebDataModule::HandleImagePage(TWebContext&, TWebRequest&, TWebResponse& response) { SendNotFound(response); }
+void TWebDataModule::HandleImagePage(TWebContext&, TWebRequest& request, TWebResponse& response) {
+  AnswerMediaPage("DATA_IMAGE", request, response);
+}
 
-void TWebDataModule::HandleVideoPage(TWebContext&, TWebRequest&, TWebResponse& response) { SendNotFound(response); }
+void TWebDataModule::HandleVideoPage(TWebContext&, TWebRequest& request, TWebResponse& response) {
+  AnswerMediaPage("DATA_VIDEO", request, response);
+}
 
 }  // namespace kestrova

@@ -1,0 +1,60 @@
+#include "web/jpeg_size.h"
+
+#include <turbojpeg.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+// The header of most JPEGs fits into this; a file whose header does not (a large EXIF block with a
+// thumbnail) is read whole for a second try.
+constexpr size_t kHeadBytes = 16 * 1024;
+
+struct TDecompressor {
+  tjhandle Handle = tjInitDecompress();
+  ~TDecompressor() {
+    if (Handle) tjDestroy(Handle);
+  }
+};
+
+std::optional<TImageSize> HeaderSize(tjhandle handle, std::vector<unsigned char>& bytes) {
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  if (tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+                          &subsampling, &colorspace) != 0) {
+    return std::nullopt;
+  }
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return TImageSize{width, height};
+}
+
+}  // namespace
+
+std::optional<TImageSize> ReadJpegSize(const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  std::vector<unsigned char> bytes(kHeadBytes);
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+  if (got < 4) return std::nullopt;
+  bytes.resize(got);
+  // Not starting with a start-of-image marker: no JPEG, whatever its name says.
+  if (bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
+
+  thread_local TDecompressor decompressor;
+  if (!decompressor.Handle) return std::nullopt;
+  if (auto size = HeaderSize(decompressor.Handle, bytes)) return size;
+  if (got < kHeadBytes) return std::nullopt;
+
+  // The header goes on past the first piece: read the rest and try again.
+  unsigned char chunk[64 * 1024];
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  return HeaderSize(decompressor.Handle, bytes);
+}
+
+}  // namespace kestrova

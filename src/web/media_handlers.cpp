@@ -1,0 +1,153 @@
+#include "web/media_handlers.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "web/media_listing.h"
+#include "web/media_path.h"
+#include "web/multipart_upload.h"
+#include "web/unique_file.h"
+#include "web/web_data_module.h"
+
+namespace kestrova {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+// The request path without its first prefixLength characters: the file's name in the folder.
+std::string_view NameAfter(const TWebRequest& request, size_t prefixLength) {
+  std::string_view document = request.Document;
+  return document.size() > prefixLength ? document.substr(prefixLength) : std::string_view();
+}
+
+// A regular file inside the folder, or nothing.
+std::optional<fs::path> ExistingMediaFile(const std::string& mediaFolder, std::string_view name) {
+  auto path = ResolveMediaPath(mediaFolder, name);
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(*path, ec)) return std::nullopt;
+  return path;
+}
+
+void SendInvalidDirectory(TWebResponse& response) {
+  SendJsonError(response, "Invalid Directory", "Invalid directory, select a valid Media Folder in Kestrova.");
+}
+
+}  // namespace
+
+void SendJsonError(TWebResponse& response, const std::string& title, const std::string& detail) {
+  response.ResponseNo = 500;
+  response.SetText(ErrorJson(title, detail));
+}
+
+void AnswerVideoList(const std::string& mediaFolder, const TMimeTable& mimeTable, TWebResponse& response) {
+  response.ContentType = kJsonType;
+  const auto videos = ListVideos(mediaFolder);
+  if (!videos) return SendInvalidDirectory(response);
+  response.ResponseNo = 200;
+  response.SetText(VideosJson(*videos, [&](std::string_view name) { return mimeTable.GetFileMIMEType(name); }));
+}
+
+void AnswerImageList(const std::string& mediaFolder, TWebResponse& response) {
+  response.ContentType = kJsonType;
+  const auto images = ListImages(mediaFolder);
+  if (!images) return SendInvalidDirectory(response);
+  response.ResponseNo = 200;
+  response.SetText(ImagesJson(*images));
+}
+
+void AnswerImageUpload(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response) {
+  const TUpload upload = ParseUpload(request.ContentType, request.Body);
+  if (upload.State != TUpload::TState::Parts) {
+    // No usable boundary: the connection cannot be trusted to be in step any more.
+    response.ResponseNo = 400;
+    response.CloseConnection = true;
+    return;
+  }
+  for (const TUploadPart& part : upload.Parts) {
+    if (!part.HasFileName || part.FileName.empty()) continue;  // a plain form field
+    const std::string name = UploadFileName(part.FileName);
+    if (name.empty()) break;  // a name no file can have ends the upload; saved parts stay
+    const auto path = ResolveMediaPath(mediaFolder, name);
+    if (!path) break;
+    try {
+      SaveUniqueFile(*path, part.Content.data(), part.Content.size());
+    } catch (const std::exception&) {
+      break;  // folder missing or not writable: the answer stays 204 as for the other failures
+    }
+  }
+  response.ContentType = kJsonType;
+  response.ResponseNo = 204;
+}
+
+void AnswerImageDelete(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response) {
+  const std::string name(NameAfter(request, 12));  // "/api/images/"
+  response.ContentType = kJsonType;
+  bool deleted = false;
+  if (auto path = ResolveMediaPath(mediaFolder, name)) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(*path, ec);
+    // Files only: an empty folder of that name stays.
+    if (!ec && fs::exists(status) && !fs::is_directory(status)) deleted = fs::remove(*path, ec) && !ec;
+  }
+  if (!deleted) {
+    SendJsonError(response, "Error Deleting File", "The file `" + mediaFolder + name + "` cannot be deleted.");
+    return;
+  }
+  response.ResponseNo = 200;
+  response.SetText(DeletedJson(name));
+}
+
+void AnswerVideoFile(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response) {
+  const auto path = ExistingMediaFile(mediaFolder, NameAfter(request, 1));
+  std::error_code ec;
+  const uint64_t size = path ? fs::file_size(*path, ec) : 0;
+  if (!path || ec) return SendNotFound(response);
+  // Only the start of the last range counts; the answer is always the whole tail with status
+  // 200. The suffix form "bytes=-N" asks for the last N bytes.
+  uint64_t start = 0;
+  const std::vector<TByteRange> ranges = request.Ranges();
+  if (!ranges.empty()) {
+    const TByteRange& last = ranges.back();
+    if (last.First) {
+      start = *last.First;
+    } else if (last.Last) {
+      start = *last.Last < size ? size - *last.Last : 0;
+    }
+  }
+  if (start > size) start = size;
+  if (!response.SetFile(path->string(), start, size - start)) return SendNotFound(response);
+  response.ResponseNo = 200;
+}
+
+void AnswerTextTrackFile(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response) {
+  const auto path = ExistingMediaFile(mediaFolder, NameAfter(request, 1));
+  std::error_code ec;
+  const uint64_t size = path ? fs::file_size(*path, ec) : 0;
+  if (!path || ec || !response.SetFile(path->string(), 0, size)) return SendNotFound(response);
+  response.ResponseNo = 200;
+}
+
+void AnswerImageFile(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response) {
+  const auto path = ExistingMediaFile(mediaFolder, NameAfter(request, 7));  // "/image/"
+  std::error_code ec;
+  const uint64_t size = path ? fs::file_size(*path, ec) : 0;
+  if (!path || ec) return SendNotFound(response);
+  unsigned char head[4] = {0, 0, 0, 0};
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path->c_str(), "rb"), std::fclose);
+    if (!file) return SendNotFound(response);
+    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head) head[0] = 0;
+  }
+  if (head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G') response.ContentType = "image/png";
+  if (!response.SetFile(path->string(), 0, size)) return SendNotFound(response);
+  response.ResponseNo = 200;
+}
+
+}  // namespace kestrova

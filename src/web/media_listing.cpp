@@ -1,0 +1,145 @@
+#include "web/media_listing.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "web/jpeg_size.h"
+#include "web/json_text.h"
+#include "web/media_path.h"
+
+namespace kestrova {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool IsListable(const fs::path& folder, const fs::directory_entry& entry) {
+  std::error_code ec;
+  const std::string name = entry.path().filename().string();
+  if (name.empty() || name.front() == '.') return false;
+  if (!IsValidUtf8(name)) return false;
+  if (!entry.is_regular_file(ec) || ec) return false;
+  if (entry.is_symlink(ec) && !StaysInsideFolder(folder, entry.path())) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> MediaFilesWithExtension(const std::string& mediaFolder,
+                                                                std::string_view extension) {
+  std::error_code ec;
+  if (mediaFolder.empty() || !fs::is_directory(mediaFolder, ec)) return std::nullopt;
+  const fs::path folder(mediaFolder);
+  const std::string wanted = Lower(extension);
+  std::vector<std::string> names;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  if (ec) return std::nullopt;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& entry = *it;
+    if (Lower(entry.path().extension().string()) != wanted) continue;
+    if (!IsListable(folder, entry)) continue;
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::vector<TVideoEntry>> ListVideos(const std::string& mediaFolder) {
+  auto names = MediaFilesWithExtension(mediaFolder, ".mp4");
+  if (!names) return std::nullopt;
+  const fs::path folder(mediaFolder);
+  std::vector<TVideoEntry> videos;
+  for (const std::string& name : *names) {
+    std::error_code ec;
+    const uint64_t size = fs::file_size(folder / name, ec);
+    if (ec) continue;  // gone since the search
+    TVideoEntry video{name, size, {}};
+    const std::string track = fs::path(name).replace_extension(".vtt").string();
+    if (fs::is_regular_file(folder / track, ec) && StaysInsideFolder(folder, folder / track)) {
+      video.TextTrackFilename = track;
+    }
+    videos.push_back(std::move(video));
+  }
+  return videos;
+}
+
+std::optional<std::vector<TImageEntry>> ListImages(const std::string& mediaFolder) {
+  auto names = MediaFilesWithExtension(mediaFolder, ".jpg");
+  if (!names) return std::nullopt;
+  const fs::path folder(mediaFolder);
+  std::vector<TImageEntry> images;
+  for (const std::string& name : *names) {
+    std::error_code ec;
+    const uint64_t size = fs::file_size(folder / name, ec);
+    if (ec) continue;
+    const auto dimensions = ReadJpegSize(folder / name);
+    if (!dimensions) continue;
+    images.push_back(TImageEntry{name, size, dimensions->Width, dimensions->Height});
+  }
+  return images;
+}
+
+std::string VideosJson(const std::vector<TVideoEntry>& videos,
+                       const std::function<std::string(std::string_view)>& mimeTypeOf) {
+  std::string out = "{\"videos\":[";
+  for (size_t i = 0; i < videos.size(); ++i) {
+    const TVideoEntry& video = videos[i];
+    if (i > 0) out += ',';
+    out += "{\"name\":";
+    AppendJsonString(out, video.Name);
+    out += ",\"size\":" + std::to_string(video.Size);
+    out += ",\"mimeType\":";
+    AppendJsonString(out, mimeTypeOf(video.Name));
+    if (!video.TextTrackFilename.empty()) {
+      out += ",\"textTrackFilename\":";
+      AppendJsonString(out, video.TextTrackFilename);
+    }
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
+std::string ImagesJson(const std::vector<TImageEntry>& images) {
+  std::string out = "{\"images\":[";
+  for (size_t i = 0; i < images.size(); ++i) {
+    const TImageEntry& image = images[i];
+    if (i > 0) out += ',';
+    out += "{\"name\":";
+    AppendJsonString(out, image.Name);
+    out += ",\"size\":" + std::to_string(image.Size);
+    out += ",\"width\":" + std::to_string(image.Width);
+    out += ",\"height\":" + std::to_string(image.Height);
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
+std::string DeletedJson(std::string_view name) {
+  std::string out = "{\"images\":[{";
+  AppendJsonString(out, name);
+  out += ":true}]}";
+  return out;
+}
+
+std::string ErrorJson(std::string_view title, std::string_view detail) {
+  std::string out = "{\"errors\":[{\"status\":\"500\",\"title\":";
+  AppendJsonString(out, title);
+  out += ",\"detail\":";
+  AppendJsonString(out, detail);
+  out += "}]}";
+  return out;
+}
+
+}  // namespace kestrova

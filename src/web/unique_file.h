@@ -1,0 +1,31 @@
+#pragma once
+// Saving a file under a name that no other file has: shot.jpg, shot (1).jpg, shot (2).jpg ...
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace kestrova {
+
+// The numbered form of path: "%s (%d)%s" from the path without its extension, the number and the
+// extension with its dot. NumberedFileName("/m/shot.jpg", 2) is "/m/shot (2).jpg".
+std::filesystem::path NumberedFileName(const std::filesystem::path& path, unsigned number);
+
+// A new, empty file at path or at the first free numbered form of it. Finding the name and
+// creating the file are one step (exclusive create), so two uploads of the same name at the same
+// moment get different files, and an existing file is never opened. Numbering goes on past 100.
+// The returned stream is open for binary writing; the caller closes it.
+struct TUniqueFile {
+  std::filesystem::path Path;
+  std::FILE* Stream = nullptr;
+};
+
+// Throws std::runtime_error when the file cannot be created for another reason than an existing
+// name (missing folder, no permission, a name the file system refuses).
+TUniqueFile CreateUniqueFile(const std::filesystem::path& path);
+
+// Like CreateUniqueFile, then writes bytes and closes it; returns the path written. A failed write
+// removes the partial file and throws.
+std::filesystem::path SaveUniqueFile(const std::filesystem::path& path, const void* bytes, size_t size);
+
+}  // namespace kestrova

@@ -1,0 +1,275 @@
+// The media API through the real server on a loopback port, against a temporary media folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "intake/circular_buffer.h"
+#include "raw_http_client.h"
+#include "test_jpeg.h"
+#include "web/web_data_module.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MakeJpeg;
+using testing::RawRequest;
+using testing::ReadFile;
+using testing::TRawAnswer;
+using testing::TTempFolder;
+using testing::WriteFile;
+
+constexpr const char* kBoundary = "----KestrovaFormBoundaryq1w2e3";
+
+class MediaApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Module.SetMediaFolder(Media.Path.string());
+    Module.HTTPServer.Start(0);
+  }
+
+  TRawAnswer Get(const std::string& target, const std::string& extraHeaders = "") {
+    return RawRequest(Module.HTTPServer.LocalPort(),
+                      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "Connection: close\r\n\r\n");
+  }
+  TRawAnswer Delete(const std::string& target) {
+    return RawRequest(Module.HTTPServer.LocalPort(),
+                      "DELETE " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  }
+  TRawAnswer Post(const std::string& target, const std::string& contentType, const std::string& body) {
+    return RawRequest(Module.HTTPServer.LocalPort(), "POST " + target +
+                                                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
+                                                         "\r\nContent-Length: " + std::to_string(body.size()) +
+                                                         "\r\nConnection: close\r\n\r\n" + body);
+  }
+  // A form as a browser sends it: parts of (field, file name or null, content).
+  static std::string Form(std::initializer_list<std::tuple<const char*, const char*, std::string>> parts) {
+    std::string body;
+    for (const auto& [field, file, content] : parts) {
+      body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + field + "\"";
+      if (file) body += std::string("; filename=\"") + file + "\"\r\nContent-Type: image/jpeg";
+      body += "\r\n\r\n" + content + "\r\n";
+    }
+    return body + "--" + kBoundary + "--\r\n";
+  }
+  TRawAnswer Upload(const std::string& body) {
+    return Post("/api/images", std::string("multipart/form-data; boundary=") + kBoundary, body);
+  }
+
+  TTempFolder Media;
+  TCircularBuffer Queue{10};
+  TWebDataModule Module{&Queue};
+};
+
+TEST_F(MediaApiTest, VideoListWithTracksAndCaseInsensitiveExtension) {
+  WriteFile(Media.Path / "clip.mp4", std::string(3000, 'v'));
+  WriteFile(Media.Path / "clip.vtt", "WEBVTT\n");
+  WriteFile(Media.Path / "loud.MP4", "x");
+  const TRawAnswer answer = Get("/api/videos");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(answer.Body,
+            "{\"videos\":[{\"name\":\"clip.mp4\",\"size\":3000,\"mimeType\":\"video/mpeg\",\"textTrackFilename\":"
+            "\"clip.vtt\"},{\"name\":\"loud.MP4\",\"size\":1,\"mimeType\":\"video/mpeg\"}]}");
+  EXPECT_EQ(Get("/api/videos/").Body, answer.Body);
+}
+
+TEST_F(MediaApiTest, ImageListWithSizesLeavesOutWhatIsNoJpeg) {
+  const std::string shot = MakeJpeg(40, 30);
+  WriteFile(Media.Path / "shot.jpg", shot);
+  WriteFile(Media.Path / "fake.jpg", "not a picture");
+  WriteFile(Media.Path / "photo.jpeg", shot);
+  const TRawAnswer answer = Get("/api/images");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Body, "{\"images\":[{\"name\":\"shot.jpg\",\"size\":" + std::to_string(shot.size()) +
+                             ",\"width\":40,\"height\":30}]}");
+}
+
+TEST_F(MediaApiTest, ListsWithoutAValidFolder) {
+  const std::string error =
+      "{\"errors\":[{\"status\":\"500\",\"title\":\"Invalid Directory\",\"detail\":\"Invalid directory, select a valid "
+      "Media Folder in Kestrova.\"}]}";
+  for (const std::string& folder : {std::string(), (Media.Path / "missing").string()}) {
+    Module.SetMediaFolder(folder);
+    for (const char* path : {"/api/videos", "/api/images"}) {
+      const TRawAnswer answer = Get(path);
+      EXPECT_EQ(answer.Status, 500) << path;
+      EXPECT_EQ(answer.Header("Content-Type"), "application/json; charset=utf-8");
+      EXPECT_EQ(answer.Body, error) << path;
+    }
+  }
+}
+
+TEST_F(MediaApiTest, UploadTheSameNameThreeTimes) {
+  const std::string jpeg = MakeJpeg(16, 16);
+  for (int i = 0; i < 3; ++i) {
+    const TRawAnswer answer = Upload(Form({{"datafile", "shot.jpg", jpeg}}));
+    EXPECT_EQ(answer.Status, 204);
+    EXPECT_EQ(answer.Body, "");
+  }
+  for (const char* name : {"shot.jpg", "shot (1).jpg", "shot (2).jpg"}) EXPECT_EQ(ReadFile(Media.Path / name), jpeg) << name;
+  EXPECT_FALSE(fs::exists(Media.Path / "shot (3).jpg"));
+}
+
+TEST_F(MediaApiTest, UploadSavesFilesOnlyInOrderUnderTheirLastName) {
+  const TRawAnswer answer = Upload(Form({{"comment", nullptr, "just text"},
+                                         {"datafile", "C:\\Users\\me\\first.jpg", "one"},
+                                         {"datafile", "../../second.jpg", std::string("t\0wo\r\n--x", 9)},
+                                         {"datafile", "", "no file chosen"}}));
+  EXPECT_EQ(answer.Status, 204);
+  EXPECT_EQ(ReadFile(Media.Path / "first.jpg"), "one");
+  EXPECT_EQ(ReadFile(Media.Path / "second.jpg"), std::string("t\0wo\r\n--x", 9));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Media.Path)) ++files;
+  EXPECT_EQ(files, 2u);
+  EXPECT_FALSE(fs::exists(Media.Path.parent_path() / "second.jpg"));
+}
+
+TEST_F(MediaApiTest, UploadStopsAtANameNoFileCanHave) {
+  const TRawAnswer answer =
+      Upload(Form({{"datafile", "good.jpg", "1"}, {"datafile", "bad:name.jpg", "2"}, {"datafile", "later.jpg", "3"}}));
+  EXPECT_EQ(answer.Status, 204);
+  EXPECT_TRUE(fs::exists(Media.Path / "good.jpg"));
+  EXPECT_FALSE(fs::exists(Media.Path / "later.jpg"));
+}
+
+TEST_F(MediaApiTest, UploadWithoutBoundaryOrClosingFirstIs400AndCloses) {
+  TRawAnswer answer = Post("/api/images", "multipart/form-data", Form({{"datafile", "a.jpg", "x"}}));
+  EXPECT_EQ(answer.Status, 400);
+  EXPECT_TRUE(answer.Closed);
+  answer = Upload(std::string("--") + kBoundary + "--\r\n" + Form({{"datafile", "a.jpg", "x"}}));
+  EXPECT_EQ(answer.Status, 400);
+  EXPECT_TRUE(answer.Closed);
+  EXPECT_FALSE(fs::exists(Media.Path / "a.jpg"));
+}
+
+TEST_F(MediaApiTest, UploadWithoutFolderSavesNothing) {
+  Module.SetMediaFolder("");
+  EXPECT_EQ(Upload(Form({{"datafile", "a.jpg", "x"}})).Status, 204);
+  Module.SetMediaFolder((Media.Path / "missing").string());
+  EXPECT_EQ(Upload(Form({{"datafile", "a.jpg", "x"}})).Status, 204);
+  EXPECT_FALSE(fs::exists(Media.Path / "missing"));
+}
+
+TEST_F(MediaApiTest, DeleteAnswers) {
+  WriteFile(Media.Path / "my shot.jpg", "x");
+  TRawAnswer answer = Delete("/api/images/my%20shot.jpg");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(answer.Body, "{\"images\":[{\"my shot.jpg\":true}]}");
+  EXPECT_FALSE(fs::exists(Media.Path / "my shot.jpg"));
+
+  answer = Delete("/api/images/missing.jpg");
+  EXPECT_EQ(answer.Status, 500);
+  EXPECT_EQ(answer.Body, "{\"errors\":[{\"status\":\"500\",\"title\":\"Error Deleting File\",\"detail\":\"The file `" +
+                             Media.Folder() + "missing.jpg` cannot be deleted.\"}]}");
+}
+
+TEST_F(MediaApiTest, DeleteRefusesFoldersAndNamesOutsideTheFolder) {
+  TTempFolder outside;
+  WriteFile(outside.Path / "victim.jpg", "keep");
+  fs::create_directory(Media.Path / "sub");
+  fs::create_symlink(outside.Path / "victim.jpg", Media.Path / "link.jpg");
+  const std::string escape = "..%2F" + outside.Path.filename().string() + "%2Fvictim.jpg";
+  for (const std::string& name : {escape, std::string("sub"), std::string("%2Fetc%2Fhostname"),
+                                  std::string("..%5C..%5Cvictim.jpg")}) {
+    const TRawAnswer answer = Delete("/api/images/" + name);
+    EXPECT_EQ(answer.Status, 500) << name;
+    EXPECT_NE(answer.Body.find("Error Deleting File"), std::string::npos) << name;
+  }
+  EXPECT_EQ(ReadFile(outside.Path / "victim.jpg"), "keep");
+  EXPECT_TRUE(fs::is_directory(Media.Path / "sub"));
+}
+
+TEST_F(MediaApiTest, VideoFileFromTheStartOfTheLastRange) {
+  std::string video(5000, '\0');
+  for (size_t i = 0; i < video.size(); ++i) video[i] = static_cast<char>(i * 31 % 251);
+  WriteFile(Media.Path / "clip.mp4", video);
+  struct TCase {
+    const char* Range;
+    std::string Body;
+  };
+  const TCase cases[] = {
+      {"", video},
+      {"Range: bytes=1000-\r\n", video.substr(1000)},
+      {"Range: bytes=0-99\r\n", video},
+      {"Range: bytes=0-99,4000-4100\r\n", video.substr(4000)},
+      {"Range: bytes=-300\r\n", video.substr(4700)},
+      {"Range: bytes=-9999\r\n", video},
+      {"Range: bytes=5000-\r\n", ""},
+      {"Range: bytes=7000-\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    const TRawAnswer answer = Get("/clip.mp4", c.Range);
+    EXPECT_EQ(answer.Status, 200) << c.Range;
+    EXPECT_EQ(answer.Header("Content-Type"), "video/mpeg") << c.Range;
+    EXPECT_EQ(answer.Header("Content-Range"), "") << c.Range;
+    EXPECT_EQ(answer.Header("Content-Length"), std::to_string(c.Body.size())) << c.Range;
+    EXPECT_TRUE(answer.Body == c.Body) << c.Range << " got " << answer.Body.size() << " bytes";
+  }
+}
+
+TEST_F(MediaApiTest, MediaFilesByDecodedNameInsideTheFolderOnly) {
+  TTempFolder outside;
+  WriteFile(outside.Path / "secret.mp4", "secret");
+  WriteFile(outside.Path / "secret.vtt", "secret");
+  fs::create_directory(Media.Path / "sub");
+  WriteFile(Media.Path / "sub" / "my clip.mp4", "inside");
+  WriteFile(Media.Path / "my clip.vtt", "WEBVTT\n");
+  fs::create_symlink(outside.Path / "secret.mp4", Media.Path / "leak.mp4");
+
+  TRawAnswer answer = Get("/sub/my%20clip.mp4");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Body, "inside");
+  answer = Get("/my%20clip.vtt");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Header("Content-Type").rfind("text/vtt", 0), 0u);
+  EXPECT_EQ(answer.Body, "WEBVTT\n");
+
+  const std::string up = "/..%2F" + outside.Path.filename().string();
+  for (const std::string& target : {up + "%2Fsecret.mp4", up + "%2Fsecret.vtt", std::string("/leak.mp4"),
+                                    std::string("/%2Fetc%2Fpasswd.vtt"), std::string("/missing.mp4"),
+                                    std::string("/sub.mp4"), std::string("/..%5Csecret.mp4"),
+                                    std::string("/image/..%2F..%2Fx.jpg")}) {
+    answer = Get(target);
+    EXPECT_EQ(answer.Status, 404) << target;
+    EXPECT_EQ(answer.Body.find("secret"), std::string::npos) << target;
+  }
+}
+
+TEST_F(MediaApiTest, ImageFilesByTheirSignature) {
+  const std::string jpeg = MakeJpeg(8, 8);
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of a picture";
+  WriteFile(Media.Path / "real png.jpg", png);
+  WriteFile(Media.Path / "x.png", jpeg);
+  WriteFile(Media.Path / "x.jpeg", jpeg);
+  struct TCase {
+    const char* Target;
+    const char* Type;
+    std::string Body;
+  };
+  const TCase cases[] = {
+      {"/image/real%20png.jpg", "image/png", png},
+      {"/image/x.png", "image/x-png", jpeg},
+      {"/image/x.jpeg", "image/jpeg", jpeg},
+  };
+  for (const auto& c : cases) {
+    const TRawAnswer answer = Get(c.Target);
+    EXPECT_EQ(answer.Status, 200) << c.Target;
+    EXPECT_EQ(answer.Header("Content-Type"), c.Type) << c.Target;
+    EXPECT_TRUE(answer.Body == c.Body) << c.Target;
+  }
+  EXPECT_EQ(Get("/image/missing.jpg").Status, 404);
+}
+
+TEST_F(MediaApiTest, NothingIsServedWithoutAFolder) {
+  WriteFile(Media.Path / "clip.mp4", "x");
+  Module.SetMediaFolder("");
+  EXPECT_EQ(Get("/clip.mp4").Status, 404);
+  EXPECT_EQ(Delete("/api/images/clip.mp4").Status, 500);
+  EXPECT_TRUE(fs::exists(Media.Path / "clip.mp4"));
+}
+
+}  // namespace
+}  // namespace kestrova

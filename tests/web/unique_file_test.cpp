@@ -1,0 +1,80 @@
+#include "web/unique_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_jpeg.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TTempFolder;
+using testing::WriteFile;
+
+TEST(NumberedFileNameTest, PutsTheNumberBeforeTheExtension) {
+  EXPECT_EQ(NumberedFileName("/m/shot.jpg", 1), fs::path("/m/shot (1).jpg"));
+  EXPECT_EQ(NumberedFileName("/m/archive.tar.gz", 12), fs::path("/m/archive.tar (12).gz"));
+  EXPECT_EQ(NumberedFileName("/m/README", 3), fs::path("/m/README (3)"));
+}
+
+TEST(SaveUniqueFileTest, SameNameThreeTimes) {
+  TTempFolder temp;
+  const fs::path target = temp.Path / "shot.jpg";
+  EXPECT_EQ(SaveUniqueFile(target, "one", 3), target);
+  EXPECT_EQ(SaveUniqueFile(target, "two", 3), temp.Path / "shot (1).jpg");
+  EXPECT_EQ(SaveUniqueFile(target, "three", 5), temp.Path / "shot (2).jpg");
+  EXPECT_EQ(ReadFile(temp.Path / "shot.jpg"), "one");
+  EXPECT_EQ(ReadFile(temp.Path / "shot (1).jpg"), "two");
+  EXPECT_EQ(ReadFile(temp.Path / "shot (2).jpg"), "three");
+}
+
+TEST(SaveUniqueFileTest, NeverWritesOverAndGoesOnPastOneHundred) {
+  TTempFolder temp;
+  WriteFile(temp.Path / "shot.jpg", "original");
+  for (unsigned i = 1; i <= 100; ++i) WriteFile(NumberedFileName(temp.Path / "shot.jpg", i), "taken");
+  EXPECT_EQ(SaveUniqueFile(temp.Path / "shot.jpg", "new", 3), temp.Path / "shot (101).jpg");
+  EXPECT_EQ(ReadFile(temp.Path / "shot.jpg"), "original");
+  EXPECT_EQ(ReadFile(temp.Path / "shot (100).jpg"), "taken");
+}
+
+TEST(SaveUniqueFileTest, NamesTakenByFoldersOrLinksAreSkipped) {
+  TTempFolder temp;
+  TTempFolder other;
+  fs::create_directory(temp.Path / "shot.jpg");
+  fs::create_symlink(other.Path / "target.jpg", temp.Path / "shot (1).jpg");  // dangling link
+  EXPECT_EQ(SaveUniqueFile(temp.Path / "shot.jpg", "x", 1), temp.Path / "shot (2).jpg");
+  EXPECT_FALSE(fs::exists(other.Path / "target.jpg"));
+}
+
+TEST(SaveUniqueFileTest, MissingFolderFails) {
+  TTempFolder temp;
+  EXPECT_THROW(SaveUniqueFile(temp.Path / "nope" / "shot.jpg", "x", 1), std::runtime_error);
+}
+
+TEST(SaveUniqueFileTest, ConcurrentSavesGetDifferentFiles) {
+  TTempFolder temp;
+  constexpr int kThreads = 8;
+  std::vector<fs::path> saved(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      const std::string content = "file " + std::to_string(i);
+      saved[i] = SaveUniqueFile(temp.Path / "shot.jpg", content.data(), content.size());
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<fs::path> distinct(saved.begin(), saved.end());
+  EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads));
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(ReadFile(saved[i]), "file " + std::to_string(i));
+}
+
+}  // namespace
+}  // namespace kestrova
