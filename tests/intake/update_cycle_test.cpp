@@ -364,3 +364,93 @@ TEST_F(UpdateCycle, PadsGetSticksAndAReportEveryPass) {
 
 }  // namespace
 }  // namespace kestrova
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "intake/http_parser.h"
+
+namespace kestrova {
+namespace {
+
+// What the parser thread's passes sent, read from the test thread.
+class TLockedRecordingService : public TQueuedInputSimulation {
+ public:
+  std::vector<TEvents> Snapshot() {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Sent;
+  }
+  // Waits (bounded) until count passes were sent.
+  std::vector<TEvents> WaitFor(size_t count) {
+    for (int i = 0; i < 500; ++i) {
+      auto sent = Snapshot();
+      if (sent.size() >= count) return sent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Snapshot();
+  }
+
+ protected:
+  void Inject(const std::vector<TInputEvent>& events) override {
+    std::lock_guard<std::mutex> guard(Lock);
+    Sent.push_back(events);
+  }
+
+ private:
+  std::mutex Lock;
+  std::vector<TEvents> Sent;
+};
+
+TEST(UpdateCycleWithParser, OnePassPerMessageAndAHeldKeyWaitsForTheNextMessage) {
+  TCircularBuffer queue;
+  TControlBindings bindings;
+  TNullUpdateView view;
+  TPlatformServices services;
+  auto service = std::make_shared<TLockedRecordingService>();
+  std::mutex errorsLock;
+  std::vector<std::string> errors;
+  std::unique_ptr<TUpdateCycle> cycle;
+  // Without a dispatcher the parser runs the pass on its own thread; the test only reads.
+  THTTPParser parser(true, [&] { cycle->Run(); }, nullptr, queue);
+  parser.SetErrorSink([&](const std::string& text) {
+    std::lock_guard<std::mutex> guard(errorsLock);
+    errors.push_back(text);
+  });
+  BindStartUpControls(bindings, parser.Controllers);
+  cycle = std::make_unique<TUpdateCycle>(parser.Controllers, bindings, view, services);
+  parser.Start();
+
+  // No service yet: the pass fails before any output, the parser reports it and goes on.
+  queue.Push(R"({"wiiUGamePad":{"hold":32768}})");
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard<std::mutex> guard(errorsLock);
+      if (!errors.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  {
+    std::lock_guard<std::mutex> guard(errorsLock);
+    ASSERT_EQ(errors, std::vector<std::string>{"_di_IFMXInputSimulationService is not available"});
+  }
+
+  services.AddPlatformService(IID_IFMXInputSimulationService, service);
+  queue.Push(R"({"wiiUGamePad":{"hold":32768}})");
+  auto sent = service->WaitFor(1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], TEvents{Key(TInputEvent::KeyDown, KeyA)});
+
+  // The client goes quiet (or the server stops): no pass, so the key stays down.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(service->Snapshot().size(), 1u);
+
+  queue.Push(R"({"wiiUGamePad":{"hold":0}})");
+  sent = service->WaitFor(2);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], TEvents{Key(TInputEvent::KeyUp, KeyA)});
+  parser.Terminate();
+}
+
+}  // namespace
+}  // namespace kestrova
