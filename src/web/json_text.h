@@ -10,7 +10,4 @@ namespace kestrova {
 // escaped; other bytes (UTF-8) are copied.
 void AppendJsonString(std::string& out, std::string_view text);
 
-// True when text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
-
 }  // namespace kestrova

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "intake/utf8.h"
 #include "web/jpeg_size.h"
 #include "web/json_text.h"
 #include "web/media_path.h"
