@@ -1,0 +1,85 @@
+// Starts and stops the headless program for the browser tests, on a free loopback port, with
+// its output events written to a log file and a media folder of its own.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const programPath = join(repoRoot, 'build', 'src', 'app', 'kestrova');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+export async function startKestrova() {
+  const folder = mkdtempSync(join(tmpdir(), 'kestrova-browser-'));
+  const mediaDir = join(folder, 'media');
+  const logFile = join(folder, 'output.log');
+  const { mkdirSync } = await import('node:fs');
+  mkdirSync(mediaDir);
+  const port = await freePort();
+  const child = spawn(programPath, ['--headless', '--port', String(port), '--output', `log:${logFile}`,
+    '--media', mediaDir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  child.stdout.on('data', () => {});
+  let exited = null;
+  child.on('exit', (code, signal) => { exited = { code, signal }; });
+
+  const baseUrl = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    if (exited) throw new Error(`kestrova ended at start (${JSON.stringify(exited)}): ${stderr}`);
+    try {
+      const answer = await fetch(`${baseUrl}/info.html`);
+      if (answer.status === 200) break;
+    } catch { /* not listening yet */ }
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error(`kestrova did not answer on port ${port}: ${stderr}`);
+    }
+    await sleep(100);
+  }
+
+  return {
+    port,
+    baseUrl,
+    mediaDir,
+    logFile,
+    logLines() {
+      if (!existsSync(logFile)) return [];
+      return readFileSync(logFile, 'utf8').split('\n').filter((l) => l.trim() !== '').map((l) => JSON.parse(l));
+    },
+    // Waits until a log line matches; returns it, or throws after timeoutMs.
+    async waitForLog(match, timeoutMs = 5000) {
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        const line = this.logLines().find(match);
+        if (line) return line;
+        if (Date.now() > end) throw new Error(`no matching log line; log:\n${this.logLines().map((l) => JSON.stringify(l)).join('\n')}`);
+        await sleep(50);
+      }
+    },
+    async stop() {
+      if (!exited) {
+        child.kill('SIGTERM');
+        const end = Date.now() + 10000;
+        while (!exited && Date.now() < end) await sleep(50);
+        if (!exited) child.kill('SIGKILL');
+      }
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}

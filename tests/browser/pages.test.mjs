@@ -1,0 +1,397 @@
+// The console pages in a real browser (Debian chromium through playwright-core) against the
+// running headless program: each console is emulated by its user agent and its controls.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { startKestrova, repoRoot } from './kestrova_process.mjs';
+
+const agents = {
+  wiiu: 'Mozilla/5.0 (Nintendo WiiU) AppleWebKit/536.30 (KHTML, like Gecko) NX/3.0.4.2.12 NintendoBrowser/4.3.1.11264.US',
+  wiiuOld: 'Mozilla/5.0 (Nintendo WiiU) AppleWebKit/534.52 (KHTML, like Gecko) NX/2.1.0.8.21 NintendoBrowser/1.1.0.7579.EU',
+  new3ds: 'Mozilla/5.0 (New Nintendo 3DS like iPhone) AppleWebKit/536.30 (KHTML, like Gecko) NX/3.0.0.5.15 Mobile NintendoBrowser/1.3.10126.EU',
+  n3ds: 'Mozilla/5.0 (Nintendo 3DS; U; ; en) Version/1.7630.EU',
+  nswitch: 'Mozilla/5.0 (Nintendo Switch; WifiWebAuthApplet) AppleWebKit/606.4 (KHTML, like Gecko) NF/6.0.1.15.4 NintendoBrowser/5.1.0.20393',
+  wii: 'Opera/9.30 (Nintendo Wii; U; ; 3642; en)',
+  desktop: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36',
+};
+
+// GamePad A's start-up assignment is the A key (scan code 0x1E in bits 16 to 23).
+const A_KEY = 0x001E0000;
+const GAMEPAD_A = 0x00008000;
+const screenshots = join(repoRoot, 'build', 'screenshots');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Counts what a page sends: WebSocket frames and POST bodies, with their texts.
+const countSends = `
+  window.__sent = [];
+  const wsSend = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (data) { window.__sent.push({ t: performance.now(), data: String(data) }); return wsSend.call(this, data); };
+  const xhrSend = XMLHttpRequest.prototype.send;
+  XMLHttpRequest.prototype.send = function (body) { if (body !== undefined && body !== null && typeof body === 'string') window.__sent.push({ t: performance.now(), data: body }); return xhrSend.call(this, body); };
+`;
+
+// The Wii U browser's GamePad interface; the test sets window.__hold.
+const wiiuGamePad = `
+  window.__hold = 0;
+  window.wiiu = { gamepad: { update: function () {
+    return { isEnabled: 1, isDataValid: 1, hold: window.__hold, tpTouch: 0, tpX: 0, tpY: 0, tpValidity: 3,
+      lStickX: 0, lStickY: 0, rStickX: 0, rStickY: 0, accX: 0, accY: 0, accZ: 0, gyroX: 0, gyroY: 0, gyroZ: 0,
+      angleX: 0, angleY: 0, angleZ: 0, volume: 0 };
+  } } };
+`;
+
+// A New 3DS gamepad whose buttons and axes the test sets through window.__pad.
+const new3dsGamepad = `
+  window.__pad = { pressed: [], axes: [0, 0, 0, 0] };
+  navigator.getGamepads = function () {
+    const buttons = [];
+    for (let i = 0; i < 16; i++) {
+      const on = window.__pad.pressed.indexOf(i) !== -1;
+      buttons.push({ pressed: on, value: on ? 1 : 0 });
+    }
+    return [{ id: 'New 3DS', index: 0, connected: true, buttons, axes: window.__pad.axes.slice() }];
+  };
+`;
+
+let browser;
+let kestrova;
+
+async function newPage(userAgent, scripts = [], options = {}) {
+  const context = await browser.newContext({ userAgent, viewport: { width: 1280, height: 598 }, ...options });
+  for (const script of scripts) await context.addInitScript(script);
+  const page = await context.newPage();
+  page.on('pageerror', (e) => { page.__errors = (page.__errors || []).concat(String(e)); });
+  return { context, page };
+}
+
+// Sends counted over one second, once the page has been sending for a while.
+async function sendsPerSecond(page) {
+  await page.waitForFunction(() => window.__sent.length > 3, null, { timeout: 5000 });
+  const from = await page.evaluate(() => performance.now());
+  await sleep(1000);
+  return page.evaluate((start) => window.__sent.filter((s) => s.t >= start && s.t < start + 1000).length, from);
+}
+
+function keyLines(code, op) {
+  return (l) => l.dev === 'input' && l.op === op && l.code === code;
+}
+
+before(async () => {
+  mkdirSync(screenshots, { recursive: true });
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'],
+  });
+  kestrova = await startKestrova();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (kestrova) await kestrova.stop();
+});
+
+describe('menu page', () => {
+  const cases = [
+    ['wiiu', ['PC Inputs', 'Videos', 'Images', 'Information'], 'wiiuicon wiiuicon-wiiu-gamepad'],
+    ['wii', ['PC Inputs', 'Information'], 'wiiuicon wiiuicon-wii-text'],
+    ['new3ds', ['PC Inputs', 'Videos', 'Information'], 'fa fa-gamepad'],
+    ['n3ds', ['PC Inputs', 'Information'], 'fa fa-gamepad'],
+    ['nswitch', ['PC Inputs', 'Information'], 'wiiuicon wiiuicon-joy-con-controllers'],
+  ];
+  for (const [agent, titles, firstIcon] of cases) {
+    test(`entries for ${agent}`, async () => {
+      const { context, page } = await newPage(agents[agent]);
+      await page.goto(`${kestrova.baseUrl}/`);
+      await page.waitForSelector('.btn-mainmenu');
+      const entries = await page.$$eval('.btn-mainmenu', (links) => links.map((a) => ({
+        title: a.textContent.trim(), href: a.getAttribute('href'), icon: a.querySelector('i').className })));
+      assert.deepEqual(entries.map((e) => e.title), titles);
+      assert.equal(entries[0].href, 'pc.html');
+      assert.equal(entries[0].icon, firstIcon);
+      assert.equal(await page.title(), 'Kestrova');
+      if (agent === 'wiiu') await page.screenshot({ path: join(screenshots, 'menu.png') });
+      assert.deepEqual(page.__errors || [], []);
+      await context.close();
+    });
+  }
+
+  test('a desktop browser is sent to the help page', async () => {
+    const { context, page } = await newPage(agents.desktop);
+    for (const path of ['/', '/pc.html', '/image', '/video']) {
+      await page.goto(`${kestrova.baseUrl}${path}`);
+      assert.equal(new URL(page.url()).pathname, '/info.html', path);
+      assert.match(await page.textContent('h1'), /Kestrova/);
+    }
+    await context.close();
+  });
+
+  test('a Wii is sent from the input page to the help page', async () => {
+    const { context, page } = await newPage(agents.wii);
+    await page.goto(`${kestrova.baseUrl}/pc.html`);
+    assert.equal(new URL(page.url()).pathname, '/info.html');
+    await context.close();
+  });
+
+  test('unknown paths get the error page', async () => {
+    const { context, page } = await newPage(agents.wiiu);
+    const answer = await page.goto(`${kestrova.baseUrl}/no/such/page.html`);
+    assert.equal(answer.status(), 404);
+    assert.equal(await page.textContent('h1'), 'Error 404');
+    assert.equal(await page.getAttribute('a.logo-link', 'href'), '/');
+    await context.close();
+  });
+});
+
+describe('input pages', () => {
+  test('Wii U over WebSocket: Connected, every 10 ms, A becomes the A key', async () => {
+    const { context, page } = await newPage(agents.wiiu, [countSends, wiiuGamePad]);
+    await page.goto(`${kestrova.baseUrl}/pc.html`);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
+    const rate = await sendsPerSecond(page);
+    assert.ok(rate >= 60 && rate <= 110, `sends per second: ${rate}`);
+    const sample = await page.evaluate(() => window.__sent[window.__sent.length - 1].data);
+    assert.match(sample, /^\{"wiiUGamePad":\{"isEnabled":1,"isDataValid":1,"hold":0,/);
+    await page.evaluate((bit) => { window.__hold = bit; }, GAMEPAD_A);
+    await kestrova.waitForLog(keyLines(A_KEY, 'KeyDown'));
+    await page.evaluate(() => { window.__hold = 0; });
+    await kestrova.waitForLog(keyLines(A_KEY, 'KeyUp'));
+    await context.close();
+  });
+
+  test('Wii U before 4.0.0 posts every 40 ms', async () => {
+    const { context, page } = await newPage(agents.wiiuOld, [countSends, wiiuGamePad]);
+    const posts = [];
+    page.on('request', (r) => { if (r.method() === 'POST') posts.push(r); });
+    await page.goto(`${kestrova.baseUrl}/pc.html`);
+    assert.match(await page.textContent('body'), /Update to system menu 4\.0\.0 to use a better version\./);
+    const rate = await sendsPerSecond(page);
+    assert.ok(rate >= 18 && rate <= 28, `posts per second: ${rate}`);
+    const post = posts[posts.length - 1];
+    assert.equal(new URL(post.url()).pathname, '/button');
+    assert.equal(post.headers()['content-type'], 'application/x-www-form-urlencoded');
+    assert.match(post.postData(), /^\{"wiiUGamePad":\{/);
+    await context.close();
+  });
+
+  test('Wii U page without the GamePad interface sends nothing', async () => {
+    const { context, page } = await newPage(agents.wiiu, [countSends]);
+    await page.goto(`${kestrova.baseUrl}/pc.html`);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
+    await sleep(300);
+    assert.equal(await page.evaluate(() => window.__sent.length), 0);
+    await context.close();
+  });
+
+  test('3DS posts its keys every 40 ms; Enter is A', async () => {
+    const { context, page } = await newPage(agents.n3ds, [countSends]);
+    await page.goto(`${kestrova.baseUrl}/pc.html`);
+    const rate = await sendsPerSecond(page);
+    assert.ok(rate >= 18 && rate <= 28, `posts per second: ${rate}`);
+    assert.equal(await page.evaluate(() => window.__sent[window.__sent.length - 1].data), '{"3DS": {"hold":0}}');
+    await page.keyboard.down('Enter');
+    await page.keyboard.down('ArrowUp');
+    await page.waitForFunction(() => window.__sent[window.__sent.length - 1].data === '{"3DS": {"hold":33280}}');
+    await kestrova.waitForLog(keyLines(A_KEY, 'KeyDown'));
+    await page.keyboard.up('Enter');
+    await page.keyboard.up('ArrowUp');
+    await page.waitForFunction(() => window.__sent[window.__sent.length - 1].data === '{"3DS": {"hold":0}}');
+    await kestrova.waitForLog(keyLines(A_KEY, 'KeyUp'));
+    await context.close();
+  });
+
+  test('Switch sends its keys over WebSocket every 40 ms', async () => {
+    const { context, page } = await newPage(agents.nswitch, [countSends]);
+    await page.goto(`${kestrova.baseUrl}/pc.html`);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
+    const rate = await sendsPerSecond(page);
+    assert.ok(rate >= 18 && rate <= 28, `frames per second: ${rate}`);
+    await page.keyboard.down('ArrowLeft');
+    await page.waitForFunction(() => window.__sent[window.__sent.length - 1].data === '{"3DS": {"hold":2048}}');
+    await page.keyboard.up('ArrowLeft');
+    await page.keyboard.down('Enter');
+    await kestrova.waitForLog(keyLines(A_KEY, 'KeyDown'));
+    await page.keyboard.up('Enter');
+    await kestrova.waitForLog(keyLines(A_KEY, 'KeyUp'));
+    await context.close();
+  });
+
+  test('New 3DS: gamepad bits, sticks and the touch screen scaled to the GamePad', async () => {
+    const { context, page } = await newPage(agents.new3ds, [countSends, new3dsGamepad],
+      { viewport: { width: 320, height: 212 }, hasTouch: true });
+    await page.goto(`${kestrova.baseUrl}/pc.html`);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
+    const canvas = await page.$eval('canvas', (c) => ({ w: c.width, h: c.height, cls: document.body.className }));
+    assert.deepEqual(canvas, { w: 320, h: 212, cls: 'new3ds' });
+    const rate = await sendsPerSecond(page);
+    assert.ok(rate >= 60 && rate <= 110, `frames per second: ${rate}`);
+    const last = () => page.evaluate(() => window.__sent[window.__sent.length - 1].data);
+    assert.equal(await last(), '{"wiiUGamePad":{"tpTouch":0,"tpX":0,"tpY":0,"hold":0,"lStickX":0,"lStickY":0,"rStickX":0,"rStickY":0}}');
+
+    // All 16 buttons: B A Y X L R ZL ZR Plus Minus, the two stick clicks, Up Down Left Right.
+    await page.evaluate(() => { window.__pad.pressed = [...Array(16).keys()]; window.__pad.axes = [0.5, -0.25, 1, -1]; });
+    await page.waitForFunction(() => JSON.parse(window.__sent[window.__sent.length - 1].data).wiiUGamePad.hold !== 0);
+    const all = JSON.parse(await last()).wiiUGamePad;
+    assert.equal(all.hold, 0x4000 | 0x8000 | 0x1000 | 0x2000 | 0x20 | 0x10 | 0x80 | 0x40 | 0x8 | 0x4 | 0x40000 |
+      0x20000 | 0x200 | 0x100 | 0x800 | 0x400);
+    assert.deepEqual([all.lStickX, all.lStickY, all.rStickX, all.rStickY], [0.5, -0.25, 1, -1]);
+
+    // Button 1 alone is A.
+    await page.evaluate(() => { window.__pad.pressed = [1]; window.__pad.axes = [0, 0, 0, 0]; });
+    await kestrova.waitForLog(keyLines(A_KEY, 'KeyDown'));
+    await page.evaluate(() => { window.__pad.pressed = []; });
+    await kestrova.waitForLog(keyLines(A_KEY, 'KeyUp'));
+
+    // Touch at the canvas' lower right corner: the GamePad's 854 x 480.
+    await page.evaluate(() => {
+      const canvas = document.querySelector('canvas');
+      const touch = new Touch({ identifier: 1, target: canvas, pageX: 320, pageY: 212, clientX: 320, clientY: 212 });
+      const init = { touches: [touch], targetTouches: [touch], changedTouches: [touch], bubbles: true, cancelable: true };
+      canvas.dispatchEvent(new TouchEvent('touchstart', init));
+      canvas.dispatchEvent(new TouchEvent('touchmove', init));
+    });
+    await page.waitForFunction(() => JSON.parse(window.__sent[window.__sent.length - 1].data).wiiUGamePad.tpTouch === 1);
+    const touched = JSON.parse(await last()).wiiUGamePad;
+    assert.deepEqual([touched.tpTouch, touched.tpX, touched.tpY], [1, 854, 480]);
+    await page.evaluate(() => {
+      const canvas = document.querySelector('canvas');
+      const touch = new Touch({ identifier: 1, target: canvas, pageX: 160, pageY: 106 });
+      canvas.dispatchEvent(new TouchEvent('touchend', { changedTouches: [touch], bubbles: true, cancelable: true }));
+    });
+    await page.waitForFunction(() => JSON.parse(window.__sent[window.__sent.length - 1].data).wiiUGamePad.tpTouch === 0);
+    const released = JSON.parse(await last()).wiiUGamePad;
+    assert.deepEqual([released.tpX, released.tpY], [854, 480]);  // only a move changes them
+    await context.close();
+  });
+
+  test('a lost connection shows Disconnected and stops sending', async () => {
+    const own = await startKestrova();
+    try {
+      const { context, page } = await newPage(agents.wiiu, [countSends, wiiuGamePad]);
+      await page.goto(`${own.baseUrl}/pc.html`);
+      await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
+      await own.stop();
+      await page.waitForFunction(() => document.getElementById('status').textContent === 'Disconnected');
+      const count = await page.evaluate(() => window.__sent.length);
+      await sleep(200);
+      assert.equal(await page.evaluate(() => window.__sent.length), count);
+      await context.close();
+    } finally {
+      await own.stop();
+    }
+  });
+});
+
+// A real JPEG of the given size, drawn by the browser.
+async function makeJpeg(page, width, height) {
+  const base64 = await page.evaluate(([w, h]) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const g = canvas.getContext('2d');
+    g.fillStyle = '#1f6f78';
+    g.fillRect(0, 0, w, h);
+    g.fillStyle = '#f58c28';
+    g.fillRect(w / 4, h / 4, w / 2, h / 2);
+    return canvas.toDataURL('image/jpeg', 0.9).split(',')[1];
+  }, [width, height]);
+  return Buffer.from(base64, 'base64');
+}
+
+describe('media pages', () => {
+  test('images: upload through the file chooser, thumbnail with its size, delete through the dialog', async () => {
+    const { context, page } = await newPage(agents.wiiu);
+    await page.goto(`${kestrova.baseUrl}/image`);
+    await page.waitForSelector('.alert-info');
+    assert.match(await page.textContent('#output'), /No image files were found in selected directory\./);
+    assert.equal(await page.textContent('.bootstrap-filestyle label'), ' Select');
+
+    const upload = join(kestrova.mediaDir, '..', 'shot.jpg');
+    writeFileSync(upload, await makeJpeg(page, 400, 240));
+    await page.setInputFiles('#datafile', upload);
+    await page.click('#upload-button');
+    await page.waitForSelector('.thumbnail');
+    assert.match(await page.textContent('.thumbnail .caption'), /Name: shot\.jpg\s*Dimension: 400 x 240/);
+    assert.ok(existsSync(join(kestrova.mediaDir, 'shot.jpg')));
+    assert.equal(await page.inputValue('#datafile'), '');  // the chooser is cleared
+
+    // The same file again is kept under a numbered name; three to a row.
+    for (let i = 0; i < 3; i++) {
+      await page.setInputFiles('#datafile', upload);
+      await page.click('#upload-button');
+      await page.waitForFunction((n) => document.querySelectorAll('.thumbnail').length === n, i + 2);
+    }
+    assert.deepEqual(readdirSync(kestrova.mediaDir).sort(), ['shot (1).jpg', 'shot (2).jpg', 'shot (3).jpg', 'shot.jpg']);
+    assert.deepEqual(await page.$$eval('#output .row', (rows) => rows.map((r) => r.querySelectorAll('.thumbnail').length)), [3, 1]);
+    const loaded = await page.$eval('.thumbnail img', (img) => img.complete && img.naturalWidth);
+    assert.equal(loaded, 400);
+    await page.screenshot({ path: join(screenshots, 'images.png') });
+
+    await page.click('.delete-button[data-name="shot (2).jpg"]');
+    await page.waitForSelector('#delete-dialog.in');
+    assert.equal(await page.textContent('#delete-dialog .modal-title'), 'Delete File');
+    assert.match(await page.textContent('#delete-dialog .modal-body'),
+      /Are you sure you want to permanently delete the file shot \(2\)\.jpg from your hard drive\?/);
+    assert.equal(await page.textContent('#delete-dialog-name'), 'shot (2).jpg');
+    await page.click('#delete-dialog-confirm');
+    await page.waitForFunction(() => document.querySelectorAll('.thumbnail').length === 3);
+    assert.ok(!existsSync(join(kestrova.mediaDir, 'shot (2).jpg')));
+
+    for (const name of ['shot.jpg', 'shot (1).jpg', 'shot (3).jpg']) {
+      await page.waitForSelector('#delete-dialog', { state: 'hidden' });
+      await page.click(`.delete-button[data-name="${name}"]`);
+      await page.waitForSelector('#delete-dialog.in');
+      await page.click('#delete-dialog-confirm');
+      await page.waitForFunction((n) => !document.querySelector(`.delete-button[data-name="${n}"]`), name);
+    }
+    await page.waitForSelector('.alert-info');
+    assert.deepEqual(readdirSync(kestrova.mediaDir), []);
+    assert.deepEqual(page.__errors || [], []);
+    await context.close();
+  });
+
+  test('videos: a player per video with its subtitle track', async () => {
+    writeFileSync(join(kestrova.mediaDir, 'my clip.mp4'), Buffer.alloc(2048, 1));
+    writeFileSync(join(kestrova.mediaDir, 'my clip.vtt'), 'WEBVTT\n\n00:00.000 --> 00:01.000\nHello\n');
+    writeFileSync(join(kestrova.mediaDir, 'other.mp4'), Buffer.alloc(16, 2));
+    try {
+      const { context, page } = await newPage(agents.wiiu);
+      await page.goto(`${kestrova.baseUrl}/video`);
+      await page.waitForSelector('video');
+      const players = await page.$$eval('video', (videos) => videos.map((v) => ({
+        width: v.getAttribute('width'), height: v.getAttribute('height'), controls: v.hasAttribute('controls'),
+        src: v.querySelector('source').src, type: v.querySelector('source').type,
+        track: v.querySelector('track') && { src: v.querySelector('track').src, lang: v.querySelector('track').srclang,
+          on: v.querySelector('track').default },
+        caption: v.parentElement.querySelector('.caption').textContent.trim() })));
+      assert.deepEqual(players, [
+        { width: '320', height: '240', controls: true, src: `${kestrova.baseUrl}/my%20clip.mp4`, type: 'video/mpeg',
+          track: { src: `${kestrova.baseUrl}/my%20clip.vtt`, lang: 'en', on: true }, caption: 'my clip.mp4' },
+        { width: '320', height: '240', controls: true, src: `${kestrova.baseUrl}/other.mp4`, type: 'video/mpeg',
+          track: null, caption: 'other.mp4' },
+      ]);
+      const track = await page.request.get(players[0].track.src);
+      assert.equal(track.status(), 200);
+      assert.match(track.headers()['content-type'], /^text\/vtt/);
+      assert.match(await track.text(), /Hello/);
+      await page.screenshot({ path: join(screenshots, 'videos.png') });
+      await context.close();
+    } finally {
+      for (const name of ['my clip.mp4', 'my clip.vtt', 'other.mp4']) {
+        const { rmSync } = await import('node:fs');
+        rmSync(join(kestrova.mediaDir, name), { force: true });
+      }
+    }
+  });
+
+  test('videos: an empty folder says so', async () => {
+    const { context, page } = await newPage(agents.new3ds);
+    await page.goto(`${kestrova.baseUrl}/video`);
+    await page.waitForSelector('.alert-info');
+    assert.match(await page.textContent('#output'), /No MP4 files were found in selected directory\./);
+    await context.close();
+  });
+});
