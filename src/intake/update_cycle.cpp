@@ -77,6 +77,13 @@ void TUpdateCycle::Release(const TCodeAction& action, IFMXInputSimulationService
   }
 }
 
+void TUpdateCycle::ClearView() {
+  View.HideTouchMark();
+  View.SetCubeAngles(0.0f, 0.0f, 0.0f);
+  if (!View.Shows()) return;
+  for (const auto& [control, binding] : Bindings) View.SetHeld(control, false);
+}
+
 void TUpdateCycle::Run() {
   if (View.Shows()) {
     char text[64];

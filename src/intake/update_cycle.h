@@ -39,6 +39,10 @@ class TUpdateCycle {
   // without the library) is thrown after the pass has finished and sent everything else.
   void Run();
 
+  // While the server is stopped: hides the touch mark, puts the cube back and switches every
+  // highlight off. Released flags stay as they are, so held outputs stay held until a later pass.
+  void ClearView();
+
   // Optional parts; null ones are skipped.
   TScreenRegions* Regions = nullptr;
   TVJoy* VJoy = nullptr;

@@ -261,6 +261,22 @@ TEST_F(UpdateCycle, TouchMarkFollowsTheTouchInsideThePreview) {
   EXPECT_FALSE(View.MarkShown);
 }
 
+TEST_F(UpdateCycle, ClearingTheViewKeepsHeldOutputsHeld) {
+  Set.GamePad->SetButtons(0x8000);
+  Set.GamePad->tpTouch = true;
+  Set.GamePad->tpX = 10;
+  Set.GamePad->dirX.y = 1.0f;
+  Pass();
+  View.HeldCalls.clear();
+  Cycle.ClearView();
+  EXPECT_FALSE(View.MarkShown);
+  EXPECT_EQ(View.Cube, std::make_tuple(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(View.HeldCalls.size(), Bindings.size());
+  for (const auto& [control, held] : View.HeldCalls) EXPECT_FALSE(held);
+  EXPECT_FALSE(Bindings.Find(GamePadControl("A"))->Released);
+  EXPECT_EQ(Service->Sent.size(), 1u);
+}
+
 TEST_F(UpdateCycle, CubeFollowsTheGamePadOrientation) {
   Set.GamePad->dirY.y = 0.5f;
   Set.GamePad->dirX.y = -1.0f;
