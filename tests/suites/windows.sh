@@ -13,7 +13,14 @@ cmake --build "$BUILD" -j "$JOBS"
 export PATH="/usr/lib/wine:$PATH"
 export WINEDEBUG=-all WINEPREFIX="$PWD/$BUILD/wineprefix" WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wine64 wineboot -i >/dev/null 2>&1 || true
+  wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
+fi
+# Windows without a display: the null graphics driver still creates windows (the vJoy library's).
+# The desktop process picks its driver when it starts, so the prefix is restarted after the change.
+if ! grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 || true
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
 fi
 # A wine server started detached from ctest's pipes, or every test waits for it to exit.
 (wineserver -p; wine64 cmd /c exit) </dev/null >/dev/null 2>&1 || true

@@ -1,0 +1,146 @@
+#include "output/windows/win_vjoy_api.h"
+
+#include <shlobj.h>
+
+namespace kestrova {
+
+namespace {
+
+constexpr DWORD kPathCharacters = 260;
+// How long the library's window thread gets to end before the library is left loaded instead.
+constexpr DWORD kWindowThreadWaitMs = 2000;
+
+bool IsFolder(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+using TSetThreadDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+
+void NameThread(HANDLE thread, const wchar_t* name) {
+  // Windows 10 1607 and later; older systems simply go without the name.
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (!kernel) return;
+  auto setDescription =
+      reinterpret_cast<TSetThreadDescription>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+  if (setDescription) setDescription(thread, name);
+}
+
+}  // namespace
+
+std::wstring TWinVJoyApi::ProgramFilesFolder() {
+  wchar_t buffer[kPathCharacters] = {};
+  const DWORD length = ExpandEnvironmentStringsW(L"%ProgramW6432%", buffer, kPathCharacters);
+  if (length > 0 && length <= kPathCharacters && buffer[0] != L'%') return buffer;
+  wchar_t folder[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, folder))) return folder;
+  if (IsFolder(L"C:\\Program Files")) return L"C:\\Program Files";
+  return {};
+}
+
+std::vector<std::wstring> TWinVJoyApi::Candidates() {
+  std::vector<std::wstring> candidates;
+  const std::wstring folder = ProgramFilesFolder();
+  if (!folder.empty()) {
+    candidates.push_back(JoinPath(folder, {L"vJoy", L"x64", L"vJoyInterface.dll"}));
+    candidates.push_back(JoinPath(folder, {L"vJoy", L"vJoyInterface.dll"}));
+  }
+  candidates.push_back(L"vJoyInterface.dll");
+  return candidates;
+}
+
+std::unique_ptr<TWinVJoyApi> TWinVJoyApi::Load() {
+  for (const std::wstring& candidate : Candidates()) {
+    TLibrary library = TLibrary::LoadQuietly(candidate);
+    if (library) return std::unique_ptr<TWinVJoyApi>(new TWinVJoyApi(std::move(library)));
+  }
+  return nullptr;
+}
+
+TWinVJoyApi::TWinVJoyApi(TLibrary library) : Library(std::move(library)) {
+  // In the library's order; the first one missing ends the construction (the library with it).
+  Library.Required(Fn.GetvJoyVersion, "GetvJoyVersion");
+  Library.Required(Fn.vJoyEnabled, "vJoyEnabled");
+  Library.Required(Fn.GetvJoyProductString, "GetvJoyProductString");
+  Library.Required(Fn.GetvJoyManufacturerString, "GetvJoyManufacturerString");
+  Library.Required(Fn.GetvJoySerialNumberString, "GetvJoySerialNumberString");
+  Library.Optional(Fn.DriverMatch, "DriverMatch");
+  Library.Required(Fn.GetVJDButtonNumber, "GetVJDButtonNumber");
+  Library.Required(Fn.GetVJDDiscPovNumber, "GetVJDDiscPovNumber");
+  Library.Required(Fn.GetVJDContPovNumber, "GetVJDContPovNumber");
+  Library.Required(Fn.GetVJDAxisExist, "GetVJDAxisExist");
+  Library.Required(Fn.GetVJDAxisMax, "GetVJDAxisMax");
+  Library.Required(Fn.GetVJDAxisMin, "GetVJDAxisMin");
+  Library.Required(Fn.AcquireVJD, "AcquireVJD");
+  Library.Required(Fn.RelinquishVJD, "RelinquishVJD");
+  Library.Required(Fn.UpdateVJD, "UpdateVJD");
+  Library.Required(Fn.GetVJDStatus, "GetVJDStatus");
+  Library.Required(Fn.ResetVJD, "ResetVJD");
+  Library.Required(Fn.ResetAll, "ResetAll");
+  Library.Required(Fn.ResetButtons, "ResetButtons");
+  Library.Required(Fn.ResetPovs, "ResetPovs");
+  Library.Required(Fn.SetAxis, "SetAxis");
+  Library.Required(Fn.SetBtn, "SetBtn");
+  Library.Required(Fn.SetDiscPov, "SetDiscPov");
+  Library.Required(Fn.SetContPov, "SetContPov");
+}
+
+TWinVJoyApi::~TWinVJoyApi() {
+  if (Window) PostMessageW(Window, WM_CLOSE, 0, 0);
+  if (WindowThread) {
+    // Unloading while the library's thread still runs its code would crash that thread.
+    if (WaitForSingleObject(WindowThread, kWindowThreadWaitMs) != WAIT_OBJECT_0) Library.Keep();
+    CloseHandle(WindowThread);
+  }
+}
+
+void TWinVJoyApi::DeviceAcquired(uint32_t) {
+  HWND window = FindWindowW(L"win32app_vJoyInterface_DLL", L"This should be seen only for debug");
+  if (!window) return;
+  DWORD process = 0;
+  const DWORD thread = GetWindowThreadProcessId(window, &process);
+  // Another program's feeder library has a window of the same name; that one is not ours to close.
+  if (process != GetCurrentProcessId()) return;
+  Window = window;
+  if (!thread) return;
+  WindowThread = OpenThread(THREAD_SET_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, thread);
+  if (WindowThread) NameThread(WindowThread, L"vJoy DLL");
+}
+
+bool TWinVJoyApi::vJoyEnabled() { return Fn.vJoyEnabled() != FALSE; }
+int TWinVJoyApi::GetVJDStatus(uint32_t device) { return Fn.GetVJDStatus(device); }
+bool TWinVJoyApi::AcquireVJD(uint32_t device) { return Fn.AcquireVJD(device) != FALSE; }
+void TWinVJoyApi::RelinquishVJD(uint32_t device) { Fn.RelinquishVJD(device); }
+
+bool TWinVJoyApi::ResetAll() {
+  Fn.ResetAll();
+  return true;
+}
+
+int TWinVJoyApi::GetVJDButtonNumber(uint32_t device) { return Fn.GetVJDButtonNumber(device); }
+int TWinVJoyApi::GetVJDDiscPovNumber(uint32_t device) { return Fn.GetVJDDiscPovNumber(device); }
+int TWinVJoyApi::GetVJDContPovNumber(uint32_t device) { return Fn.GetVJDContPovNumber(device); }
+bool TWinVJoyApi::GetVJDAxisExist(uint32_t device, uint32_t usage) { return Fn.GetVJDAxisExist(device, usage) != FALSE; }
+
+bool TWinVJoyApi::GetVJDAxisMin(uint32_t device, uint32_t usage, int32_t* value) {
+  LONG result = 0;
+  if (!Fn.GetVJDAxisMin(device, usage, &result)) return false;
+  *value = result;
+  return true;
+}
+
+bool TWinVJoyApi::GetVJDAxisMax(uint32_t device, uint32_t usage, int32_t* value) {
+  LONG result = 0;
+  if (!Fn.GetVJDAxisMax(device, usage, &result)) return false;
+  *value = result;
+  return true;
+}
+
+bool TWinVJoyApi::SetBtn(bool pressed, uint32_t device, uint8_t button) {
+  return Fn.SetBtn(pressed ? TRUE : FALSE, device, button) != FALSE;
+}
+bool TWinVJoyApi::SetAxis(int32_t value, uint32_t device, uint32_t usage) { return Fn.SetAxis(value, device, usage) != FALSE; }
+bool TWinVJoyApi::SetDiscPov(int32_t value, uint32_t device, uint8_t hat) { return Fn.SetDiscPov(value, device, hat) != FALSE; }
+bool TWinVJoyApi::SetContPov(uint32_t value, uint32_t device, uint8_t hat) { return Fn.SetContPov(value, device, hat) != FALSE; }
+
+}  // namespace kestrova

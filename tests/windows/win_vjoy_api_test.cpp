@@ -1,0 +1,151 @@
+#include "output/windows/win_vjoy_api.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <stdexcept>
+
+#include "fake_libraries.h"
+
+namespace kestrova {
+namespace {
+
+using namespace testing_win;
+using TLines = std::vector<std::string>;
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A Program Files folder of the test's own, holding the vJoy copies the test puts there.
+struct TProgramFiles {
+  TTempFolder Folder;
+  TScopedEnv Env{L"ProgramW6432", Folder.Path.c_str()};
+  void Put(const wchar_t* variant, const wchar_t* relative) const {
+    Folder.Place(FakeLibrary(variant, L"vJoyInterface.dll"), relative);
+  }
+};
+
+TEST(WinVJoyApiTest, CandidatesFollowProgramW6432) {
+  TScopedEnv env(L"ProgramW6432", L"D:\\Programs\\");
+  const auto candidates = TWinVJoyApi::Candidates();
+  ASSERT_EQ(candidates.size(), 3u);
+  EXPECT_EQ(candidates[0], L"D:\\Programs\\vJoy\\x64\\vJoyInterface.dll");
+  EXPECT_EQ(candidates[1], L"D:\\Programs\\vJoy\\vJoyInterface.dll");
+  EXPECT_EQ(candidates[2], L"vJoyInterface.dll");
+}
+
+TEST(WinVJoyApiTest, WithoutProgramW6432TheSystemFolderIsUsed) {
+  TScopedEnv env(L"ProgramW6432", nullptr);
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, system)));
+  EXPECT_EQ(TWinVJoyApi::ProgramFilesFolder(), std::wstring(system));
+  EXPECT_EQ(TWinVJoyApi::Candidates()[0], std::wstring(system) + L"\\vJoy\\x64\\vJoyInterface.dll");
+}
+
+TEST(WinVJoyApiTest, TheX64CopyWinsOverTheVJoyFolder) {
+  TProgramFiles programFiles;
+  programFiles.Put(L"vjoy", L"vJoy\\x64\\vJoyInterface.dll");
+  programFiles.Put(L"vjoy_no_setaxis", L"vJoy\\vJoyInterface.dll");  // would fail if it were taken
+  auto api = TWinVJoyApi::Load();
+  ASSERT_NE(api, nullptr);
+  EXPECT_TRUE(EndsWith(api->LibraryPath(), L"\\vJoy\\x64\\vJoyInterface.dll")) << Narrow(api->LibraryPath());
+}
+
+TEST(WinVJoyApiTest, TheVJoyFolderThenTheSearchOrder) {
+  {
+    TProgramFiles programFiles;
+    programFiles.Put(L"vjoy", L"vJoy\\vJoyInterface.dll");
+    auto api = TWinVJoyApi::Load();
+    ASSERT_NE(api, nullptr);
+    EXPECT_TRUE(EndsWith(api->LibraryPath(), programFiles.Folder.Path + L"\\vJoy\\vJoyInterface.dll"));
+  }
+  {
+    TProgramFiles empty;
+    TScopedDllFolder search(FakeFolder(L"vjoy"));
+    auto api = TWinVJoyApi::Load();
+    ASSERT_NE(api, nullptr);
+    EXPECT_TRUE(EndsWith(api->LibraryPath(), L"\\fakes\\vjoy\\vJoyInterface.dll")) << Narrow(api->LibraryPath());
+  }
+}
+
+TEST(WinVJoyApiTest, NoLibraryMeansNoVJoyAndNoError) {
+  TProgramFiles empty;
+  EXPECT_EQ(TWinVJoyApi::Load(), nullptr);
+  TVJoy vjoy(TWinVJoyApi::Load());
+  EXPECT_FALSE(vjoy.Loaded());
+  EXPECT_FALSE(vjoy.Enabled());
+}
+
+TEST(WinVJoyApiTest, AMissingFunctionStopsWithTheExactMessage) {
+  TProgramFiles programFiles;
+  programFiles.Put(L"vjoy_no_setaxis", L"vJoy\\x64\\vJoyInterface.dll");
+  try {
+    TWinVJoyApi::Load();
+    FAIL() << "a library without SetAxis must not load";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Error 127: Failed to get the address of the SetAxis function.");
+  }
+}
+
+TEST(WinVJoyApiTest, DriverMatchIsOptional) {
+  TProgramFiles programFiles;
+  programFiles.Put(L"vjoy_no_drivermatch", L"vJoy\\x64\\vJoyInterface.dll");
+  TFakeLog log;
+  TVJoy vjoy(TWinVJoyApi::Load());
+  EXPECT_TRUE(vjoy.Enabled());
+  EXPECT_EQ(vjoy.DeviceId(), 1u);
+}
+
+TEST(WinVJoyApiTest, BusyDevicesAreSkippedAndTheDeviceIsGivenBack) {
+  TProgramFiles programFiles;
+  programFiles.Put(L"vjoy", L"vJoy\\x64\\vJoyInterface.dll");
+  TFakeLog log;
+  TScopedEnv scenario(L"KESTROVA_FAKE_VJOY", L"busy=1,2;buttons=16;cont=0;disc=2;axes=48,53");
+  {
+    auto api = TWinVJoyApi::Load();
+    ASSERT_NE(api, nullptr);
+    TWinVJoyApi* raw = api.get();
+    TVJoy vjoy(std::move(api));
+    EXPECT_EQ(vjoy.DeviceId(), 3u);
+    EXPECT_NE(raw->HiddenWindow(), nullptr);
+    EXPECT_EQ(log.Lines(), (TLines{"vJoyEnabled", "GetVJDStatus 1", "GetVJDStatus 2", "GetVJDStatus 3", "AcquireVJD 3",
+                                   "ResetAll"}));
+    log.Clear();
+    // The questions of the menu and the calls of an update reach the library with their arguments.
+    EXPECT_EQ(vjoy.ButtonCount(), 16);
+    EXPECT_EQ(vjoy.DiscreteHatCount(), 2);
+    EXPECT_TRUE(vjoy.AxisExists(53));
+    EXPECT_FALSE(vjoy.AxisExists(49));
+    int32_t minimum = -1, maximum = -1;
+    EXPECT_TRUE(vjoy.AxisRange(53, minimum, maximum));
+    EXPECT_EQ(maximum, 32767);
+    vjoy.SetButton(true, 0x1010);
+    vjoy.SetAxisValue(-12345, 0x35);
+    vjoy.SetDiscreteHat(8, 2);
+    vjoy.SetContinuousHat(3, 4);
+    EXPECT_EQ(log.Lines(), (TLines{"GetVJDButtonNumber 3", "GetVJDDiscPovNumber 3", "GetVJDAxisExist 3 53",
+                                   "GetVJDAxisExist 3 49", "GetVJDAxisMin 3 53", "GetVJDAxisMax 3 53", "SetBtn 1 3 16",
+                                   "SetAxis -12345 3 53", "SetDiscPov 3 3 2", "SetContPov 4500 3 4"}));
+    log.Clear();
+  }
+  // Destruction: the device goes back, then the library's window is closed on its named thread.
+  EXPECT_EQ(log.Lines(), (TLines{"RelinquishVJD 3", "WM_CLOSE thread=vJoy DLL"}));
+}
+
+TEST(WinVJoyApiTest, DisabledDriverTakesNoDevice) {
+  TProgramFiles programFiles;
+  programFiles.Put(L"vjoy", L"vJoy\\x64\\vJoyInterface.dll");
+  TFakeLog log;
+  TScopedEnv scenario(L"KESTROVA_FAKE_VJOY", L"enabled=0;window=0");
+  {
+    TVJoy vjoy(TWinVJoyApi::Load());
+    EXPECT_TRUE(vjoy.Loaded());
+    EXPECT_FALSE(vjoy.Enabled());
+    EXPECT_EQ(vjoy.DeviceId(), 0u);
+  }
+  EXPECT_EQ(log.Lines(), (TLines{"vJoyEnabled", "RelinquishVJD 0"}));
+}
+
+}  // namespace
+}  // namespace kestrova
