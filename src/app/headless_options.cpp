@@ -67,6 +67,16 @@ const std::vector<TOptionSpec>& OptionTable() {
        }},
       {"--allow-any-sender", nullptr, "also answer consoles outside the local networks (off by default)",
        [](THeadlessOptions& o, const std::string&) { o.AllowAnySender = true; }},
+      {"--settings", "FILE", "load assignments and screen regions from a settings file at start",
+       [](THeadlessOptions& o, const std::string& v) {
+         if (v.empty()) throw TOptionError("--settings needs a file name");
+         o.SettingsFile = v;
+       }},
+      {"--save-settings", "FILE", "write the assignments and screen regions (after --settings) to FILE and exit",
+       [](THeadlessOptions& o, const std::string& v) {
+         if (v.empty()) throw TOptionError("--save-settings needs a file name");
+         o.SaveSettingsFile = v;
+       }},
       {"--help", nullptr, "show this help", [](THeadlessOptions& o, const std::string&) { o.Help = true; }},
       {"--version", nullptr, "show the version", [](THeadlessOptions& o, const std::string&) { o.Version = true; }},
   };

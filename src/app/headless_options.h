@@ -22,6 +22,8 @@ struct THeadlessOptions {
   int MouseSpeed = 12;              // track value 5..20
   std::string Output = "auto";      // auto, uinput, xtest, log, log:PATH
   bool AllowAnySender = false;
+  std::string SettingsFile;      // loaded at start
+  std::string SaveSettingsFile;  // written, then the program ends
   bool Help = false;
   bool Version = false;
 

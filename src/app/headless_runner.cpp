@@ -8,6 +8,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/headless_settings.h"
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
 #include "intake/udp_intake.h"
@@ -60,6 +61,7 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   TXboxController xbox(pads);
   TDualShockController dualShock(pads);
   TControlBindings bindings(&view);
+  TScreenRegions regions(bindings);
   std::unique_ptr<TUpdateCycle> cycle;
   auto web = std::make_unique<TWebDataModule>();
   TUdpIntake udp;
@@ -74,6 +76,7 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   cycle->Xbox = &xbox;
   cycle->DualShock = &dualShock;
   cycle->MouseSpeed.SetTrackValue(options.MouseSpeed);
+  cycle->Regions = &regions;
 
   web->SetMediaFolder(options.MediaFolder);
   web->HTTPServer.PeerFilter.SetAllowAnySender(options.AllowAnySender);
@@ -88,6 +91,12 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
     dispatcher.Shutdown();
     RegisterInputSimulation(nullptr);
   };
+
+  TSettingsModel settings{parser->Controllers, bindings, regions};
+  if (!LoadStartSettings(options, settings, err)) {
+    shutdown();
+    return 2;
+  }
 
   // Start: the dead zone goes to every controller, then the one server of the client type.
   parser->Controllers.SetDeadZone(options.DeadZone());

@@ -6,6 +6,7 @@
 
 #include "app/headless_options.h"
 #include "app/headless_runner.h"
+#include "app/headless_settings.h"
 
 int main(int argc, char** argv) {
   using namespace kestrova;
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     std::cout << KESTROVA_VERSION << std::endl;
     return 0;
   }
+  if (!options.SaveSettingsFile.empty()) return SaveSettingsAndExit(options, std::cerr);
   if (!options.Headless) std::cerr << "kestrova: this build has no window; running headless" << std::endl;
   BlockStopSignals();
   try {

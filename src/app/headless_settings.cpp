@@ -1,0 +1,49 @@
+#include "app/headless_settings.h"
+
+#include <ostream>
+
+#include "output/startup_bindings.h"
+
+namespace kestrova {
+
+bool LoadStartSettings(const THeadlessOptions& options, TSettingsModel& model, std::ostream& err) {
+  if (options.SettingsFile.empty()) return true;
+  const std::string& file = options.SettingsFile;
+  try {
+    TSettingsLoadResult result = LoadSettings(model, file);
+    if (!result.Applied) {
+      err << "kestrova: the settings file \"" << file << "\" was not applied: it is for "
+          << (result.Os.empty() ? std::string("no named system") : "\"" + result.Os + "\"") << ", not \""
+          << SettingsOs << "\"; the start-up assignments stay" << std::endl;
+      return true;
+    }
+    err << "kestrova: settings loaded from \"" << file << "\" (" << model.Regions.size() << " screen regions)"
+        << std::endl;
+    return true;
+  } catch (const TSettingsConversionError& e) {
+    err << "kestrova: the settings file \"" << file << "\" was applied only up to an error: " << e.what()
+        << std::endl;
+  } catch (const std::exception& e) {
+    err << "kestrova: " << e.what() << std::endl;
+  }
+  return false;
+}
+
+int SaveSettingsAndExit(const THeadlessOptions& options, std::ostream& err) {
+  TControllerSet controllers;
+  TControlBindings bindings;
+  TScreenRegions regions(bindings);
+  BindStartUpControls(bindings, controllers);
+  TSettingsModel model{controllers, bindings, regions};
+  if (!LoadStartSettings(options, model, err)) return 2;
+  try {
+    SaveSettings(model, options.SaveSettingsFile);
+  } catch (const std::exception& e) {
+    err << "kestrova: " << e.what() << std::endl;
+    return 1;
+  }
+  err << "kestrova: settings saved to \"" << options.SaveSettingsFile << "\"" << std::endl;
+  return 0;
+}
+
+}  // namespace kestrova
