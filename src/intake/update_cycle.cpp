@@ -107,6 +107,7 @@ void TUpdateCycle::Run() {
   Sums = TSums{};
   DeviceError.clear();
   const bool highlight = View.Shows();
+  TCodeAction action;
 
   for (auto& [control, binding] : Bindings) {
     bool held = false;
@@ -120,11 +121,13 @@ void TUpdateCycle::Run() {
     }
     if (held) {
       const TGameControlAxisEmulatedButton* axis = control->AsAxisButton();
-      Held(ClassifyCode(binding.Code), axis ? std::fabs(axis->Value) : 0.0f, *service);
+      ClassifyCodeInto(binding.Code, action);
+      Held(action, axis ? std::fabs(axis->Value) : 0.0f, *service);
       binding.Released = false;
       if (highlight) View.SetHeld(control, true);
     } else if (!binding.Released) {
-      Release(ClassifyCode(binding.Code), *service);
+      ClassifyCodeInto(binding.Code, action);
+      Release(action, *service);
       binding.Released = true;
       if (highlight) View.SetHeld(control, false);
     }

@@ -116,8 +116,8 @@ std::map<AssignmentCode, std::string> BuildNames() {
 
 }  // namespace
 
-TCodeAction ClassifyCode(AssignmentCode code) {
-  TCodeAction action;
+void ClassifyCodeInto(AssignmentCode code, TCodeAction& action) {
+  action = TCodeAction{};
   action.Code = code;
   if ((code & 0xFFFF) == 0) {
     // Keyboard codes (and 0) and the mouse buttons and wheel: none of the tables below 0x10000
@@ -133,7 +133,7 @@ TCodeAction ClassifyCode(AssignmentCode code) {
         action.Index = static_cast<uint8_t>(n - 5);
       }
     }
-    return action;
+    return;
   }
   if ((code & 0x1000) && (code & 0x0800)) {
     if (code >= codes::VJoyAxisFirst && code <= codes::VJoyAxisLast) {
@@ -147,26 +147,26 @@ TCodeAction ClassifyCode(AssignmentCode code) {
       action.Index = static_cast<uint8_t>(offset / 4);
       action.Bit = static_cast<uint8_t>(1u << (offset % 4));
     }
-    return action;
+    return;
   }
   if (code & 0x1000) {
     action.Kind = TActionKind::VJoyButton;
-    return action;
+    return;
   }
   if (code < codes::MouseButton1) {
     if (ClassifyPad(code, codes::XboxBase, true, action) || ClassifyPad(code, codes::DS4Base, false, action))
-      return action;
+      return;
     if (code >= codes::MouseXPlus && code <= codes::MouseYMinus) {
       action.Kind = TActionKind::MouseMotion;
       action.Index = code <= codes::MouseXMinus ? 0 : 1;
       action.Sign = (code % 2) ? 1 : -1;
-      return action;
+      return;
     }
     action.Kind = TActionKind::Key;
-    return action;
+    return;
   }
   action.Kind = TActionKind::Key;
-  return action;
+  return;
 }
 
 const std::map<AssignmentCode, std::string>& AssignmentNames() {

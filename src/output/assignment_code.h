@@ -69,7 +69,14 @@ struct TCodeAction {
 
 // The action of a code, by the ordered tests: vJoy axis halves and hats, vJoy buttons, pad
 // buttons and stick halves, mouse motion, mouse buttons and wheel, and everything else a key.
-TCodeAction ClassifyCode(AssignmentCode code);
+// The result is written field by field into the caller's record (cheaper in the update pass than
+// a returned record assembled on the stack).
+void ClassifyCodeInto(AssignmentCode code, TCodeAction& action);
+inline TCodeAction ClassifyCode(AssignmentCode code) {
+  TCodeAction action;
+  ClassifyCodeInto(code, action);
+  return action;
+}
 
 // The 225 fixed display names: 97 named codes (0 with the empty text, mouse, vJoy axes and hats,
 // Xbox and DS4 controls) plus "Button 1" to "Button 128". Built once.

@@ -14,53 +14,47 @@ int32_t TruncateCoordinate(float value) {
 
 void TQueuedInputSimulation::KeyDown(uint32_t code) {
   if (code == 0) return;
-  TInputEvent e;
+  TInputEvent& e = Queue.emplace_back();
   e.Kind = TInputEvent::KeyDown;
   e.Code = code;
-  Queue.push_back(e);
 }
 
 void TQueuedInputSimulation::KeyUp(uint32_t code) {
   if (code == 0) return;
-  TInputEvent e;
+  TInputEvent& e = Queue.emplace_back();
   e.Kind = TInputEvent::KeyUp;
   e.Code = code;
-  Queue.push_back(e);
 }
 
 void TQueuedInputSimulation::MouseDown(uint8_t button) {
   // Button 0 wraps to 255 here, so 0 and everything above 5 queue nothing.
   if (static_cast<uint8_t>(button - 1) > 4) return;
-  TInputEvent e;
+  TInputEvent& e = Queue.emplace_back();
   e.Kind = TInputEvent::MouseDown;
   e.Button = button;
-  Queue.push_back(e);
 }
 
 void TQueuedInputSimulation::MouseUp(uint8_t button) {
   if (static_cast<uint8_t>(button - 1) > 4) return;
-  TInputEvent e;
+  TInputEvent& e = Queue.emplace_back();
   e.Kind = TInputEvent::MouseUp;
   e.Button = button;
-  Queue.push_back(e);
 }
 
 void TQueuedInputSimulation::MouseWheel(uint8_t direction, int32_t amount) {
   if (direction < 1 || direction > 4) return;
-  TInputEvent e;
+  TInputEvent& e = Queue.emplace_back();
   e.Kind = TInputEvent::MouseWheel;
   e.Button = direction;
   e.Amount = amount;
-  Queue.push_back(e);
 }
 
 void TQueuedInputSimulation::MouseMove(float x, float y, bool absolute) {
-  TInputEvent e;
+  TInputEvent& e = Queue.emplace_back();
   e.Kind = TInputEvent::MouseMove;
   e.X = TruncateCoordinate(x);
   e.Y = TruncateCoordinate(y);
   e.AbsoluteMove = absolute;
-  Queue.push_back(e);
 }
 
 void TQueuedInputSimulation::SendQueue() {
