@@ -24,12 +24,12 @@ struct TInputSimulationSetup {
   std::string Backend;
 };
 
-// spec: "auto" tries uinput, then an X display with XTEST, then falls back to the log on standard
+// choice: "auto" tries uinput, then an X display with XTEST, then falls back to the log on standard
 // output after one warning line on warnings saying why. "log:PATH" logs to a file ("log:-" is
 // standard output). Throws std::runtime_error with a clear message for an unknown or unusable
 // choice (and for "log:PATH" that cannot be opened).
-TInputSimulationSetup CreateInputSimulation(const std::string& spec, std::ostream& warnings);
-TInputSimulationSetup CreateInputSimulation(const std::string& spec);  // warnings to std::cerr
+TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostream& warnings);
+TInputSimulationSetup CreateInputSimulation(const std::string& choice);  // warnings to std::cerr
 
 // Makes the service the one the update cycle finds (null removes it).
 inline void RegisterInputSimulation(std::shared_ptr<IFMXInputSimulationService> service,

@@ -21,9 +21,9 @@ bool UinputOpens() {
   return true;
 }
 
-std::string ErrorOf(const std::string& spec) {
+std::string ErrorOf(const std::string& choice) {
   try {
-    CreateInputSimulation(spec);
+    CreateInputSimulation(choice);
   } catch (const std::runtime_error& e) {
     return e.what();
   }

@@ -34,28 +34,28 @@ TInputSimulationSetup MakeXTest() {
 
 }  // namespace
 
-TInputSimulationSetup CreateInputSimulation(const std::string& spec, std::ostream& warnings) {
-  if (spec == "log") return MakeLog("");
-  if (spec.rfind("log:", 0) == 0) {
-    std::string path = spec.substr(4);
+TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostream& warnings) {
+  if (choice == "log") return MakeLog("");
+  if (choice.rfind("log:", 0) == 0) {
+    std::string path = choice.substr(4);
     if (path.empty()) throw std::runtime_error("The output backend \"log:\" needs a file name (or - for standard output)");
     return MakeLog(path);
   }
-  if (spec == "uinput") {
+  if (choice == "uinput") {
     try {
       return MakeUinput();
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("The uinput output backend is not usable: ") + e.what());
     }
   }
-  if (spec == "xtest") {
+  if (choice == "xtest") {
     try {
       return MakeXTest();
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("The xtest output backend is not usable: ") + e.what());
     }
   }
-  if (spec == "auto") {
+  if (choice == "auto") {
     std::string uinputWhy, xWhy;
     try {
       return MakeUinput();
@@ -71,9 +71,9 @@ TInputSimulationSetup CreateInputSimulation(const std::string& spec, std::ostrea
              << "); writing the input events to standard output instead" << std::endl;
     return MakeLog("");
   }
-  throw std::runtime_error("Unknown output backend \"" + spec + "\" (expected auto, uinput, xtest, log or log:PATH)");
+  throw std::runtime_error("Unknown output backend \"" + choice + "\" (expected auto, uinput, xtest, log or log:PATH)");
 }
 
-TInputSimulationSetup CreateInputSimulation(const std::string& spec) { return CreateInputSimulation(spec, std::cerr); }
+TInputSimulationSetup CreateInputSimulation(const std::string& choice) { return CreateInputSimulation(choice, std::cerr); }
 
 }  // namespace kestrova
