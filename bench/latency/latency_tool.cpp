@@ -1,0 +1,466 @@
+// End-to-end latency of the real headless program: a press of the GamePad's A button sent over
+// UDP or a WebSocket on 127.0.0.1, timed until the program's output log (a pipe) shows the
+// KeyDown of the A key it is mapped to at start. Paced at one press every 10 ms (the console's
+// rate) and flat out, plus the loopback floor from a UDP ping-pong between two sockets.
+//
+//   kestrova_latency [--program PATH] [--presses N] [--flat-seconds S]
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const char* const PressText = R"({"wiiUGamePad":{"hold":32768}})";
+const char* const ReleaseText = R"({"wiiUGamePad":{"hold":0}})";
+const char* const KeyDownA = R"("op":"KeyDown","code":1966080)";  // the A key, 0x001E0000
+const char* const KeyUpA = R"("op":"KeyUp","code":1966080)";
+
+struct TOptions {
+  std::string Program = KESTROVA_PROGRAM_PATH;
+  int Presses = 2000;
+  double FlatSeconds = 3.0;
+};
+
+[[noreturn]] void Fail(const std::string& text) {
+  std::fprintf(stderr, "kestrova_latency: %s\n", text.c_str());
+  std::exit(1);
+}
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// A free TCP and UDP port on 127.0.0.1 (asked from the kernel, then released).
+int FreePort() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int tcp = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &length);
+    close(tcp);
+    int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    bool free = bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(udp);
+    if (free) return ntohs(address.sin_port);
+  }
+  Fail("no free port on 127.0.0.1");
+}
+
+// The headless program with its output log on a pipe that this tool reads.
+class TProgram {
+ public:
+  TProgram(const std::string& path, const std::vector<std::string>& arguments) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) Fail("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int error = posix_spawn(&Pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (error != 0) Fail("cannot start " + path + ": " + std::strerror(error));
+    Out = fds[0];
+  }
+  ~TProgram() {
+    if (Pid > 0 && Alive()) {
+      kill(Pid, SIGTERM);
+      for (int i = 0; i < 200 && Alive(); ++i) std::this_thread::sleep_for(10ms);
+      if (Alive()) kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+    close(Out);
+  }
+
+  bool Alive() {
+    if (Exited) return false;
+    int status = 0;
+    pid_t r = waitpid(Pid, &status, WNOHANG);
+    if (r == Pid) {
+      Exited = true;
+      ExitStatus = status;
+    }
+    return !Exited;
+  }
+  std::string HowItEnded() const {
+    if (WIFSIGNALED(ExitStatus)) return "killed by signal " + std::to_string(WTERMSIG(ExitStatus));
+    return "exited with status " + std::to_string(WEXITSTATUS(ExitStatus));
+  }
+
+  // Resident memory in kB from /proc, 0 when unknown.
+  long ResidentKb() const {
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+    std::string key;
+    while (status >> key) {
+      if (key == "VmRSS:") {
+        long kb = 0;
+        status >> kb;
+        return kb;
+      }
+      status.ignore(1 << 20, '\n');
+    }
+    return 0;
+  }
+
+  // The next log line that contains needle, or nothing at the deadline.
+  bool WaitFor(const char* needle, Clock::time_point deadline) {
+    for (;;) {
+      size_t end;
+      while ((end = Buffer.find('\n', Start)) != std::string::npos) {
+        std::string_view line(Buffer.data() + Start, end - Start);
+        Start = end + 1;
+        ++Lines;
+        if (line.find(needle) != std::string_view::npos) return true;
+      }
+      if (Start > 0) {
+        Buffer.erase(0, Start);
+        Start = 0;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left < 0) return false;
+      pollfd p{Out, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left) + 1) <= 0) continue;
+      char chunk[65536];
+      ssize_t n = read(Out, chunk, sizeof chunk);
+      if (n <= 0) return false;  // the program closed its output
+      Buffer.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  // Reads whatever is there without waiting; returns the number of matching lines.
+  long Drain(const char* needle) {
+    long found = 0;
+    for (;;) {
+      pollfd p{Out, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+      char chunk[65536];
+      ssize_t n = read(Out, chunk, sizeof chunk);
+      if (n <= 0) break;
+      Buffer.append(chunk, static_cast<size_t>(n));
+      size_t end;
+      while ((end = Buffer.find('\n', Start)) != std::string::npos) {
+        if (std::string_view(Buffer.data() + Start, end - Start).find(needle) != std::string_view::npos) ++found;
+        Start = end + 1;
+        ++Lines;
+      }
+      Buffer.erase(0, Start);
+      Start = 0;
+    }
+    return found;
+  }
+
+  long Lines = 0;
+
+ private:
+  pid_t Pid = -1;
+  int Out = -1;
+  bool Exited = false;
+  int ExitStatus = 0;
+  std::string Buffer;
+  size_t Start = 0;
+};
+
+class ISender {
+ public:
+  virtual ~ISender() = default;
+  virtual void Send(const char* text) = 0;
+};
+
+class TUdpSender : public ISender {
+ public:
+  explicit TUdpSender(int port) {
+    Socket = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Fail("UDP connect failed");
+  }
+  ~TUdpSender() override { close(Socket); }
+  void Send(const char* text) override {
+    // A full socket buffer or a refused port (nothing listening yet) is not an error here.
+    (void)send(Socket, text, std::strlen(text), MSG_DONTWAIT);
+  }
+
+ private:
+  int Socket = -1;
+};
+
+class TWebSocketSender : public ISender {
+ public:
+  explicit TWebSocketSender(int port) : Stream(Context) {
+    namespace asio = boost::asio;
+    asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    Stream.next_layer().connect(endpoint);
+    Stream.next_layer().set_option(asio::ip::tcp::no_delay(true));
+    Stream.handshake("127.0.0.1:" + std::to_string(port), "/");
+    Stream.text(true);
+  }
+  ~TWebSocketSender() override {
+    boost::system::error_code ignored;
+    Stream.close(boost::beast::websocket::close_code::normal, ignored);
+  }
+  void Send(const char* text) override { Stream.write(boost::asio::buffer(text, std::strlen(text))); }
+
+ private:
+  boost::asio::io_context Context;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> Stream;
+};
+
+struct TFigures {
+  std::vector<double> Micros;
+  int Lost = 0;
+};
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+void PrintRow(const char* label, const TFigures& f) {
+  std::printf("%-28s %6zu %5d %9.1f %9.1f %9.1f\n", label, f.Micros.size(), f.Lost, Percentile(f.Micros, 0.5),
+              Percentile(f.Micros, 0.99), f.Micros.empty() ? 0.0 : *std::max_element(f.Micros.begin(), f.Micros.end()));
+}
+
+// Presses and releases until the program answers, so that the server is known to listen.
+bool WarmUp(TProgram& program, ISender& sender) {
+  const auto deadline = Clock::now() + 10s;
+  while (Clock::now() < deadline && program.Alive()) {
+    sender.Send(PressText);
+    if (program.WaitFor(KeyDownA, Clock::now() + 100ms)) {
+      sender.Send(ReleaseText);
+      return program.WaitFor(KeyUpA, Clock::now() + 1s);
+    }
+  }
+  return false;
+}
+
+TFigures Paced(TProgram& program, ISender& sender, int presses, Clock::duration interval) {
+  TFigures figures;
+  auto next = Clock::now();
+  for (int i = 0; i < presses; ++i) {
+    std::this_thread::sleep_until(next);
+    next += interval;
+    const auto sent = Clock::now();
+    sender.Send(PressText);
+    if (program.WaitFor(KeyDownA, sent + 1s)) {
+      figures.Micros.push_back(Micros(Clock::now() - sent));
+    } else {
+      ++figures.Lost;
+    }
+    std::this_thread::sleep_until(next);
+    next += interval;
+    sender.Send(ReleaseText);
+    if (!program.WaitFor(KeyUpA, Clock::now() + 1s)) ++figures.Lost;
+  }
+  return figures;
+}
+
+struct TFlatOut {
+  long Sent = 0;
+  long KeyDowns = 0;
+  double Seconds = 0;
+  long RssStartKb = 0, RssMaxKb = 0, RssEndKb = 0;
+  bool Alive = false;
+  bool AnswersAfter = false;
+};
+
+TFlatOut FlatOut(TProgram& program, ISender& sender, double seconds) {
+  TFlatOut result;
+  result.RssStartKb = result.RssMaxKb = program.ResidentKb();
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  while (Clock::now() < end) {
+    for (int i = 0; i < 256; ++i) {
+      sender.Send((result.Sent & 1) ? ReleaseText : PressText);
+      ++result.Sent;
+    }
+    result.KeyDowns += program.Drain(KeyDownA);
+    if ((result.Sent & 0x3FFF) == 0) result.RssMaxKb = std::max(result.RssMaxKb, program.ResidentKb());
+  }
+  result.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::this_thread::sleep_for(200ms);
+  result.KeyDowns += program.Drain(KeyDownA);
+  result.RssEndKb = program.ResidentKb();
+  result.RssMaxKb = std::max(result.RssMaxKb, result.RssEndKb);
+  result.Alive = program.Alive();
+  // Still serving: one more release and press must come through.
+  sender.Send(ReleaseText);
+  std::this_thread::sleep_for(50ms);
+  program.Drain(KeyDownA);
+  sender.Send(PressText);
+  result.AnswersAfter = result.Alive && program.WaitFor(KeyDownA, Clock::now() + 2s);
+  return result;
+}
+
+// Round trips between two UDP sockets of this process at the same pace: what loopback alone costs.
+TFigures LoopbackFloor(int count, Clock::duration interval) {
+  int a = socket(AF_INET, SOCK_DGRAM, 0), b = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(b, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(b, reinterpret_cast<sockaddr*>(&address), &length);
+  connect(a, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  std::atomic<bool> stop{false};
+  std::thread echo([&] {
+    char buffer[256];
+    while (!stop) {
+      pollfd p{b, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      sockaddr_in from{};
+      socklen_t fromLength = sizeof from;
+      ssize_t n = recvfrom(b, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (n > 0) sendto(b, buffer, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+    }
+  });
+  TFigures figures;
+  auto next = Clock::now();
+  char buffer[256];
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_until(next);
+    next += interval;
+    const auto sent = Clock::now();
+    send(a, PressText, std::strlen(PressText), 0);
+    pollfd p{a, POLLIN, 0};
+    if (poll(&p, 1, 1000) > 0 && recv(a, buffer, sizeof buffer, 0) > 0) {
+      figures.Micros.push_back(Micros(Clock::now() - sent) / 2);  // one way
+    } else {
+      ++figures.Lost;
+    }
+  }
+  stop = true;
+  echo.join();
+  close(a);
+  close(b);
+  return figures;
+}
+
+// The program listens for the given client type on the port and logs its output as JSON lines
+// on standard output, which is the pipe.
+std::vector<std::string> KestrovaArguments(const char* clientType, int port) {
+  return {"--headless", "--client", clientType, "--port", std::to_string(port), "--output", "log:-"};
+}
+
+struct TTransport {
+  const char* Name;
+  const char* ClientType;
+  bool WebSocket;
+};
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--program") {
+      options.Program = value();
+    } else if (arg == "--presses") {
+      options.Presses = std::max(1, std::stoi(value()));
+    } else if (arg == "--flat-seconds") {
+      options.FlatSeconds = std::max(0.1, std::stod(value()));
+    } else if (arg == "--help" || arg == "-h") {
+      std::printf("usage: kestrova_latency [--program PATH] [--presses N] [--flat-seconds S]\n");
+      std::exit(0);
+    } else {
+      Fail("unknown option " + arg + " (try --help)");
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  const TOptions options = ParseOptions(argc, argv);
+  const auto interval = 10ms;
+  bool healthy = true;
+  std::vector<std::pair<std::string, TFigures>> paced;
+  std::vector<std::pair<std::string, TFlatOut>> flat;
+
+  for (const TTransport& transport : {TTransport{"UDP", "homebrew", false}, TTransport{"WebSocket", "browser", true}}) {
+    const int port = FreePort();
+    TProgram program(options.Program, KestrovaArguments(transport.ClientType, port));
+    std::unique_ptr<ISender> sender;
+    if (transport.WebSocket) {
+      for (int attempt = 0; attempt < 100 && !sender; ++attempt) {
+        try {
+          sender = std::make_unique<TWebSocketSender>(port);
+        } catch (const std::exception&) {
+          if (!program.Alive()) break;
+          std::this_thread::sleep_for(50ms);
+        }
+      }
+      if (!sender) Fail(std::string("no WebSocket connection to the program on port ") + std::to_string(port));
+    } else {
+      sender = std::make_unique<TUdpSender>(port);
+    }
+    if (!WarmUp(program, *sender)) Fail(std::string("the program never answered over ") + transport.Name);
+    paced.emplace_back(std::string(transport.Name) + " every 10 ms", Paced(program, *sender, options.Presses, interval));
+    TFlatOut f = FlatOut(program, *sender, options.FlatSeconds);
+    if (!f.Alive) {
+      std::fprintf(stderr, "kestrova_latency: the program %s during the flat-out run over %s\n",
+                   program.HowItEnded().c_str(), transport.Name);
+      healthy = false;
+    }
+    flat.emplace_back(transport.Name, f);
+  }
+  const TFigures floor = LoopbackFloor(options.Presses, interval);
+
+  std::printf("send -> KeyDown in the output log, microseconds\n");
+  std::printf("%-28s %6s %5s %9s %9s %9s\n", "", "n", "lost", "p50", "p99", "max");
+  for (const auto& [label, figures] : paced) PrintRow(label.c_str(), figures);
+  PrintRow("loopback floor (one way)", floor);
+  std::printf("targets at 10 ms: p50 <= 300 us, p99 <= 2000 us\n");
+  for (const auto& [label, figures] : paced) {
+    const double p50 = Percentile(figures.Micros, 0.5), p99 = Percentile(figures.Micros, 0.99);
+    std::printf("  %-26s %s\n", label.c_str(), p50 <= 300 && p99 <= 2000 && figures.Lost == 0 ? "met" : "MISSED");
+  }
+  std::printf("flat out\n");
+  for (const auto& [label, f] : flat) {
+    std::printf("  %-10s sent %ld in %.2f s (%.0f/s), KeyDown lines %ld, RSS kB start %ld max %ld end %ld, %s, %s\n",
+                label.c_str(), f.Sent, f.Seconds, static_cast<double>(f.Sent) / f.Seconds, f.KeyDowns, f.RssStartKb,
+                f.RssMaxKb, f.RssEndKb, f.Alive ? "alive" : "DIED", f.AnswersAfter ? "still answering" : "NOT ANSWERING");
+    healthy = healthy && f.Alive && f.AnswersAfter;
+  }
+  return healthy ? 0 : 1;
+}
