@@ -1,29 +1,47 @@
 #include "output/log_vigem_api.h"
 
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 namespace kestrova {
 
 namespace {
 unsigned U16(const uint8_t* at) { return unsigned(at[0] | (at[1] << 8)); }
 int S16(const uint8_t* at) { return int(int16_t(uint16_t(at[0] | (at[1] << 8)))); }
+
+// Appends "name":number; these lines are written on every update.
+void Field(std::string& out, std::string_view name, int number) {
+  out.append(",\"").append(name).append("\":");
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
 }  // namespace
 
 uint32_t TLogViGEmApi::vigem_target_x360_update(void*, void*, const uint8_t (&r)[12]) {
-  char line[160];
-  int n = std::snprintf(line, sizeof line,
-                        R"({"dev":"xbox","op":"SendReport","buttons":%u,"lt":%u,"rt":%u,"lx":%d,"ly":%d,"rx":%d,"ry":%d})",
-                        U16(&r[0]), unsigned(r[2]), unsigned(r[3]), S16(&r[4]), S16(&r[6]), S16(&r[8]), S16(&r[10]));
-  Log->WriteLine({line, size_t(n)});
+  Line.assign(R"({"dev":"xbox","op":"SendReport")");
+  Field(Line, "buttons", U16(&r[0]));
+  Field(Line, "lt", r[2]);
+  Field(Line, "rt", r[3]);
+  Field(Line, "lx", S16(&r[4]));
+  Field(Line, "ly", S16(&r[6]));
+  Field(Line, "rx", S16(&r[8]));
+  Field(Line, "ry", S16(&r[10]));
+  Line.push_back('}');
+  Log->WriteLine(Line);
   return VIGEM_ERROR_NONE;
 }
 
 uint32_t TLogViGEmApi::vigem_target_ds4_update_ex(void*, void*, const uint8_t (&r)[63]) {
-  char line[160];
-  int n = std::snprintf(line, sizeof line,
-                        R"({"dev":"ds4","op":"SendReport","lx":%u,"ly":%u,"rx":%u,"ry":%u,"buttons":%u,"special":%u})",
-                        unsigned(r[0]), unsigned(r[1]), unsigned(r[2]), unsigned(r[3]), U16(&r[4]), unsigned(r[6]));
-  Log->WriteLine({line, size_t(n)});
+  Line.assign(R"({"dev":"ds4","op":"SendReport")");
+  Field(Line, "lx", r[0]);
+  Field(Line, "ly", r[1]);
+  Field(Line, "rx", r[2]);
+  Field(Line, "ry", r[3]);
+  Field(Line, "buttons", U16(&r[4]));
+  Field(Line, "special", r[6]);
+  Line.push_back('}');
+  Log->WriteLine(Line);
   return VIGEM_ERROR_NONE;
 }
 

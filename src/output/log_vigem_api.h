@@ -3,6 +3,7 @@
 // bus is always there and both pads plug in, so the pad features are offered in the log dry run.
 
 #include <memory>
+#include <string>
 
 #include "output/output_log.h"
 #include "output/vigem.h"
@@ -29,6 +30,7 @@ class TLogViGEmApi : public IViGEmApi {
   std::shared_ptr<TOutputLog> Log;
   // Distinct addresses serve as the client and target handles.
   char ClientTag = 0, XboxTag = 0, DS4Tag = 0;
+  std::string Line;  // reused for every report
 };
 
 }  // namespace kestrova

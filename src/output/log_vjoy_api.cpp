@@ -1,7 +1,7 @@
 #include "output/log_vjoy_api.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 namespace kestrova {
 
@@ -11,6 +11,14 @@ constexpr int kStatusOwned = 0, kStatusFree = 1, kStatusMissing = 3;
 constexpr uint32_t kFirstUsage = 0x30, kLastUsage = 0x37;
 
 bool Known(uint32_t device) { return device == kDevice; }
+
+// Appends to a line without a format parser: these lines are written on every update.
+void Put(std::string& out, std::string_view text) { out.append(text); }
+void Put(std::string& out, int64_t number) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
 }  // namespace
 
 int TLogVJoyApi::GetVJDStatus(uint32_t device) {
@@ -48,35 +56,46 @@ bool TLogVJoyApi::GetVJDAxisMax(uint32_t device, uint32_t usage, int32_t* value)
 }
 
 bool TLogVJoyApi::SetBtn(bool pressed, uint32_t, uint8_t button) {
-  char line[96];
-  int n = std::snprintf(line, sizeof line, R"({"dev":"vjoy","op":"SetButton","pressed":%s,"button":%u})",
-                        pressed ? "true" : "false", unsigned(button));
-  Log->WriteLine({line, size_t(n)});
+  Put(Pending, R"({"dev":"vjoy","op":"SetButton","pressed":)");
+  Put(Pending, pressed ? "true" : "false");
+  Put(Pending, R"(,"button":)");
+  Put(Pending, button);
+  Put(Pending, "}\n");
   return true;
 }
 
 bool TLogVJoyApi::SetAxis(int32_t value, uint32_t, uint32_t usage) {
-  char line[96];
-  int n = std::snprintf(line, sizeof line, R"({"dev":"vjoy","op":"SetAxis","usage":%)" PRIu32 R"(,"value":%)" PRId32 "}",
-                        usage, value);
-  Log->WriteLine({line, size_t(n)});
+  Put(Pending, R"({"dev":"vjoy","op":"SetAxis","usage":)");
+  Put(Pending, usage);
+  Put(Pending, R"(,"value":)");
+  Put(Pending, value);
+  Put(Pending, "}\n");
   return true;
 }
 
 bool TLogVJoyApi::SetDiscPov(int32_t value, uint32_t, uint8_t hat) {
-  char line[96];
-  int n = std::snprintf(line, sizeof line, R"({"dev":"vjoy","op":"SetDiscreteHat","hat":%u,"value":%)" PRId32 "}",
-                        unsigned(hat), value);
-  Log->WriteLine({line, size_t(n)});
+  Put(Pending, R"({"dev":"vjoy","op":"SetDiscreteHat","hat":)");
+  Put(Pending, hat);
+  Put(Pending, R"(,"value":)");
+  Put(Pending, value);
+  Put(Pending, "}\n");
   return true;
 }
 
 bool TLogVJoyApi::SetContPov(uint32_t value, uint32_t, uint8_t hat) {
-  char line[96];
-  int n = std::snprintf(line, sizeof line, R"({"dev":"vjoy","op":"SetContinuousHat","hat":%u,"value":%)" PRIu32 "}",
-                        unsigned(hat), value);
-  Log->WriteLine({line, size_t(n)});
+  Put(Pending, R"({"dev":"vjoy","op":"SetContinuousHat","hat":)");
+  Put(Pending, hat);
+  Put(Pending, R"(,"value":)");
+  Put(Pending, value);
+  Put(Pending, "}\n");
   return true;
+}
+
+void TLogVJoyApi::Flush() {
+  if (Pending.empty()) return;
+  Pending.pop_back();  // WriteLine ends the last line itself
+  Log->WriteLine(Pending);
+  Pending.clear();
 }
 
 }  // namespace kestrova

@@ -1,9 +1,11 @@
 #pragma once
 // A vJoy "library" that writes every device call to the output log as one JSON line. It answers
 // like a driver with one free device (number 1) that has 128 buttons, the 8 axes with range
-// 0..32767 and 4 continuous hats, so every vJoy feature is offered in the log dry run.
+// 0..32767 and 4 continuous hats, so every vJoy feature is offered in the log dry run. The lines of
+// one update are written together when the update ends (Flush), one line per call.
 
 #include <memory>
+#include <string>
 
 #include "output/output_log.h"
 #include "output/vjoy.h"
@@ -13,6 +15,7 @@ namespace kestrova {
 class TLogVJoyApi : public IVJoyApi {
  public:
   explicit TLogVJoyApi(std::shared_ptr<TOutputLog> log) : Log(std::move(log)) {}
+  ~TLogVJoyApi() override { Flush(); }
 
   bool vJoyEnabled() override { return true; }
   int GetVJDStatus(uint32_t device) override;
@@ -29,10 +32,12 @@ class TLogVJoyApi : public IVJoyApi {
   bool SetAxis(int32_t value, uint32_t device, uint32_t usage) override;
   bool SetDiscPov(int32_t value, uint32_t device, uint8_t hat) override;
   bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) override;
+  void Flush() override;
 
  private:
   std::shared_ptr<TOutputLog> Log;
   bool Acquired = false;
+  std::string Pending;  // lines of the update so far, each ended by a newline
 };
 
 }  // namespace kestrova

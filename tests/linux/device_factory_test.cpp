@@ -22,6 +22,7 @@ TEST(DeviceFactoryTest, AutoFallsBackToTheLogWhenTheOutputIsALog) {
   EXPECT_EQ(padBackend, "log");
   EXPECT_EQ(vjoy->DeviceId(), 1u);
   vjoy->SetButton(true, 0x1002);
+  vjoy->Flush();  // the end of the update
   TXboxController xbox(pads);
   EXPECT_TRUE(xbox.Available());
   xbox.SendReport();

@@ -57,6 +57,8 @@ TEST(LogVJoyApiTest, WritesOneLinePerCall) {
     vjoy.SetContinuousHat(0, 4);
     vjoy.SetContinuousHat(5, 1);  // opposite directions: nothing
     vjoy.SetDiscreteHat(8, 1);
+    EXPECT_EQ(captured.Text(), "") << "an update's lines are written when it ends";
+    vjoy.Flush();
   }
   EXPECT_EQ(captured.Text(),
             "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":1}\n"
