@@ -245,6 +245,16 @@ describe('input pages', () => {
     await page.evaluate(() => { window.__pad.pressed = []; });
     await kestrova.waitForLog(keyLines(A_KEY, 'KeyUp'));
 
+    // A tap without movement: touched, at the last moved-to point (none yet: 0, 0).
+    await page.evaluate(() => {
+      const canvas = document.querySelector('canvas');
+      const touch = new Touch({ identifier: 1, target: canvas, pageX: 100, pageY: 100 });
+      canvas.dispatchEvent(new TouchEvent('touchstart', { touches: [touch], changedTouches: [touch], bubbles: true, cancelable: true }));
+    });
+    await page.waitForFunction(() => JSON.parse(window.__sent[window.__sent.length - 1].data).wiiUGamePad.tpTouch === 1);
+    const tapped = JSON.parse(await last()).wiiUGamePad;
+    assert.deepEqual([tapped.tpX, tapped.tpY], [0, 0]);
+
     // Touch at the canvas' lower right corner: the GamePad's 854 x 480.
     await page.evaluate(() => {
       const canvas = document.querySelector('canvas');

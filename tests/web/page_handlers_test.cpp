@@ -111,6 +111,29 @@ TEST(PageResourcesTest, PagesAreSevenBitAscii) {
   }
 }
 
+TEST(PageResourcesTest, HelpPageHasNoScriptAndItsSections) {
+  const std::string info = LoadResourceText("DATA_INFO");
+  EXPECT_EQ(info.find("<script"), std::string::npos);
+  for (const char* text : {"<title>Kestrova</title>", "How To Use", "How Does It Work", "Change Log", "Credits",
+                           "Internet Browser", "Homebrew", "vJoy", "ViGEm", "Videos", "Screenshots"}) {
+    EXPECT_NE(info.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(PageResourcesTest, ViewportsAndTitles) {
+  const std::string console = "<meta name=\"viewport\" content=\"width=1280, height=598, user-scalable=no\">";
+  for (const char* name : {"DATA_INDEX", "DATA_INDEXWIIU", "DATA_INDEXWIIUO", "DATA_INDEX3DS", "DATA_INDEXSWITCH",
+                           "DATA_ERROR", "DATA_IMAGE", "DATA_VIDEO"}) {
+    const std::string page = LoadResourceText(name);
+    EXPECT_NE(page.find(console), std::string::npos) << name;
+    EXPECT_NE(page.find("<title>Kestrova</title>"), std::string::npos) << name;
+  }
+  EXPECT_NE(LoadResourceText("DATA_INDEXNEW3DS")
+                .find("content=\"width=device-width, height=device-height, initial-scale=1.0, user-scalable=no\""),
+            std::string::npos);
+  EXPECT_EQ(LoadResourceText("DATA_INFO").find("name=\"viewport\""), std::string::npos);
+}
+
 TEST(PageResourcesTest, StyleSheetDefinesTheConsoleGlyphs) {
   const std::string css = LoadResourceText("DATA_KESTROVACSS");
   size_t classes = 0;
