@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Idle cost of the headless program: resident memory after start-up and CPU use over a few idle
+# seconds with the server listening. Needs the normal build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_IDLE="${SECONDS_IDLE:-5}"
+BIN=build/src/app/kestrova
+[ -x "$BIN" ] || { echo "build the program first: cmake --build build --target kestrova" >&2; exit 1; }
+out=$(mktemp)
+"$BIN" --headless --port 0 --output log:/dev/null >"$out" 2>/dev/null &
+pid=$!
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -f "$out"' EXIT
+sleep 1
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+t0=$(ticks)
+sleep "$SECONDS_IDLE"
+t1=$(ticks)
+hz=$(getconf CLK_TCK)
+rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
+threads=$(awk '/Threads/ {print $2}' "/proc/$pid/status")
+awk -v kb="$rss" 'BEGIN { printf "resident memory: %.1f MB (target <= 30 MB)\n", kb / 1024 }'
+awk -v d="$((t1 - t0))" -v hz="$hz" -v s="$SECONDS_IDLE" 'BEGIN { printf "CPU while idle:  %.2f%% of one core over %d s (target ~0)\n", 100 * d / hz / s, s }'
+echo "threads:         $threads"

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Static asset throughput: wrk on /jquery.min.js with 16 keep-alive connections against the
+# headless program and against nginx serving the same file, in the same run, on loopback ports.
+# Prints both request rates and their ratio. Needs the normal build and wrk + nginx (scripts/setup).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+DURATION="${DURATION:-5}"
+BIN=build/src/app/kestrova
+[ -x "$BIN" ] || { echo "build the program first: cmake --build build --target kestrova" >&2; exit 1; }
+
+work=$(mktemp -d)
+kpid=""; npid=""
+cleanup() {
+  [ -n "$kpid" ] && kill "$kpid" 2>/dev/null && wait "$kpid" 2>/dev/null || true
+  [ -n "$npid" ] && kill "$npid" 2>/dev/null && wait "$npid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program, on a free port it picks itself.
+"$BIN" --headless --port 0 --output log:/dev/null >"$work/kestrova.out" 2>"$work/kestrova.err" &
+kpid=$!
+for _ in $(seq 100); do [ -s "$work/kestrova.out" ] && [ "$(wc -l <"$work/kestrova.out")" -ge 2 ] && break; sleep 0.05; done
+kport=$(sed -n 2p "$work/kestrova.out" | sed 's/.*://')
+
+# nginx with a throw-away configuration serving the same file.
+mkdir -p "$work/root" "$work/logs"
+cp node_modules/jquery/dist/jquery.min.js "$work/root/"
+nport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+cat >"$work/nginx.conf" <<CONF
+worker_processes auto;
+pid $work/nginx.pid;
+error_log $work/logs/error.log;
+events { worker_connections 256; }
+http {
+  access_log off;
+  sendfile on;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
+  uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
+  types { text/javascript js; }
+  server { listen 127.0.0.1:$nport; root $work/root; }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" -g 'daemon off;' &
+npid=$!
+for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$nport/jquery.min.js" 2>/dev/null && break; sleep 0.05; done
+
+run() { wrk -t2 -c16 -d"${DURATION}s" "$1" | awk '/Requests\/sec/ {print $2}'; }
+k=$(run "http://127.0.0.1:$kport/jquery.min.js")
+n=$(run "http://127.0.0.1:$nport/jquery.min.js")
+echo "kestrova: $k requests/s"
+echo "nginx:    $n requests/s"
+awk -v k="$k" -v n="$n" 'BEGIN { printf "ratio:    %.2f (target >= 0.5)\n", k / n }'
