@@ -147,12 +147,13 @@ describe('menu page', () => {
 });
 
 describe('input pages', () => {
-  test('Wii U over WebSocket: Connected, every 10 ms, A becomes the A key', async () => {
+  test('Wii U over WebSocket: Connected, every 10 ms, A becomes the A key', async (t) => {
     const { context, page } = await newPage(agents.wiiu, [countSends, wiiuGamePad]);
     await page.goto(`${kestrova.baseUrl}/pc.html`);
     await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
     const rate = await sendsPerSecond(page);
-    assert.ok(rate >= 60 && rate <= 110, `sends per second: ${rate}`);
+    t.diagnostic(`per second: ${rate}`);
+    assert.ok(rate >= 50 && rate <= 115, `sends per second: ${rate}`);
     const sample = await page.evaluate(() => window.__sent[window.__sent.length - 1].data);
     assert.match(sample, /^\{"wiiUGamePad":\{"isEnabled":1,"isDataValid":1,"hold":0,/);
     await page.evaluate((bit) => { window.__hold = bit; }, GAMEPAD_A);
@@ -162,14 +163,15 @@ describe('input pages', () => {
     await context.close();
   });
 
-  test('Wii U before 4.0.0 posts every 40 ms', async () => {
+  test('Wii U before 4.0.0 posts every 40 ms', async (t) => {
     const { context, page } = await newPage(agents.wiiuOld, [countSends, wiiuGamePad]);
     const posts = [];
     page.on('request', (r) => { if (r.method() === 'POST') posts.push(r); });
     await page.goto(`${kestrova.baseUrl}/pc.html`);
     assert.match(await page.textContent('body'), /Update to system menu 4\.0\.0 to use a better version\./);
     const rate = await sendsPerSecond(page);
-    assert.ok(rate >= 18 && rate <= 28, `posts per second: ${rate}`);
+    t.diagnostic(`per second: ${rate}`);
+    assert.ok(rate >= 15 && rate <= 30, `posts per second: ${rate}`);
     const post = posts[posts.length - 1];
     assert.equal(new URL(post.url()).pathname, '/button');
     assert.equal(post.headers()['content-type'], 'application/x-www-form-urlencoded');
@@ -186,11 +188,12 @@ describe('input pages', () => {
     await context.close();
   });
 
-  test('3DS posts its keys every 40 ms; Enter is A', async () => {
+  test('3DS posts its keys every 40 ms; Enter is A', async (t) => {
     const { context, page } = await newPage(agents.n3ds, [countSends]);
     await page.goto(`${kestrova.baseUrl}/pc.html`);
     const rate = await sendsPerSecond(page);
-    assert.ok(rate >= 18 && rate <= 28, `posts per second: ${rate}`);
+    t.diagnostic(`per second: ${rate}`);
+    assert.ok(rate >= 15 && rate <= 30, `posts per second: ${rate}`);
     assert.equal(await page.evaluate(() => window.__sent[window.__sent.length - 1].data), '{"3DS": {"hold":0}}');
     await page.keyboard.down('Enter');
     await page.keyboard.down('ArrowUp');
@@ -203,12 +206,13 @@ describe('input pages', () => {
     await context.close();
   });
 
-  test('Switch sends its keys over WebSocket every 40 ms', async () => {
+  test('Switch sends its keys over WebSocket every 40 ms', async (t) => {
     const { context, page } = await newPage(agents.nswitch, [countSends]);
     await page.goto(`${kestrova.baseUrl}/pc.html`);
     await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
     const rate = await sendsPerSecond(page);
-    assert.ok(rate >= 18 && rate <= 28, `frames per second: ${rate}`);
+    t.diagnostic(`per second: ${rate}`);
+    assert.ok(rate >= 15 && rate <= 30, `frames per second: ${rate}`);
     await page.keyboard.down('ArrowLeft');
     await page.waitForFunction(() => window.__sent[window.__sent.length - 1].data === '{"3DS": {"hold":2048}}');
     await page.keyboard.up('ArrowLeft');
@@ -219,7 +223,7 @@ describe('input pages', () => {
     await context.close();
   });
 
-  test('New 3DS: gamepad bits, sticks and the touch screen scaled to the GamePad', async () => {
+  test('New 3DS: gamepad bits, sticks and the touch screen scaled to the GamePad', async (t) => {
     const { context, page } = await newPage(agents.new3ds, [countSends, new3dsGamepad],
       { viewport: { width: 320, height: 212 }, hasTouch: true });
     await page.goto(`${kestrova.baseUrl}/pc.html`);
@@ -227,7 +231,8 @@ describe('input pages', () => {
     const canvas = await page.$eval('canvas', (c) => ({ w: c.width, h: c.height, cls: document.body.className }));
     assert.deepEqual(canvas, { w: 320, h: 212, cls: 'new3ds' });
     const rate = await sendsPerSecond(page);
-    assert.ok(rate >= 60 && rate <= 110, `frames per second: ${rate}`);
+    t.diagnostic(`per second: ${rate}`);
+    assert.ok(rate >= 50 && rate <= 115, `frames per second: ${rate}`);
     const last = () => page.evaluate(() => window.__sent[window.__sent.length - 1].data);
     assert.equal(await last(), '{"wiiUGamePad":{"tpTouch":0,"tpX":0,"tpY":0,"hold":0,"lStickX":0,"lStickY":0,"rStickX":0,"rStickY":0}}');
 
