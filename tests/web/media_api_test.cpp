@@ -210,6 +210,28 @@ TEST_F(MediaApiTest, VideoFileFromTheStartOfTheLastRange) {
   }
 }
 
+TEST_F(MediaApiTest, VideoFilesBeyondFourGigabytes) {
+  // A sparse file: takes no room on disk, but its size and offsets pass 32 bits.
+  const fs::path path = Media.Path / "long.mp4";
+  const uint64_t size = (5ull << 30) + 7;
+  WriteFile(path, "");
+  fs::resize_file(path, size - 10);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("the end..!", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(fs::file_size(path), size);
+  TRawAnswer answer = Get("/long.mp4", "Range: bytes=" + std::to_string(size - 10) + "-\r\n");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Header("Content-Length"), "10");
+  EXPECT_EQ(answer.Body, "the end..!");
+  answer = RawRequest(Module.HTTPServer.LocalPort(), "HEAD /long.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Header("Content-Length"), std::to_string(size));
+}
+
 TEST_F(MediaApiTest, MediaFilesByDecodedNameInsideTheFolderOnly) {
   TTempFolder outside;
   WriteFile(outside.Path / "secret.mp4", "secret");
