@@ -23,15 +23,17 @@ function freePort() {
   });
 }
 
-export async function startKestrova() {
+// withMedia false: no media folder chosen.
+export async function startKestrova({ withMedia = true } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'kestrova-browser-'));
   const mediaDir = join(folder, 'media');
   const logFile = join(folder, 'output.log');
   const { mkdirSync } = await import('node:fs');
   mkdirSync(mediaDir);
   const port = await freePort();
-  const child = spawn(programPath, ['--headless', '--port', String(port), '--output', `log:${logFile}`,
-    '--media', mediaDir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const args = ['--headless', '--port', String(port), '--output', `log:${logFile}`];
+  if (withMedia) args.push('--media', mediaDir);
+  const child = spawn(programPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   child.stdout.on('data', () => {});

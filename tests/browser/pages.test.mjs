@@ -402,6 +402,22 @@ describe('media pages', () => {
     }
   });
 
+  test('without a media folder both pages show the server\'s error', async () => {
+    const own = await startKestrova({ withMedia: false });
+    try {
+      const { context, page } = await newPage(agents.wiiu);
+      for (const path of ['/image', '/video']) {
+        await page.goto(`${own.baseUrl}${path}`);
+        await page.waitForSelector('.alert-danger');
+        assert.match(await page.textContent('#output'), /Invalid directory, select a valid Media Folder in Kestrova\./, path);
+        assert.equal(await page.getAttribute('.alert-danger i', 'class'), 'fa fa-exclamation-circle fa-lg');
+      }
+      await context.close();
+    } finally {
+      await own.stop();
+    }
+  });
+
   test('videos: an empty folder says so', async () => {
     const { context, page } = await newPage(agents.new3ds);
     await page.goto(`${kestrova.baseUrl}/video`);
