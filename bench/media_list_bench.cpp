@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -29,31 +30,37 @@ std::vector<unsigned char> ReadAll(const fs::path& path) {
 }
 
 // The folder of generated JPEGs, made once for all benchmarks and removed at exit.
+struct TBenchFolder {
+  std::string Path;  // with the trailing delimiter
+  ~TBenchFolder() {
+    std::error_code ec;
+    fs::remove_all(Path, ec);
+  }
+};
+
+TBenchFolder MakeFolder() {
+  std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  tjhandle handle = tjInitCompress();
+  for (int i = 0; i < kFiles; ++i) {
+    for (size_t p = 0; p < rgb.size(); ++p) rgb[p] = static_cast<unsigned char>((p / 3 % kWidth + i * 5 + p % 3 * 40) & 0xFF);
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
+    const std::string path = pattern + "/screenshot " + std::to_string(i) + ".jpg";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(jpeg, 1, size, f);
+    std::fclose(f);
+    tjFree(jpeg);
+  }
+  tjDestroy(handle);
+  return TBenchFolder{pattern + "/"};
+}
+
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern = (fs::temp_directory_path() / "kestrova-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-    tjhandle handle = tjInitCompress();
-    for (int i = 0; i < kFiles; ++i) {
-      for (size_t p = 0; p < rgb.size(); ++p) rgb[p] = static_cast<unsigned char>((p / 3 % kWidth + i * 5 + p % 3 * 40) & 0xFF);
-      unsigned char* jpeg = nullptr;
-      unsigned long size = 0;
-      tjCompress2(handle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
-      const std::string path = pattern + "/screenshot " + std::to_string(i) + ".jpg";
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      std::fwrite(jpeg, 1, size, f);
-      std::fclose(f);
-      tjFree(jpeg);
-    }
-    tjDestroy(handle);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Folder(), ec);
-    });
-    return pattern + "/";
-  }();
-  return folder;
+  static const TBenchFolder folder = MakeFolder();
+  return folder.Path;
 }
 
 void BM_ImageList(benchmark::State& state) {
