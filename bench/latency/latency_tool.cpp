@@ -377,6 +377,16 @@ std::vector<std::string> KestrovaArguments(const char* clientType, int port) {
   return {"--headless", "--client", clientType, "--port", std::to_string(port), "--output", "log:-"};
 }
 
+// The machine's load average: figures taken on a busy machine say more about it than about us.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0, five = 0;
+  in >> one >> five;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f (1 min), %.2f (5 min)", one, five);
+  return text;
+}
+
 struct TTransport {
   const char* Name;
   const char* ClientType;
@@ -413,6 +423,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const TOptions options = ParseOptions(argc, argv);
   const auto interval = 10ms;
+  const std::string loadBefore = LoadAverage();
   bool healthy = true;
   std::vector<std::pair<std::string, TFigures>> paced;
   std::vector<std::pair<std::string, TFlatOut>> flat;
@@ -446,6 +457,7 @@ int main(int argc, char** argv) {
   }
   const TFigures floor = LoopbackFloor(options.Presses, interval);
 
+  std::printf("load average before %s, after %s\n", loadBefore.c_str(), LoadAverage().c_str());
   std::printf("send -> KeyDown in the output log, microseconds\n");
   std::printf("%-28s %6s %5s %9s %9s %9s\n", "", "n", "lost", "p50", "p99", "max");
   for (const auto& [label, figures] : paced) PrintRow(label.c_str(), figures);
