@@ -106,11 +106,25 @@ TEST(WinInputSimulationTest, SendQueueInjectsEverythingInOneCall) {
   EXPECT_EQ(sent.Calls.size(), 1u);
 }
 
-TEST(WinInputSimulationTest, RealSendInputLinksAndRuns) {
+TEST(WinInputSimulationTest, RealSendInputTakesTheRecords) {
   TWinInputSimulation simulation;  // the system's SendInput
-  simulation.MouseMove(0, 0, false);
+  SetCursorPos(100, 100);  // away from the screen's edges
+  POINT before{};
+  GetCursorPos(&before);
+  simulation.MouseDown(1);
+  simulation.MouseMove(5, 7, false);
   simulation.SendQueue();
   EXPECT_TRUE(simulation.Queued().empty());
+  Sleep(20);
+  EXPECT_TRUE(GetAsyncKeyState(VK_LBUTTON) & 0x8000) << "the left button is down";
+  POINT after{};
+  GetCursorPos(&after);
+  EXPECT_GT(after.x, before.x);
+  EXPECT_GT(after.y, before.y);
+  simulation.MouseUp(1);
+  simulation.SendQueue();
+  Sleep(20);
+  EXPECT_FALSE(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
 }
 
 }  // namespace
