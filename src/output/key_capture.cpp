@@ -1,0 +1,67 @@
+#include "output/key_capture.h"
+
+#include <array>
+
+namespace kestrova {
+
+AssignmentCode CapturedMouseButton(int button) {
+  if (button < 1 || button > 5) return codes::None;
+  return codes::MouseButton1 + static_cast<AssignmentCode>(button - 1) * 0x10000;
+}
+
+AssignmentCode CapturedWheel(bool horizontal, int delta) {
+  if (horizontal) return delta > 0 ? codes::WheelRight : codes::WheelLeft;
+  return delta > 0 ? codes::WheelUp : codes::WheelDown;
+}
+
+namespace {
+
+// evdev key number -> keyboard code. Numbers 1 to 0x53 are scan set 1 itself; the rest are the
+// keys a standard 104/105-key keyboard reports with other numbers (E0 keys among them).
+const std::array<AssignmentCode, 256>& EvdevTable() {
+  static const std::array<AssignmentCode, 256> table = [] {
+    std::array<AssignmentCode, 256> t{};
+    for (uint16_t key = 0x01; key <= 0x53; ++key) t[key] = codes::Key(static_cast<uint8_t>(key));
+    struct TEntry {
+      uint16_t Evdev;
+      uint8_t Scan;
+      bool Extended;
+    };
+    static constexpr TEntry extra[] = {
+        {69, 0x45, true},    // Num Lock, coded as an extended key
+        {86, 0x56, false},   // the key left of Z on 105-key boards
+        {87, 0x57, false},   // F11
+        {88, 0x58, false},   // F12
+        {96, 0x1C, true},    // keypad Enter
+        {97, 0x1D, true},    // right Ctrl
+        {98, 0x35, true},    // keypad /
+        {99, 0x37, true},    // Print Screen
+        {100, 0x38, true},   // right Alt
+        {102, 0x47, true},   // Home
+        {103, 0x48, true},   // Up
+        {104, 0x49, true},   // Page Up
+        {105, 0x4B, true},   // Left
+        {106, 0x4D, true},   // Right
+        {107, 0x4F, true},   // End
+        {108, 0x50, true},   // Down
+        {109, 0x51, true},   // Page Down
+        {110, 0x52, true},   // Insert
+        {111, 0x53, true},   // Delete
+        {119, 0x45, false},  // Pause (the tail of its E1 sequence)
+        {125, 0x5B, true},   // left Windows key
+        {126, 0x5C, true},   // right Windows key
+        {127, 0x5D, true},   // Menu
+    };
+    for (const TEntry& e : extra) t[e.Evdev] = codes::Key(e.Scan, e.Extended);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+AssignmentCode CapturedEvdevKey(uint16_t evdevKey) {
+  return evdevKey < EvdevTable().size() ? EvdevTable()[evdevKey] : codes::None;
+}
+
+}  // namespace kestrova

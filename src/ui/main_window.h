@@ -1,0 +1,145 @@
+#pragma once
+// TForm1: the program's window. A side menu switches between the settings page and one mapping
+// page per controller family; every control has a mapping button that shows and edits its code.
+// The window is a face over the core objects it owns: the parser with the controllers, the
+// bindings, the screen regions, the mouse speed and the output devices.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "controllers/controller_set.h"
+#include "intake/http_parser.h"
+#include "intake/main_thread.h"
+#include "intake/update_view.h"
+#include "output/control_bindings.h"
+#include "output/mouse_speed.h"
+#include "output/screen_regions.h"
+#include "ui/cube_view.h"
+#include "ui/input_capture.h"
+#include "ui/mapping_button.h"
+#include "ui/mapping_tables.h"
+#include "ui/screen_mapping_editor.h"
+#include "ui/side_menu.h"
+#include "ui/user_dialogs.h"
+
+namespace kestrova {
+
+struct TWindowOptions {
+  // Shows the status lamp and "Debug Info".
+  bool Debug = false;
+};
+
+// Whether the command line holds the switch "d" ("-d" or "/d", any case); arguments[0] is the
+// program.
+bool HasDebugSwitch(const QStringList& arguments);
+
+class TForm1 : public QWidget, public IUpdateView {
+  Q_OBJECT
+ public:
+  // dialogs: message boxes and file dialogs; null uses the standard Qt ones.
+  explicit TForm1(const TWindowOptions& options, IUserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // IUpdateView: what the update cycle shows.
+  void ShowRequestMeanTime(const std::string& text) override;
+  void LightLamp() override;
+  void ShowTouchMark(float left, float top) override;
+  void HideTouchMark() override;
+  void SetHeld(const TGameControl* control, bool held) override;
+  void SetCaption(const TGameControl* control, const std::string& caption) override;
+  void SetCubeAngles(float x, float y, float z) override;
+
+  // The mapping button of a control, or null.
+  TMappingButton* ButtonOf(const TGameControl* control) const;
+  TControllerSet& Controllers() { return Parser->Controllers; }
+
+  // Key capture.
+  void ButtonDownClick(TMappingButton* button);
+  void InputCaptured(AssignmentCode code);
+  void EndWaiting();
+  const TGameControl* WaitingControl() const { return Waiting; }
+
+  // Media folder ("...").
+  void ButtonBrowseVideoClick();
+
+  // Assignment menu.
+  void ButtonMouseDown(TMappingButton* button, QPoint globalPos);
+  QMenu* PopupMenu1;
+  QAction* MouseMenuItem;
+  TMappingButton* PopupComponent = nullptr;
+
+  // Core objects, in the order they are built; the parser goes first when the window closes.
+  TMainThreadDispatcher Dispatcher;
+  TControlBindings ControlBindings;
+  TScreenRegions Regions;
+  TMouseSpeed MouseSpeed;
+  std::unique_ptr<THTTPParser> Parser;
+  std::map<const TGameControl*, TMappingButton*> ControlButtons;
+
+  // Pages and controls.
+  TSideMenu* SideMenu;
+  QStackedWidget* TabControlPages;
+  QWidget* TabItemSettings;
+  QWidget* TabItemWiiUGamePad;
+  QTabWidget* TabControlWiiRemote;
+  QTabWidget* TabControlWiiUProController;
+  QTabWidget* TabControlGameCubeController;
+
+  QGroupBox* GroupBoxServer;
+  QPushButton* ButtonStart;
+  QPushButton* ButtonStop;
+  TCircle* Circle1;
+  QComboBox* ComboBoxServerType;
+  QLineEdit* EditPort;
+  QLabel* LabelURL;
+  QPlainTextEdit* MemoURL;
+  QGroupBox* GroupBoxFile;
+  QPushButton* ButtonLoadSettings;
+  QPushButton* ButtonSaveSettings;
+  QGroupBox* GroupBoxDebugInfo;
+  QLineEdit* EditHttpMeanTime;
+  TCubeView* Viewport3D1;
+  QLabel* LabelVersion;
+  QGroupBox* GroupBoxConfiguration;
+  QLineEdit* EditVideoFolder;
+  QPushButton* ButtonBrowseVideo;
+  QSlider* TrackBarMouseSpeed;
+  QLineEdit* EditStickDeadZone;
+  TScreenMappingEditor* ScreenMapping;
+
+  QTimer* TimerWaiting;
+  TInputCapture* InputCapture;
+
+  static constexpr int ClientWidth = 1150;
+  static constexpr int ClientHeight = 566;
+
+ signals:
+  // The media folder the user picked, with a trailing separator.
+  void MediaFolderChosen(const QString& folder);
+
+ private:
+  void BuildSettingsPage();
+  QWidget* BuildMappingPage(TMappingFamily family, int controller, QWidget* parent);
+  TGameControl* ControlOf(TMappingFamily family, int controller, int part, const char* name);
+  void RegisterButton(TMappingButton* button);
+  void UnregisterButton(TMappingButton* button);
+  void BuildAssignmentMenu();
+
+  TWindowOptions Options;
+  std::unique_ptr<IUserDialogs> OwnDialogs;
+  IUserDialogs* Dialogs;
+  const TGameControl* Waiting = nullptr;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,334 @@
+#include "ui/screen_mapping_editor.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace kestrova {
+
+QRect PreviewBounds(const TRegionRect& rect) {
+  const int left = static_cast<int>(std::lround(rect.Left));
+  const int top = static_cast<int>(std::lround(rect.Top));
+  const int right = static_cast<int>(std::lround(rect.Right));
+  const int bottom = static_cast<int>(std::lround(rect.Bottom));
+  return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+}
+
+// --- TRegionShape ---------------------------------------------------------------------------
+
+TRegionShape::TRegionShape(QWidget* parent) : QWidget(parent) {}
+
+void TRegionShape::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setOpacity(0.75);
+  painter.fillRect(rect(), QColor::fromRgba(0xFFE0E0E0));
+  painter.setPen(QColor(0x60, 0x60, 0x60));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TRegionShape::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit Pressed(this);
+  event->accept();
+}
+
+// --- TSelectionFrame ------------------------------------------------------------------------
+
+TSelectionFrame::TSelectionFrame(QWidget* parent) : QWidget(parent) {
+  setObjectName("SelectionRectangle");
+  setMouseTracking(true);
+  hide();
+}
+
+void TSelectionFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(QPen(QColor(0x0C, 0x91, 0xDF), 1, Qt::DashLine));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  painter.setPen(QColor(0x0C, 0x91, 0xDF));
+  painter.setBrush(Qt::white);
+  const int g = GripSize;
+  const int xs[] = {0, width() / 2 - g, width() - 2 * g - 1};
+  const int ys[] = {0, height() / 2 - g, height() - 2 * g - 1};
+  for (int x : xs)
+    for (int y : ys)
+      if (!(x == xs[1] && y == ys[1])) painter.drawRect(x, y, 2 * g, 2 * g);
+}
+
+int TSelectionFrame::EdgesAt(QPoint pos) const {
+  const int reach = 2 * GripSize + 1;
+  int edges = 0;
+  if (pos.x() <= reach) edges |= 1;
+  if (pos.y() <= reach) edges |= 2;
+  if (pos.x() >= width() - 1 - reach) edges |= 4;
+  if (pos.y() >= height() - 1 - reach) edges |= 8;
+  // A frame smaller than its handles is moved, not resized.
+  if ((edges & 5) == 5 || (edges & 10) == 10) return 0;
+  return edges;
+}
+
+void TSelectionFrame::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  DragEdges = EdgesAt(event->position().toPoint());
+  DragStart = event->globalPosition().toPoint();
+  StartBounds = geometry();
+  event->accept();
+}
+
+void TSelectionFrame::mouseMoveEvent(QMouseEvent* event) {
+  if (DragEdges < 0) {
+    static const Qt::CursorShape shapes[16] = {
+        Qt::SizeAllCursor, Qt::SizeHorCursor,   Qt::SizeVerCursor, Qt::SizeFDiagCursor,
+        Qt::SizeHorCursor, Qt::SizeAllCursor,   Qt::SizeBDiagCursor, Qt::SizeAllCursor,
+        Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeAllCursor, Qt::SizeAllCursor,
+        Qt::SizeFDiagCursor, Qt::SizeAllCursor, Qt::SizeAllCursor, Qt::SizeAllCursor};
+    setCursor(shapes[EdgesAt(event->position().toPoint())]);
+    return;
+  }
+  const QPoint d = event->globalPosition().toPoint() - DragStart;
+  const QRect area = parentWidget() ? parentWidget()->rect() : QRect();
+  QRect r = StartBounds;
+  if (DragEdges == 0) {
+    r.translate(d);
+    r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
+    r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+  } else {
+    const int minimum = 2 * GripSize + 2;
+    if (DragEdges & 1) r.setLeft(std::clamp(r.left() + d.x(), area.left(), r.right() + 1 - minimum));
+    if (DragEdges & 2) r.setTop(std::clamp(r.top() + d.y(), area.top(), r.bottom() + 1 - minimum));
+    if (DragEdges & 4) r.setRight(std::clamp(r.right() + d.x(), r.left() + minimum - 1, area.right()));
+    if (DragEdges & 8) r.setBottom(std::clamp(r.bottom() + d.y(), r.top() + minimum - 1, area.bottom()));
+  }
+  if (r != geometry()) {
+    setGeometry(r);
+    emit Moved(r);
+  }
+}
+
+void TSelectionFrame::mouseReleaseEvent(QMouseEvent*) { DragEdges = -1; }
+
+// --- TListBoxWithRect -----------------------------------------------------------------------
+
+TListBoxWithRect::TListBoxWithRect(TScreenRegion& region, QWidget* shapeParent)
+    : Region(region),
+      CheckBox(new QCheckBox(this)),
+      NameField(new QLineEdit(this)),
+      Button(new TMappingButton(region.Control, this)),
+      Shape(new TRegionShape(shapeParent)) {
+  setProperty("styleLookup", "listboxitemstyle");
+  setFixedHeight(32);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(4, 0, 0, 0);
+  layout->setSpacing(4);
+  CheckBox->setFocusPolicy(Qt::NoFocus);
+  layout->addWidget(CheckBox);
+  layout->addWidget(NameField, 1);
+  Button->setFixedSize(95, 22);
+  layout->addWidget(Button);
+  layout->addSpacing(5);
+  Shape->show();
+}
+
+TListBoxWithRect::~TListBoxWithRect() { delete Shape; }
+
+void TListBoxWithRect::SetIsChecked(bool checked) {
+  Shape->setVisible(checked);
+  Region.Enabled = checked;
+  const QSignalBlocker block(CheckBox);
+  CheckBox->setChecked(checked);
+}
+
+// --- TScreenMappingEditor -------------------------------------------------------------------
+
+TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* parent)
+    : QGroupBox(QStringLiteral("Screen Mapping"), parent), Regions(regions) {
+  // Content area: margins left 15, top 20, right 15, bottom 19 of the 457 x 553 group.
+  const int left = 15, top = 20, width = 427, bottom = 553 - 19;
+  RectangleScreen = new QWidget(this);
+  RectangleScreen->setObjectName("RectangleScreen");
+  RectangleScreen->setGeometry(left, top, 427, 240);
+  RectangleScreen->setAutoFillBackground(true);
+  QPalette palette = RectangleScreen->palette();
+  palette.setColor(QPalette::Window, QColor(0x2F, 0x4F, 0x4F));  // dark slate grey
+  RectangleScreen->setPalette(palette);
+  RectangleScreen->setStyleSheet(QStringLiteral("QWidget#RectangleScreen { background: #2f4f4f; }"));
+
+  LayoutScreenBottomLayer = new QWidget(RectangleScreen);
+  LayoutScreenBottomLayer->setGeometry(0, 0, 427, 240);
+  SelectionRectangle = new TSelectionFrame(RectangleScreen);
+  CircleFingerPosition = new TCircle(QColor::fromRgba(0xFFFF8F3E), RectangleScreen);
+  CircleFingerPosition->setObjectName("CircleFingerPosition");
+  CircleFingerPosition->setGeometry(0, 0, 5, 5);
+  CircleFingerPosition->hide();
+
+  const int toolTop = bottom - 22;
+  ListBoxRectangle = new QListWidget(this);
+  ListBoxRectangle->setObjectName("ListBoxRectangle");
+  ListBoxRectangle->setGeometry(left, top + 240 + 20, width, toolTop - 5 - (top + 240 + 20));
+  ListBoxRectangle->setFocusPolicy(Qt::NoFocus);
+  ListBoxRectangle->setSelectionMode(QAbstractItemView::SingleSelection);
+
+  ToolBar1 = new QWidget(this);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setProperty("styleLookup", "toolbarstyle");
+  ToolBar1->setGeometry(left, toolTop, width, 22);
+  SpeedButtonAdd = new QPushButton(QStringLiteral("+"), ToolBar1);
+  SpeedButtonAdd->setObjectName("SpeedButtonAdd");
+  SpeedButtonAdd->setGeometry(0, 0, 30, 22);
+  SpeedButtonRemove = new QPushButton(QStringLiteral("-"), ToolBar1);
+  SpeedButtonRemove->setObjectName("SpeedButtonRemove");
+  SpeedButtonRemove->setGeometry(30, 0, 30, 22);
+  for (QPushButton* b : {SpeedButtonAdd, SpeedButtonRemove}) b->setFocusPolicy(Qt::NoFocus);
+
+  connect(SpeedButtonAdd, &QPushButton::clicked, this, [this] { AddRegion(0, QString(), {0, 0, 50, 50}, true); });
+  connect(SpeedButtonRemove, &QPushButton::clicked, this,
+          [this] { RemoveRegion(EntryOfItem(ListBoxRectangle->currentItem())); });
+  connect(ListBoxRectangle, &QListWidget::currentItemChanged, this,
+          [this](QListWidgetItem* current) { ListBoxRectangleChange(EntryOfItem(current)); });
+  connect(SelectionRectangle, &TSelectionFrame::Moved, this, [this](QRect bounds) {
+    if (!Edited) return;
+    Edited->Region.Rect = {static_cast<float>(bounds.left()), static_cast<float>(bounds.top()),
+                           static_cast<float>(bounds.left() + bounds.width()),
+                           static_cast<float>(bounds.top() + bounds.height())};
+    Edited->Shape->setGeometry(SelectionRectangle->rect());
+  });
+  // Regions already in the model (none at start) get their entries.
+  for (const auto& region : Regions.Regions()) CreateEntry(*region);
+}
+
+TScreenMappingEditor::~TScreenMappingEditor() {
+  // Entries own the shapes, which live under the preview; delete them while both exist.
+  for (TListBoxWithRect* entry : List) delete entry->Shape, entry->Shape = nullptr;
+}
+
+TListBoxWithRect* TScreenMappingEditor::EntryOfItem(QListWidgetItem* item) const {
+  for (TListBoxWithRect* entry : List)
+    if (entry->Item == item && item) return entry;
+  return nullptr;
+}
+
+TListBoxWithRect* TScreenMappingEditor::EntryOf(const TScreenRegion* region) const {
+  for (TListBoxWithRect* entry : List)
+    if (&entry->Region == region) return entry;
+  return nullptr;
+}
+
+TListBoxWithRect* TScreenMappingEditor::CreateEntry(TScreenRegion& region) {
+  auto* entry = new TListBoxWithRect(region, LayoutScreenBottomLayer);
+  entry->SetIsChecked(region.Enabled);
+  entry->Shape->setGeometry(PreviewBounds(region.Rect));
+  entry->Shape->setObjectName(QStringLiteral("Rect%1").arg(Regions.RegionCounter()));
+  entry->NameField->setText(QString::fromStdString(region.Name));
+  auto* item = new QListWidgetItem(ListBoxRectangle);
+  item->setSizeHint(QSize(0, 32));
+  ListBoxRectangle->setItemWidget(item, entry);
+  entry->Item = item;
+  List.push_back(entry);
+
+  connect(entry->NameField, &QLineEdit::textChanged, this,
+          [entry](const QString& text) { entry->Region.Name = text.toStdString(); });
+  connect(entry->CheckBox, &QCheckBox::toggled, this, [this, entry] { ListBoxRectangleChangeCheck(entry); });
+  connect(entry->Shape, &TRegionShape::Pressed, this, [this, entry] { MakeCurrent(entry); });
+  SelectionRectangle->raise();
+  CircleFingerPosition->raise();
+  emit ButtonAdded(entry->Button);
+  return entry;
+}
+
+TListBoxWithRect* TScreenMappingEditor::AddRegion(AssignmentCode code, const QString& name, TRegionRect rect,
+                                                  bool enabled) {
+  TScreenRegion& region = Regions.AddRegion(code, name.toStdString(), rect, enabled);
+  return CreateEntry(region);
+}
+
+void TScreenMappingEditor::DestroyEntry(TListBoxWithRect* entry) {
+  emit ButtonRemoving(entry->Button);
+  if (Edited == entry) Edited = nullptr;
+  List.erase(std::find(List.begin(), List.end(), entry));
+  {
+    // Removing the current row would make the list pick another one by itself.
+    const QSignalBlocker block(ListBoxRectangle);
+    delete ListBoxRectangle->takeItem(ListBoxRectangle->row(entry->Item));
+  }
+  ListBoxRectangle->setCurrentItem(nullptr);
+  delete entry;
+}
+
+void TScreenMappingEditor::RemoveRegion(TListBoxWithRect* entry) {
+  if (entry) {
+    const TScreenRegion* region = &entry->Region;
+    DestroyEntry(entry);
+    Regions.RemoveRegion(region);
+  }
+  SelectFirstChecked();
+}
+
+void TScreenMappingEditor::Reload(const TScreenRegion* selected) {
+  // The model's regions were replaced: drop every entry without touching its old region.
+  Edited = nullptr;
+  while (!List.empty()) DestroyEntry(List.back());
+  for (const auto& region : Regions.Regions()) CreateEntry(*region);
+  if (TListBoxWithRect* entry = EntryOf(selected))
+    MakeCurrent(entry);
+  else
+    SelectionRectangle->hide();
+}
+
+void TScreenMappingEditor::SelectFirstChecked() {
+  for (TListBoxWithRect* entry : List) {
+    if (entry->IsChecked()) {
+      MakeCurrent(entry);
+      return;
+    }
+  }
+  SelectionRectangle->hide();
+}
+
+void TScreenMappingEditor::MakeCurrent(TListBoxWithRect* entry) {
+  if (ListBoxRectangle->currentItem() == entry->Item)
+    ListBoxRectangleChange(entry);
+  else
+    ListBoxRectangle->setCurrentItem(entry->Item);  // runs ListBoxRectangleChange
+}
+
+void TScreenMappingEditor::HandBack() {
+  if (!Edited) return;
+  TRegionShape* shape = Edited->Shape;
+  shape->setParent(LayoutScreenBottomLayer);
+  shape->setGeometry(PreviewBounds(Edited->Region.Rect));
+  shape->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  shape->setVisible(Edited->IsChecked());
+  Edited = nullptr;
+}
+
+void TScreenMappingEditor::ListBoxRectangleChange(TListBoxWithRect* entry) {
+  if (!entry) return;
+  HandBack();
+  SelectionRectangle->setVisible(entry->IsChecked());
+  SelectionRectangle->setGeometry(PreviewBounds(entry->Region.Rect));
+  TRegionShape* shape = entry->Shape;
+  shape->setParent(SelectionRectangle);
+  shape->setGeometry(SelectionRectangle->rect());
+  shape->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  shape->setVisible(entry->IsChecked());
+  shape->lower();
+  SelectionRectangle->raise();
+  CircleFingerPosition->raise();
+  Edited = entry;
+}
+
+void TScreenMappingEditor::ListBoxRectangleChangeCheck(TListBoxWithRect* entry) {
+  entry->SetIsChecked(entry->CheckBox->isChecked());
+  ListBoxRectangleChange(entry);
+}
+
+void TScreenMappingEditor::ShowTouchMark(float left, float top) {
+  const QPoint at(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+  if (CircleFingerPosition->pos() != at) CircleFingerPosition->move(at);
+  if (CircleFingerPosition->isHidden()) CircleFingerPosition->show();
+}
+
+void TScreenMappingEditor::HideTouchMark() {
+  if (!CircleFingerPosition->isHidden()) CircleFingerPosition->hide();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,40 @@
+#include "ui/user_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kestrova {
+
+namespace {
+
+QString RunFileDialog(QWidget* parent, const TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, spec.Title);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(spec.DefaultSuffix);
+  dialog.setNameFilter(spec.Filter);
+  dialog.selectFile(spec.ProposedName);
+  // Overwrite confirmation is on by default for save dialogs.
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+void TQtUserDialogs::ShowError(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QString(), text, QMessageBox::Ok);
+}
+
+QString TQtUserDialogs::SaveFileName(QWidget* parent, const TFileDialogSpec& spec) {
+  return RunFileDialog(parent, spec, QFileDialog::AcceptSave);
+}
+
+QString TQtUserDialogs::OpenFileName(QWidget* parent, const TFileDialogSpec& spec) {
+  return RunFileDialog(parent, spec, QFileDialog::AcceptOpen);
+}
+
+QString TQtUserDialogs::ExistingDirectory(QWidget* parent, const QString& title, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,241 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QTest>
+
+#include "output/startup_bindings.h"
+#include "window_fixture.h"
+
+namespace kestrova {
+namespace {
+
+// Mapping buttons of a page in the order of the table: group by group, column by column.
+std::vector<TMappingButton*> ButtonsOf(QWidget* page) {
+  auto buttons = page->findChildren<TMappingButton*>();
+  std::vector<TMappingButton*> list(buttons.begin(), buttons.end());
+  // Region buttons live in the screen mapping editor and are not part of the tables.
+  std::erase_if(list, [](TMappingButton* b) { return b->Control() && b->Control()->Kind == RegionKind; });
+  return list;
+}
+
+QString CaptionLeftOf(TMappingButton* button) {
+  for (QLabel* label : button->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (label->geometry().top() == button->geometry().top() && label->geometry().right() < button->geometry().left() &&
+        button->geometry().left() - label->geometry().right() < 20)
+      return label->text();
+  return {};
+}
+
+TEST(MainWindowTest, CaptionSizeAndSideMenu) {
+  TWindowFixture f;
+  EXPECT_EQ(f.Window.windowTitle(), "Kestrova");
+  EXPECT_EQ(f.Window.size(), QSize(1150, 566));
+  EXPECT_EQ(f.Window.minimumSize(), f.Window.maximumSize());
+  QListWidget* menu = f.Window.SideMenu->List();
+  const QStringList expected = {"Settings", "Wii U GamePad", "Wii Remote", "Wii U Pro Controller",
+                                "GameCube Controller"};
+  ASSERT_EQ(menu->count(), expected.size());
+  for (int i = 0; i < menu->count(); ++i) {
+    EXPECT_EQ(menu->item(i)->text(), expected[i]);
+    EXPECT_FALSE(menu->item(i)->icon().isNull()) << i;
+  }
+  EXPECT_EQ(menu->currentRow(), 0);
+  EXPECT_EQ(f.Window.TabControlPages->currentWidget(), f.Window.TabItemSettings);
+}
+
+TEST(MainWindowTest, SideMenuSwitchesPages) {
+  TWindowFixture f;
+  QListWidget* menu = f.Window.SideMenu->List();
+  const QWidget* pages[] = {f.Window.TabItemSettings, f.Window.TabItemWiiUGamePad,
+                            f.Window.TabControlWiiRemote->parentWidget(),
+                            f.Window.TabControlWiiUProController->parentWidget(),
+                            f.Window.TabControlGameCubeController->parentWidget()};
+  for (int i : {3, 1, 4, 2, 0}) {
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(i)).center());
+    EXPECT_EQ(f.Window.TabControlPages->currentWidget(), pages[i]) << i;
+  }
+}
+
+TEST(MainWindowTest, MappingButtonsPerPageWithCaptionsAndControls) {
+  TWindowFixture f;
+  TControllerSet& set = f.Window.Controllers();
+  struct TCase {
+    QWidget* Page;
+    const TController* Controller;  // the controller of the first group
+    size_t Buttons;
+    const char* FirstCaption;
+    const char* FirstControl;
+    const char* LastCaption;
+    const char* LastControl;
+  };
+  const TCase cases[] = {
+      {f.Window.TabItemWiiUGamePad, set.GamePad.get(), 26, "L", "L", "TV", "TV"},
+      {f.Window.TabControlWiiRemote->widget(0), set.Remotes[0]->Classic.get(), 11 + 6 + 23, "Down", "Down",
+       "Right Stick Left", "RStickLeft"},
+      {f.Window.TabControlWiiRemote->widget(2), set.Remotes[2]->Classic.get(), 40, "Down", "Down",
+       "Right Stick Left", "RStickLeft"},
+      {f.Window.TabControlWiiUProController->widget(0), set.ProControllers[0].get(), 25, "Down", "Down",
+       "Right Stick Click", "RStickClick"},
+      {f.Window.TabControlGameCubeController->widget(3), set.GameCubes[3].get(), 20, "Down", "Down",
+       "Ctrl Stick Left", "CStickLeft"},
+  };
+  for (const TCase& c : cases) {
+    auto buttons = ButtonsOf(c.Page);
+    ASSERT_EQ(buttons.size(), c.Buttons) << c.FirstCaption;
+    // Every button is bound to a control of the right controller and shows its code's name.
+    for (TMappingButton* b : buttons) {
+      ASSERT_NE(b->Control(), nullptr);
+      EXPECT_EQ(f.Window.ButtonOf(b->Control()), b);
+      EXPECT_EQ(b->text().toStdString(), AssignmentName(f.CodeOf(b->Control())));
+      EXPECT_FALSE(CaptionLeftOf(b).isEmpty()) << b->objectName().toStdString();
+    }
+    EXPECT_EQ(CaptionLeftOf(buttons.back()), c.LastCaption);
+    EXPECT_EQ(buttons.back()->Control(), f.Control(*c.Controller, c.LastControl));
+  }
+  // Each of the 209 mapped controls has exactly one button.
+  EXPECT_EQ(f.Window.ControlButtons.size(), MappedControls(set).size());
+}
+
+TEST(MainWindowTest, RowsMapToTheirControls) {
+  TWindowFixture f;
+  TControllerSet& set = f.Window.Controllers();
+  struct TCase {
+    QWidget* Page;
+    const char* Caption;
+    TGameControl* Control;
+  };
+  const TCase cases[] = {
+      {f.Window.TabItemWiiUGamePad, "-", f.Control(*set.GamePad, "Minus")},
+      {f.Window.TabItemWiiUGamePad, "Right Stick Click", f.Control(*set.GamePad, "RStickClick")},
+      {f.Window.TabControlWiiRemote->widget(1), "Stick Left", f.Control(*set.Remotes[1]->Nunchuk, "StickLeft")},
+      {f.Window.TabControlWiiRemote->widget(0), "y", f.Control(*set.Remotes[0]->Classic, "Y")},
+      {f.Window.TabControlWiiRemote->widget(0), "1", f.Control(*set.Remotes[0], "1")},
+      // The GameCube sticks are named crosswise, as the settings file names them.
+      {f.Window.TabControlGameCubeController->widget(0), "C-Stick Up", f.Control(*set.GameCubes[0], "CtrlStickUp")},
+      {f.Window.TabControlGameCubeController->widget(0), "Ctrl Stick Up", f.Control(*set.GameCubes[0], "CStickUp")},
+      {f.Window.TabControlGameCubeController->widget(1), "Start/Pause", f.Control(*set.GameCubes[1], "Start")},
+  };
+  for (const TCase& c : cases) {
+    TMappingButton* found = nullptr;
+    for (TMappingButton* b : ButtonsOf(c.Page))
+      if (CaptionLeftOf(b) == c.Caption) found = found ? found : b;
+    ASSERT_NE(found, nullptr) << c.Caption;
+    EXPECT_EQ(found->Control(), c.Control) << c.Caption;
+  }
+}
+
+TEST(MainWindowTest, StartUpCodesOnFirstControllersOnly) {
+  TWindowFixture f;
+  TControllerSet& set = f.Window.Controllers();
+  EXPECT_EQ(f.Window.ButtonOf(f.Control(*set.GamePad, "A"))->text(), "A");
+  EXPECT_EQ(f.CodeOf(f.Control(*set.GamePad, "LStickUp")), 4u);
+  EXPECT_EQ(f.Window.ButtonOf(f.Control(*set.GamePad, "LStickUp"))->text(), "Mouse Y-");
+  EXPECT_EQ(f.CodeOf(f.Control(*set.Remotes[0], "A")), 0x001E0000u);
+  EXPECT_EQ(f.CodeOf(f.Control(*set.Remotes[2], "A")), 0u);
+  EXPECT_EQ(f.Window.ButtonOf(f.Control(*set.Remotes[2], "A"))->text(), "");
+  EXPECT_EQ(f.Window.TabControlWiiRemote->tabText(2), "Wii Remote #3");
+  EXPECT_EQ(f.Window.TabControlGameCubeController->tabText(3), "GameCube Controller #4");
+  EXPECT_EQ(f.Window.TabControlWiiUProController->tabText(0), "Wii U Pro Controller #1");
+  EXPECT_EQ(f.Window.TabControlWiiRemote->widget(2)->objectName(), "TabItemWiiRemote3");
+  EXPECT_EQ(f.Window.ButtonOf(f.Control(*set.GamePad, "SYNC")), nullptr);
+}
+
+TEST(MainWindowTest, SettingsPageInitialValues) {
+  TWindowFixture f;
+  TForm1& w = f.Window;
+  EXPECT_EQ(w.ButtonStart->text(), "Start");
+  EXPECT_TRUE(w.ButtonStart->isEnabled());
+  EXPECT_EQ(w.ButtonStop->text(), "Stop");
+  EXPECT_FALSE(w.ButtonStop->isEnabled());
+  EXPECT_EQ(w.ComboBoxServerType->count(), 2);
+  EXPECT_EQ(w.ComboBoxServerType->itemText(0), "Internet Browser");
+  EXPECT_EQ(w.ComboBoxServerType->itemText(1), "Homebrew");
+  EXPECT_EQ(w.ComboBoxServerType->currentIndex(), 0);
+  EXPECT_EQ(w.EditPort->text(), "80");
+  EXPECT_EQ(w.LabelURL->text(), "URL to use in the Wii U Internet Browser:");
+  EXPECT_TRUE(w.MemoURL->isReadOnly());
+  EXPECT_EQ(w.EditHttpMeanTime->text(), "0.00");
+  EXPECT_EQ(w.TrackBarMouseSpeed->minimum(), 5);
+  EXPECT_EQ(w.TrackBarMouseSpeed->maximum(), 20);
+  EXPECT_EQ(w.TrackBarMouseSpeed->value(), 12);
+  EXPECT_FLOAT_EQ(w.MouseSpeed.Speed(), 6.0f);
+  w.TrackBarMouseSpeed->setValue(20);
+  EXPECT_FLOAT_EQ(w.MouseSpeed.Speed(), 10.0f);
+  EXPECT_EQ(w.EditStickDeadZone->text(), "10");
+  EXPECT_EQ(w.LabelVersion->text(), "Version 0.13.0");
+  EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));
+  QStringList groups;
+  for (QGroupBox* g : w.TabItemSettings->findChildren<QGroupBox*>()) groups << g->title();
+  EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration"}));
+}
+
+TEST(MainWindowTest, PortTakesDigitsOnly) {
+  TWindowFixture f;
+  f.Window.EditPort->clear();
+  QTest::keyClicks(f.Window.EditPort, "8a0-8.0");
+  EXPECT_EQ(f.Window.EditPort->text(), "8080");
+}
+
+TEST(MainWindowTest, DebugSwitchShowsLampAndDebugInfo) {
+  const struct {
+    QStringList Arguments;
+    bool Debug;
+  } cases[] = {{{"kestrova"}, false},        {{"kestrova", "-d"}, true},  {{"kestrova", "/D"}, true},
+               {{"kestrova", "-D"}, true},   {{"kestrova", "d"}, false},  {{"kestrova", "-dd"}, false},
+               {{"kestrova", "--settings", "x.xml", "/d"}, true}, {{"-d"}, false}};
+  for (const auto& c : cases) EXPECT_EQ(HasDebugSwitch(c.Arguments), c.Debug) << c.Arguments.join(' ').toStdString();
+  for (bool debug : {false, true}) {
+    TWindowFixture f(debug);
+    f.Window.show();
+    EXPECT_EQ(f.Window.Circle1->isVisible(), debug);
+    EXPECT_EQ(f.Window.GroupBoxDebugInfo->isVisible(), debug);
+  }
+}
+
+TEST(MainWindowTest, MediaFolderFromTheFolderPicker) {
+  TWindowFixture f;
+  QString chosen;
+  QObject::connect(&f.Window, &TForm1::MediaFolderChosen, [&](const QString& folder) { chosen = folder; });
+  f.Dialogs.NextFolder = "";
+  QTest::mouseClick(f.Window.ButtonBrowseVideo, Qt::LeftButton);
+  EXPECT_EQ(f.Dialogs.Titles, QStringList({"Select media folder"}));
+  EXPECT_TRUE(chosen.isEmpty());
+  EXPECT_TRUE(f.Window.EditVideoFolder->text().isEmpty());
+  f.Dialogs.NextFolder = "/tmp";
+  QTest::mouseClick(f.Window.ButtonBrowseVideo, Qt::LeftButton);
+  EXPECT_EQ(f.Window.EditVideoFolder->text(), "/tmp");
+  EXPECT_EQ(chosen, "/tmp/");
+  QTest::mouseClick(f.Window.ButtonBrowseVideo, Qt::LeftButton);
+  EXPECT_EQ(f.Dialogs.Starts.last(), "/tmp");
+}
+
+TEST(MainWindowTest, ViewShowsMeanTimeLampMarkHighlightAndCube) {
+  TWindowFixture f(true);
+  TForm1& w = f.Window;
+  w.show();
+  QLocale::setDefault(QLocale(QLocale::German));
+  w.ShowRequestMeanTime("12.50");
+  EXPECT_EQ(w.EditHttpMeanTime->text(), "12,50");
+  QLocale::setDefault(QLocale::c());
+  w.LightLamp();
+  EXPECT_EQ(w.Circle1->Colour().rgba(), 0xFF008000u);
+  w.ShowTouchMark(100 - 2.5f, 50 - 2.5f);
+  EXPECT_FALSE(w.ScreenMapping->CircleFingerPosition->isHidden());
+  EXPECT_EQ(w.ScreenMapping->CircleFingerPosition->geometry().center(), QPoint(100, 50));
+  w.HideTouchMark();
+  EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->isHidden());
+  TGameControl* a = f.Control(*w.Controllers().GamePad, "A");
+  w.SetHeld(a, true);
+  EXPECT_TRUE(w.ButtonOf(a)->Held());
+  w.SetHeld(a, false);
+  EXPECT_FALSE(w.ButtonOf(a)->Held());
+  w.SetCubeAngles(-45, 0, 90);
+  EXPECT_FLOAT_EQ(w.Viewport3D1->RotationX(), -45);
+  EXPECT_FLOAT_EQ(w.Viewport3D1->RotationZ(), 90);
+}
+
+}  // namespace
+}  // namespace kestrova

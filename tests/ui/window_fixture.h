@@ -1,0 +1,50 @@
+#pragma once
+// A window with dialogs that the test answers, and helpers to find its parts.
+
+#include <QApplication>
+#include <QStringList>
+#include <memory>
+
+#include "ui/main_window.h"
+
+namespace kestrova {
+
+class TFakeDialogs : public IUserDialogs {
+ public:
+  void ShowError(QWidget*, const QString& text) override { Errors << text; }
+  QString SaveFileName(QWidget*, const TFileDialogSpec& spec) override {
+    Specs.push_back(spec);
+    return NextFile;
+  }
+  QString OpenFileName(QWidget*, const TFileDialogSpec& spec) override {
+    Specs.push_back(spec);
+    return NextFile;
+  }
+  QString ExistingDirectory(QWidget*, const QString& title, const QString& start) override {
+    Titles << title;
+    Starts << start;
+    return NextFolder;
+  }
+
+  QStringList Errors, Titles, Starts;
+  std::vector<TFileDialogSpec> Specs;
+  QString NextFile, NextFolder;
+};
+
+struct TWindowFixture {
+  explicit TWindowFixture(bool debug = false) : Window(TWindowOptions{debug}, &Dialogs) {}
+  TFakeDialogs Dialogs;
+  TForm1 Window;
+
+  TGameControl* Control(const TController& controller, const std::string& name) const {
+    for (const auto& c : controller.Controls)
+      if (c->Name == name) return c.get();
+    return nullptr;
+  }
+  AssignmentCode CodeOf(const TGameControl* control) {
+    const TControlBinding* binding = Window.ControlBindings.Find(control);
+    return binding ? binding->Code : 0xFFFFFFFF;
+  }
+};
+
+}  // namespace kestrova
