@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QIntValidator>
@@ -9,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "output/assignment_code.h"
+#include "output/device_factory.h"
 #include "output/startup_bindings.h"
+#include "settings/settings_store.h"
 #include "ui/app_style.h"
 
 namespace kestrova {
@@ -61,8 +64,12 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   setWindowTitle(QStringLiteral("Kestrova"));
   setFixedSize(ClientWidth, ClientHeight);
 
-  // The parser thread starts at once; it hands every update over to this thread.
-  Parser = std::make_unique<THTTPParser>(false, THTTPParser::TUpdate{}, &Dispatcher);
+  // Nothing listens until Start; the parser hands every update over to this thread.
+  WebDataModule = std::make_unique<TWebDataModule>();
+  IdUDPServer = std::make_unique<TUdpIntake>();
+  Parser = std::make_unique<THTTPParser>(true, [this] { UpdateCycle->Run(); }, &Dispatcher);
+  UpdateCycle = std::make_unique<TUpdateCycle>(Parser->Controllers, ControlBindings, *this);
+  UpdateCycle->Regions = &Regions;
 
   SideMenu = new TSideMenu(this);
   SideMenu->setGeometry(0, 0, TSideMenu::PanelWidth, ClientHeight);
@@ -123,6 +130,16 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   InputCapture = new TInputCapture(this);
   connect(InputCapture, &TInputCapture::Captured, this, [this](AssignmentCode code) { InputCaptured(code); });
 
+  // Output devices, then the menu that offers what they have.
+  InputSimulation = CreateInputSimulation(Options.Output);
+  RegisterInputSimulation(InputSimulation.Service);
+  VJoy = CreateVJoy("auto", InputSimulation.Log);
+  auto pads = CreateViGEmApi("auto", InputSimulation.Log);
+  XboxController = std::make_unique<TXboxController>(pads);
+  DualShockController = std::make_unique<TDualShockController>(pads);
+  UpdateCycle->VJoy = VJoy.get();
+  UpdateCycle->Xbox = XboxController.get();
+  UpdateCycle->DualShock = DualShockController.get();
   BuildAssignmentMenu();
 
   // Side menu: pictures and pages.
@@ -148,13 +165,28 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+
+  // The server state is mirrored whenever the event loop has nothing left to do.
+  if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
+    connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationIdle(); });
+  EditPortChangeTracking();
+  Parser->Start();
 }
 
 TForm1::~TForm1() {
   InputCapture->StopCapture();
+  IdUDPServer.reset();
+  WebDataModule.reset();
   // The parser's last update may still be waiting for this thread; its destructor serves it.
   Parser.reset();
+  UpdateCycle.reset();
   ControlButtons.clear();
+  ControlBindings.SetView(nullptr);
+  DualShockController.reset();
+  XboxController.reset();
+  VJoy.reset();
+  if (TPlatformServices::Current().GetPlatformService(IID_IFMXInputSimulationService) == InputSimulation.Service)
+    RegisterInputSimulation(nullptr);
 }
 
 void TForm1::BuildSettingsPage() {
@@ -222,9 +254,15 @@ void TForm1::BuildSettingsPage() {
   EditStickDeadZone->setObjectName("EditStickDeadZone");
   Caption("%", GroupBoxConfiguration, 193, 163, 20);
 
-  MouseSpeed.SetTrackValue(TrackBarMouseSpeed->value());
-  connect(TrackBarMouseSpeed, &QSlider::valueChanged, this, [this](int value) { MouseSpeed.SetTrackValue(value); });
+  MouseSpeed().SetTrackValue(TrackBarMouseSpeed->value());
+  connect(TrackBarMouseSpeed, &QSlider::valueChanged, this, [this](int value) { MouseSpeed().SetTrackValue(value); });
   connect(ButtonBrowseVideo, &QPushButton::clicked, this, [this] { ButtonBrowseVideoClick(); });
+  connect(ButtonSaveSettings, &QPushButton::clicked, this, [this] { ButtonSaveSettingsClick(); });
+  connect(ButtonLoadSettings, &QPushButton::clicked, this, [this] { ButtonLoadSettingsClick(); });
+  connect(ButtonStart, &QPushButton::clicked, this, [this] { ButtonStartClick(); });
+  connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
+  connect(ComboBoxServerType, &QComboBox::currentIndexChanged, this, [this] { ComboBoxServerTypeChange(); });
+  connect(EditPort, &QLineEdit::textChanged, this, [this] { EditPortChangeTracking(); });
 
   if (!Options.Debug) {
     Circle1->hide();
@@ -352,33 +390,54 @@ void TForm1::EndWaiting() {
 // --- Assignment menu -----------------------------------------------------------------------
 
 void TForm1::BuildAssignmentMenu() {
+  AssignmentMenu = kestrova::BuildAssignmentMenu(VJoy.get(), XboxController.get(), DualShockController.get());
+  UpdateCycle->VJoyLayout = AssignmentMenu.Layout;
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
-  auto addCode = [this](QMenu* menu, AssignmentCode code) {
-    QAction* action = menu->addAction(QString::fromStdString(AssignmentName(code)));
-    action->setData(static_cast<uint>(code));
-    connect(action, &QAction::triggered, this, [this, code] {
-      if (PopupComponent) ControlBindings.SetAssignment(PopupComponent->Control(), code);
-    });
+  std::function<void(QMenu*, const TMenuItem&)> add = [&](QMenu* menu, const TMenuItem& item) {
+    QAction* action = nullptr;
+    switch (item.Role) {
+      case TMenuRole::Submenu: {
+        QMenu* sub = menu->addMenu(QString::fromStdString(item.Text));
+        for (const TMenuItem& child : item.Children) add(sub, child);
+        action = sub->menuAction();
+        break;
+      }
+      case TMenuRole::Separator:
+        action = menu->addSeparator();
+        break;
+      case TMenuRole::Assign: {
+        action = menu->addAction(QString::fromStdString(item.Text));
+        const AssignmentCode code = item.Code;
+        connect(action, &QAction::triggered, this, [this, code] {
+          if (PopupComponent) ControlBindings.SetAssignment(PopupComponent->Control(), code);
+        });
+        break;
+      }
+      case TMenuRole::Detect:
+        action = menu->addAction(QString::fromStdString(item.Text));
+        connect(action, &QAction::triggered, this, [this] {
+          if (PopupComponent) ButtonDownClick(PopupComponent);
+        });
+        break;
+      case TMenuRole::Clear:
+        action = menu->addAction(QString::fromStdString(item.Text));
+        connect(action, &QAction::triggered, this, [this] {
+          if (PopupComponent) ControlBindings.SetAssignment(PopupComponent->Control(), codes::None);
+        });
+        break;
+    }
+    action->setData(static_cast<uint>(item.Code));
+    action->setVisible(!item.Hidden);
   };
-  QMenu* mouse = PopupMenu1->addMenu(QStringLiteral("Mouse"));
-  MouseMenuItem = mouse->menuAction();
-  for (AssignmentCode code : {codes::MouseXMinus, codes::MouseXPlus, codes::MouseYMinus, codes::MouseYPlus})
-    addCode(mouse, code);
-  QAction* detect = PopupMenu1->addAction(QStringLiteral("Detect"));
-  connect(detect, &QAction::triggered, this, [this] {
-    if (PopupComponent) ButtonDownClick(PopupComponent);
-  });
-  PopupMenu1->addSeparator();
-  QAction* clear = PopupMenu1->addAction(QStringLiteral("Clear"));
-  connect(clear, &QAction::triggered, this, [this] {
-    if (PopupComponent) ControlBindings.SetAssignment(PopupComponent->Control(), codes::None);
-  });
+  for (const TMenuItem& item : AssignmentMenu.Items) add(PopupMenu1, item);
+  MouseMenuItem = PopupMenu1->actions().constFirst();
 }
 
 void TForm1::ButtonMouseDown(TMappingButton* button, QPoint globalPos) {
   TGameControl* control = button->Control();
-  MouseMenuItem->setVisible(control && control->AsAxisButton() != nullptr);
+  AssignmentMenu.ShowFor(control);
+  MouseMenuItem->setVisible(!AssignmentMenu.MouseItem().Hidden);
   PopupComponent = button;
   PopupMenu1->popup(globalPos);
 }
@@ -390,7 +449,129 @@ void TForm1::ButtonBrowseVideoClick() {
       Dialogs->ExistingDirectory(this, QStringLiteral("Select media folder"), EditVideoFolder->text());
   if (folder.isEmpty()) return;
   EditVideoFolder->setText(folder);
-  emit MediaFolderChosen(QDir::toNativeSeparators(QDir(folder).absolutePath()) + QDir::separator());
+  WebDataModule->SetMediaFolder(QDir::toNativeSeparators(QDir(folder).absolutePath()).toStdString());
+  emit MediaFolderChosen(QString::fromStdString(WebDataModule->MediaFolder()));
+}
+
+// --- Settings file -------------------------------------------------------------------------
+
+namespace {
+
+TFileDialogSpec SettingsDialog(const char* title) {
+  return {QString::fromLatin1(title), QStringLiteral("xml"), QStringLiteral("Settings.xml"),
+          QStringLiteral("Settings (*.xml);;All Files (*.*)")};
+}
+
+}  // namespace
+
+void TForm1::ButtonSaveSettingsClick() {
+  const QString fileName = Dialogs->SaveFileName(this, SettingsDialog("Save Settings"));
+  if (fileName.isEmpty()) return;
+  try {
+    SaveSettings({Controllers(), ControlBindings, Regions}, fileName.toStdString());
+  } catch (const std::exception& e) {
+    Dialogs->ShowError(this, QString::fromStdString(e.what()));
+  }
+}
+
+void TForm1::ButtonLoadSettingsClick() {
+  const QString fileName = Dialogs->OpenFileName(this, SettingsDialog("Load Settings"));
+  if (!fileName.isEmpty()) LoadSettingsFile(fileName);
+}
+
+bool TForm1::LoadSettingsFile(const QString& fileName) {
+  EndWaiting();
+  TSettingsModel model{Controllers(), ControlBindings, Regions};
+  const size_t regionsBefore = Regions.size();
+  const uint32_t counterBefore = Regions.RegionCounter();
+  try {
+    const TSettingsLoadResult result = LoadSettings(model, fileName.toStdString());
+    if (result.Applied) ScreenMapping->Reload(result.SelectedRegion);
+    return result.Applied;
+  } catch (const std::exception& e) {
+    // A load that stopped part-way keeps what it applied, regions included.
+    if (Regions.size() != regionsBefore || Regions.RegionCounter() != counterBefore)
+      ScreenMapping->Reload(Regions.FirstEnabled());
+    Dialogs->ShowError(this, QString::fromStdString(e.what()));
+    return false;
+  }
+}
+
+// --- Server control ------------------------------------------------------------------------
+
+namespace {
+
+uint16_t PortOf(const QString& text) {
+  bool ok = false;
+  const uint value = text.toUInt(&ok);
+  if (!ok || value == 0 || value > 65535) throw std::runtime_error("invalid port \"" + text.toStdString() + "\"");
+  return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
+void TForm1::StartServer() {
+  bool ok = false;
+  float deadZone = QLocale().toFloat(EditStickDeadZone->text().trimmed(), &ok);
+  if (!ok) deadZone = 10.0f;
+  Controllers().SetDeadZone(deadZone / 100.0f);
+  if (Homebrew()) {
+    if (IdUDPServer->Active()) throw std::runtime_error("the UDP server is already active");
+    IdUDPServer->Start(PortOf(EditPort->text()));
+  } else {
+    if (WebDataModule->HTTPServer.Active()) throw std::runtime_error("the HTTP server is already active");
+    WebDataModule->HTTPServer.Start(PortOf(EditPort->text()));
+  }
+}
+
+void TForm1::ButtonStartClick() {
+  try {
+    StartServer();
+  } catch (const std::exception&) {
+    Dialogs->ShowError(this, QString::fromLatin1(ServerStartFailedText));
+  }
+}
+
+void TForm1::ButtonStopClick() {
+  if (Homebrew())
+    IdUDPServer->Stop();
+  else
+    WebDataModule->HTTPServer.Stop();
+}
+
+void TForm1::ComboBoxServerTypeChange() {
+  if (Homebrew()) {
+    LabelURL->setText(QStringLiteral("IP address to use in the homebrew:"));
+    EditPort->setText(QStringLiteral("4242"));
+  } else {
+    LabelURL->setText(QStringLiteral("URL to use in the Wii U Internet Browser:"));
+    EditPort->setText(QStringLiteral("80"));
+  }
+  // The lines change with the client type even when the port text stays the same.
+  EditPortChangeTracking();
+}
+
+void TForm1::EditPortChangeTracking() {
+  const auto lines = ClientAddressLines(Homebrew(), LocalAddresses(), EditPort->text().toStdString());
+  QStringList text;
+  for (const std::string& line : lines) text << QString::fromStdString(line);
+  MemoURL->setPlainText(text.join(QLatin1Char('\n')));
+}
+
+void TForm1::ApplicationIdle() {
+  const bool running = Homebrew() ? IdUDPServer->Active() : WebDataModule->HTTPServer.Active();
+  if (running == ServerRunning) return;
+  ServerRunning = running;
+  ButtonStart->setEnabled(!running);
+  ButtonStop->setEnabled(running);
+  EditPort->setEnabled(!running);
+  ComboBoxServerType->setEnabled(!running);
+  EditStickDeadZone->setEnabled(!running);
+  if (!running) {
+    HideTouchMark();
+    Viewport3D1->ResetRotation();
+    for (const auto& [control, button] : ControlButtons) button->SetHeld(false);
+  }
 }
 
 }  // namespace kestrova

@@ -16,15 +16,21 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <map>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "controllers/controller_set.h"
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
+#include "intake/udp_intake.h"
+#include "intake/update_cycle.h"
 #include "intake/update_view.h"
+#include "output/assignment_menu.h"
 #include "output/control_bindings.h"
-#include "output/mouse_speed.h"
 #include "output/screen_regions.h"
+#include "output/simulation_factory.h"
+#include "ui/client_addresses.h"
 #include "ui/cube_view.h"
 #include "ui/input_capture.h"
 #include "ui/mapping_button.h"
@@ -32,13 +38,24 @@
 #include "ui/screen_mapping_editor.h"
 #include "ui/side_menu.h"
 #include "ui/user_dialogs.h"
+#include "web/web_data_module.h"
 
 namespace kestrova {
 
 struct TWindowOptions {
   // Shows the status lamp and "Debug Info".
   bool Debug = false;
+  // The keyboard and mouse backend ("auto", "uinput", "xtest", "log", "log:PATH"); the virtual
+  // joystick and pads follow it ("auto" devices, logged when the keyboard is logged).
+  std::string Output = "auto";
+  // A settings file applied at start; empty for none.
+  std::string SettingsFile;
 };
+
+// The text of the start failure message box.
+inline constexpr const char* ServerStartFailedText =
+    "Server could not be started! Try changing the port number and click on Start again. Your firewall may also "
+    "block this application.";
 
 // Whether the command line holds the switch "d" ("-d" or "/d", any case); arguments[0] is the
 // program.
@@ -70,22 +87,49 @@ class TForm1 : public QWidget, public IUpdateView {
   void EndWaiting();
   const TGameControl* WaitingControl() const { return Waiting; }
 
-  // Media folder ("...").
+  // Media folder ("..."), settings file.
   void ButtonBrowseVideoClick();
+  void ButtonSaveSettingsClick();
+  void ButtonLoadSettingsClick();
+  // Applies a settings file; errors go to the error box. Returns whether it was applied.
+  bool LoadSettingsFile(const QString& fileName);
+
+  // Server control.
+  void ButtonStartClick();
+  void ButtonStopClick();
+  void ComboBoxServerTypeChange();
+  void EditPortChangeTracking();
+  // Throws when the server cannot be started.
+  void StartServer();
+  // Mirrors the server state into the controls; run whenever the event loop goes idle.
+  void ApplicationIdle();
+  bool Homebrew() const { return ComboBoxServerType->currentIndex() == 1; }
+  bool ServerRunning = false;
+  // Where the address list comes from (tests replace it).
+  std::function<std::vector<TLocalAddress>()> LocalAddresses = SystemLocalAddresses;
 
   // Assignment menu.
   void ButtonMouseDown(TMappingButton* button, QPoint globalPos);
   QMenu* PopupMenu1;
   QAction* MouseMenuItem;
   TMappingButton* PopupComponent = nullptr;
+  TAssignmentMenu AssignmentMenu;
 
-  // Core objects, in the order they are built; the parser goes first when the window closes.
+  // Core objects, in the order they are built; the servers and the parser go first when the
+  // window closes.
   TMainThreadDispatcher Dispatcher;
   TControlBindings ControlBindings;
   TScreenRegions Regions;
-  TMouseSpeed MouseSpeed;
+  std::unique_ptr<TWebDataModule> WebDataModule;
+  std::unique_ptr<TUdpIntake> IdUDPServer;
   std::unique_ptr<THTTPParser> Parser;
+  std::unique_ptr<TUpdateCycle> UpdateCycle;
+  TInputSimulationSetup InputSimulation;
+  std::unique_ptr<TVJoy> VJoy;
+  std::unique_ptr<TXboxController> XboxController;
+  std::unique_ptr<TDualShockController> DualShockController;
   std::map<const TGameControl*, TMappingButton*> ControlButtons;
+  TMouseSpeed& MouseSpeed() { return UpdateCycle->MouseSpeed; }
 
   // Pages and controls.
   TSideMenu* SideMenu;

@@ -161,9 +161,9 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
   EXPECT_EQ(w.TrackBarMouseSpeed->minimum(), 5);
   EXPECT_EQ(w.TrackBarMouseSpeed->maximum(), 20);
   EXPECT_EQ(w.TrackBarMouseSpeed->value(), 12);
-  EXPECT_FLOAT_EQ(w.MouseSpeed.Speed(), 6.0f);
+  EXPECT_FLOAT_EQ(w.MouseSpeed().Speed(), 6.0f);
   w.TrackBarMouseSpeed->setValue(20);
-  EXPECT_FLOAT_EQ(w.MouseSpeed.Speed(), 10.0f);
+  EXPECT_FLOAT_EQ(w.MouseSpeed().Speed(), 10.0f);
   EXPECT_EQ(w.EditStickDeadZone->text(), "10");
   EXPECT_EQ(w.LabelVersion->text(), "Version 0.13.0");
   EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));

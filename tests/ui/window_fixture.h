@@ -32,7 +32,13 @@ class TFakeDialogs : public IUserDialogs {
 };
 
 struct TWindowFixture {
-  explicit TWindowFixture(bool debug = false) : Window(TWindowOptions{debug}, &Dialogs) {}
+  explicit TWindowFixture(bool debug = false) : Window(Options(debug), &Dialogs) {}
+  static TWindowOptions Options(bool debug) {
+    TWindowOptions options;
+    options.Debug = debug;
+    options.Output = "log:/dev/null";  // devices log too, so every menu entry is there
+    return options;
+  }
   TFakeDialogs Dialogs;
   TForm1 Window;
 

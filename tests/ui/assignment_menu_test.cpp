@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+
+#include "window_fixture.h"
+
+namespace kestrova {
+namespace {
+
+QStringList VisibleTexts(const QMenu* menu) {
+  QStringList texts;
+  for (QAction* action : menu->actions())
+    if (action->isVisible()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  return texts;
+}
+
+QAction* Find(const QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+struct TMenuFixture : TWindowFixture {
+  TMenuFixture() {
+    Window.show();
+    Window.SideMenu->List()->setCurrentRow(1);
+  }
+  void RightClick(TGameControl* control) {
+    TMappingButton* button = Window.ButtonOf(control);
+    QTest::mousePress(button, Qt::RightButton);
+    QTest::mouseRelease(button, Qt::RightButton);
+  }
+  void Choose(const QString& text, const QString& submenu = {}) {
+    QMenu* menu = Window.PopupMenu1;
+    if (!submenu.isEmpty()) menu = Find(menu, submenu)->menu();
+    Find(menu, text)->trigger();
+    Window.PopupMenu1->hide();
+  }
+};
+
+TEST(AssignmentMenuTest, MouseOnlyForStickDirections) {
+  TMenuFixture f;
+  TGameControl* stick = f.Control(*f.Window.Controllers().GamePad, "RStickLeft");
+  TGameControl* button = f.Control(*f.Window.Controllers().GamePad, "A");
+  // The devices log here, so every device menu is offered.
+  const QStringList devices = {"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy", "-", "Clear"};
+  f.RightClick(stick);
+  EXPECT_TRUE(f.Window.PopupMenu1->isVisible());
+  EXPECT_EQ(VisibleTexts(f.Window.PopupMenu1), QStringList{"Mouse"} + devices);
+  EXPECT_EQ(VisibleTexts(Find(f.Window.PopupMenu1, "Mouse")->menu()),
+            QStringList({"Mouse X-", "Mouse X+", "Mouse Y-", "Mouse Y+"}));
+  f.Window.PopupMenu1->hide();
+  f.RightClick(button);
+  EXPECT_EQ(VisibleTexts(f.Window.PopupMenu1), devices);
+  EXPECT_EQ(f.Window.PopupComponent, f.Window.ButtonOf(button));
+  f.Window.PopupMenu1->hide();
+}
+
+TEST(AssignmentMenuTest, ItemsCarryAssignmentNames) {
+  TMenuFixture f;
+  const QMenu* xbox = Find(f.Window.PopupMenu1, "ViGEm Xbox")->menu();
+  ASSERT_EQ(xbox->actions().size(), 25);
+  EXPECT_EQ(xbox->actions().first()->text(), "DPad Up");
+  EXPECT_EQ(xbox->actions().last()->text(), "R Stick Y-");
+  EXPECT_EQ(Find(f.Window.PopupMenu1, "ViGEm DS4")->menu()->actions().size(), 26);
+  const QMenu* vjoy = Find(f.Window.PopupMenu1, "vJoy")->menu();
+  EXPECT_NE(Find(vjoy, "Button 1"), nullptr);
+  for (QAction* action : xbox->actions())
+    EXPECT_EQ(action->text().toStdString(), AssignmentName(action->data().toUInt()));
+}
+
+TEST(AssignmentMenuTest, ChoosingAnItemSetsTheCode) {
+  TMenuFixture f;
+  TGameControl* stick = f.Control(*f.Window.Controllers().GamePad, "LStickUp");
+  f.RightClick(stick);
+  f.Choose("Mouse X+", "Mouse");
+  EXPECT_EQ(f.CodeOf(stick), 1u);
+  EXPECT_EQ(f.Window.ButtonOf(stick)->text(), "Mouse X+");
+  f.RightClick(stick);
+  f.Choose("Button A", "ViGEm Xbox");
+  EXPECT_EQ(f.CodeOf(stick), 0x2001u);
+  EXPECT_EQ(f.Window.ButtonOf(stick)->text(), "Button A");
+}
+
+TEST(AssignmentMenuTest, ClearEmptiesTheCaptionAndDetectWaits) {
+  TMenuFixture f;
+  TGameControl* a = f.Control(*f.Window.Controllers().GamePad, "A");
+  f.RightClick(a);
+  f.Choose("Clear");
+  EXPECT_EQ(f.CodeOf(a), 0u);
+  EXPECT_EQ(f.Window.ButtonOf(a)->text(), "");
+  f.RightClick(a);
+  f.Choose("Detect");
+  EXPECT_EQ(f.Window.ButtonOf(a)->text(), "[Waiting]");
+  EXPECT_EQ(f.Window.WaitingControl(), a);
+  QTest::keyClick(&f.Window, Qt::Key_S);
+  EXPECT_EQ(f.Window.ButtonOf(a)->text(), "S");
+}
+
+}  // namespace
+}  // namespace kestrova

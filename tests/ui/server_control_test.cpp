@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QUdpSocket>
+
+#include "ui/client_addresses.h"
+#include "window_fixture.h"
+
+namespace kestrova {
+namespace {
+
+TEST(ClientAddressesTest, LinesForEachClientTypeAndPort) {
+  const std::vector<TLocalAddress> addresses = {{"fe80::1", false}, {"192.168.1.20", true}, {"10.0.0.5", true}};
+  const struct {
+    bool Homebrew;
+    const char* Port;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {false, "80", {"http://192.168.1.20", "http://10.0.0.5"}},
+      {false, "8080", {"http://192.168.1.20:8080", "http://10.0.0.5:8080"}},
+      {true, "4242", {"192.168.1.20:4242", "10.0.0.5:4242"}},
+      {false, "", {"http://192.168.1.20", "http://10.0.0.5"}},  // not a number: 80
+      {true, "", {"192.168.1.20:80", "10.0.0.5:80"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClientAddressLines(c.Homebrew, addresses, c.Port), c.Lines) << c.Port;
+  // Only IPv6 addresses: the first of them.
+  EXPECT_EQ(ClientAddressLines(false, {{"fe80::1", false}, {"fe80::2", false}}, "80"),
+            std::vector<std::string>{"http://fe80::1"});
+  EXPECT_TRUE(ClientAddressLines(false, {}, "80").empty());
+}
+
+struct TServerFixture : TWindowFixture {
+  explicit TServerFixture(bool debug = false) : TWindowFixture(debug) {
+    Window.LocalAddresses = [] { return std::vector<TLocalAddress>{{"192.0.2.7", true}}; };
+    Window.EditPortChangeTracking();
+  }
+};
+
+TEST(ServerControlTest, ClientTypeSetsPortCaptionAndAddresses) {
+  TServerFixture f;
+  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://192.0.2.7");
+  f.Window.EditPort->setText("8080");
+  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://192.0.2.7:8080");
+  f.Window.ComboBoxServerType->setCurrentIndex(1);
+  EXPECT_EQ(f.Window.EditPort->text(), "4242");
+  EXPECT_EQ(f.Window.LabelURL->text(), "IP address to use in the homebrew:");
+  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "192.0.2.7:4242");
+  f.Window.EditPort->setText("80");
+  f.Window.ComboBoxServerType->setCurrentIndex(0);
+  EXPECT_EQ(f.Window.LabelURL->text(), "URL to use in the Wii U Internet Browser:");
+  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://192.0.2.7");
+}
+
+TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessage) {
+  for (const char* port : {"", "0", "70000", "123456789012"}) {
+    TServerFixture f;
+    f.Window.EditPort->setText(port);
+    QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+    ASSERT_EQ(f.Dialogs.Errors.size(), 1) << port;
+    EXPECT_EQ(f.Dialogs.Errors[0],
+              "Server could not be started! Try changing the port number and click on Start again. Your firewall "
+              "may also block this application.");
+    EXPECT_FALSE(f.Window.WebDataModule->HTTPServer.Active());
+  }
+}
+
+TEST(ServerControlTest, PortInUseShowsTheFailureMessage) {
+  QUdpSocket blocker;
+  ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, 0));
+  TServerFixture f;
+  f.Window.ComboBoxServerType->setCurrentIndex(1);
+  f.Window.EditPort->setText(QString::number(blocker.localPort()));
+  QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+  EXPECT_EQ(f.Dialogs.Errors.size(), 1);
+  EXPECT_FALSE(f.Window.IdUDPServer->Active());
+}
+
+TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
+  const struct {
+    QLocale Locale;
+    const char* Text;
+    float DeadZone;
+  } cases[] = {{QLocale::c(), "15", 0.15f},
+               {QLocale(QLocale::German), "12,5", 0.125f},
+               {QLocale::c(), "abc", 0.10f}};
+  for (const auto& c : cases) {
+    QLocale::setDefault(c.Locale);
+    TServerFixture f(true);
+    f.Window.show();
+    f.Window.ComboBoxServerType->setCurrentIndex(1);
+    f.Window.EditPort->setText("0");  // replaced below by a free port
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    f.Window.EditPort->setText(QString::number(port));
+    f.Window.EditStickDeadZone->setText(c.Text);
+    QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+    ASSERT_TRUE(f.Dialogs.Errors.isEmpty());
+    EXPECT_TRUE(f.Window.IdUDPServer->Active());
+    EXPECT_EQ(f.Window.IdUDPServer->LocalPort(), port);
+    EXPECT_FLOAT_EQ(f.Window.Controllers().GamePad->DeadZone(), c.DeadZone) << c.Text;
+    EXPECT_FLOAT_EQ(f.Window.Controllers().Remotes[3]->Classic->DeadZone(), c.DeadZone);
+
+    f.Window.ApplicationIdle();
+    EXPECT_FALSE(f.Window.ButtonStart->isEnabled());
+    EXPECT_TRUE(f.Window.ButtonStop->isEnabled());
+    EXPECT_FALSE(f.Window.EditPort->isEnabled());
+    EXPECT_FALSE(f.Window.ComboBoxServerType->isEnabled());
+    EXPECT_FALSE(f.Window.EditStickDeadZone->isEnabled());
+
+    TGameControl* a = f.Control(*f.Window.Controllers().GamePad, "A");
+    f.Window.SetHeld(a, true);
+    f.Window.ShowTouchMark(10, 10);
+    f.Window.SetCubeAngles(-30, 0, 45);
+    QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
+    EXPECT_FALSE(f.Window.IdUDPServer->Active());
+    f.Window.ApplicationIdle();
+    EXPECT_TRUE(f.Window.ButtonStart->isEnabled());
+    EXPECT_FALSE(f.Window.ButtonStop->isEnabled());
+    EXPECT_TRUE(f.Window.EditPort->isEnabled());
+    EXPECT_TRUE(f.Window.ComboBoxServerType->isEnabled());
+    EXPECT_TRUE(f.Window.EditStickDeadZone->isEnabled());
+    EXPECT_FALSE(f.Window.ButtonOf(a)->Held());
+    EXPECT_TRUE(f.Window.ScreenMapping->CircleFingerPosition->isHidden());
+    EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationX(), 0);
+    EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationZ(), 0);
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
+TEST(ServerControlTest, HttpServerStartsAndStopsOnThePort) {
+  TServerFixture f;
+  f.Window.EditPort->setText("0");
+  QUdpSocket probe;  // a port number that is very likely free for TCP too
+  ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
+  const quint16 port = probe.localPort();
+  probe.close();
+  f.Window.EditPort->setText(QString::number(port));
+  QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+  if (!f.Dialogs.Errors.isEmpty()) GTEST_SKIP() << "port taken meanwhile";
+  EXPECT_TRUE(f.Window.WebDataModule->HTTPServer.Active());
+  // A second start while running fails; Stop ends it.
+  EXPECT_THROW(f.Window.StartServer(), std::runtime_error);
+  f.Window.ApplicationIdle();
+  QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
+  EXPECT_FALSE(f.Window.WebDataModule->HTTPServer.Active());
+}
+
+}  // namespace
+}  // namespace kestrova
