@@ -1,0 +1,26 @@
+#include "ui/window_main.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "ui/app_style.h"
+
+namespace kestrova {
+
+int RunWindow(int argc, char** argv, const TWindowOptions& options) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Kestrova"));
+  std::unique_ptr<TForm1> form;
+  try {
+    ApplyStyle(application);
+    form = std::make_unique<TForm1>(options);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, QStringLiteral("Kestrova"), QString::fromStdString(e.what()));
+    return 1;
+  }
+  if (!options.SettingsFile.empty()) form->LoadSettingsFile(QString::fromStdString(options.SettingsFile));
+  form->show();
+  return application.exec();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,17 @@
+#pragma once
+// Starting the desktop window from the program's entry.
+
+#include "ui/main_window.h"
+
+namespace kestrova {
+
+// Whether a window can be shown: an X11 display that accepts a connection, a Wayland socket, or
+// a Qt platform chosen explicitly (QT_QPA_PLATFORM). Without one QApplication would abort.
+bool DisplayAvailable();
+
+// Applies the style, creates the window (applying options.SettingsFile when set), and runs the
+// event loop until the window is closed. Errors while starting are shown in an error box;
+// returns the exit code (1 after such an error).
+int RunWindow(int argc, char** argv, const TWindowOptions& options);
+
+}  // namespace kestrova
