@@ -35,7 +35,7 @@ float THeadlessOptions::DeadZone() const { return static_cast<float>(ReadDecimal
 
 const std::vector<TOptionSpec>& OptionTable() {
   static const std::vector<TOptionSpec> table = {
-      {"--headless", nullptr, "run without a window (the only mode of this build)",
+      {"--headless", nullptr, "run without a window (the default when there is no display)",
        [](THeadlessOptions& o, const std::string&) { o.Headless = true; }},
       {"--client", "browser|homebrew", "client type: the console's Internet Browser (HTTP) or the homebrew client (UDP)",
        [](THeadlessOptions& o, const std::string& v) {
@@ -77,6 +77,8 @@ const std::vector<TOptionSpec>& OptionTable() {
          if (v.empty()) throw TOptionError("--save-settings needs a file name");
          o.SaveSettingsFile = v;
        }},
+      {"-d", nullptr, "window: show the status lamp and the request mean time",
+       [](THeadlessOptions& o, const std::string&) { o.Debug = true; }},
       {"--help", nullptr, "show this help", [](THeadlessOptions& o, const std::string&) { o.Help = true; }},
       {"--version", nullptr, "show the version", [](THeadlessOptions& o, const std::string&) { o.Version = true; }},
   };
@@ -92,6 +94,8 @@ THeadlessOptions ParseOptions(const std::vector<std::string>& args) {
       value = name.substr(eq + 1);
       name.resize(eq);
     }
+    // The window's debug switch keeps its old spellings: "-d" or "/d" in any case.
+    if (name.size() == 2 && (name[0] == '-' || name[0] == '/') && (name[1] == 'd' || name[1] == 'D')) name = "-d";
     const TOptionSpec* spec = nullptr;
     for (const auto& row : OptionTable())
       if (name == row.Name) spec = &row;
@@ -108,7 +112,7 @@ THeadlessOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   std::ostringstream text;
-  text << "Usage: kestrova --headless [options]\n"
+  text << "Usage: kestrova [--headless] [options]\n"
           "Turns the controllers of a Nintendo console into keyboard, mouse and pad input.\n\nOptions:\n";
   for (const auto& row : OptionTable()) {
     std::string left = std::string("  ") + row.Name + (row.Argument ? std::string(" ") + row.Argument : "");

@@ -24,6 +24,7 @@ struct THeadlessOptions {
   bool AllowAnySender = false;
   std::string SettingsFile;      // loaded at start
   std::string SaveSettingsFile;  // written, then the program ends
+  bool Debug = false;             // the window's switch "d" (-d, /d): status lamp and request time
   bool Help = false;
   bool Version = false;
 
@@ -47,7 +48,8 @@ struct TOptionSpec {
 
 const std::vector<TOptionSpec>& OptionTable();
 
-// Reads "--name value" and "--name=value" forms. Throws TOptionError.
+// Reads "--name value" and "--name=value" forms, and the window's switch "d" ("-d" or "/d", any
+// case). Throws TOptionError.
 THeadlessOptions ParseOptions(const std::vector<std::string>& args);
 
 std::string UsageText();

@@ -1,4 +1,5 @@
-// Program entry: the command line, then the headless runner.
+// Program entry: the command line, then the window (when there is a display) or the headless
+// runner.
 
 #include <iostream>
 #include <string>
@@ -7,6 +8,9 @@
 #include "app/headless_options.h"
 #include "app/headless_runner.h"
 #include "app/headless_settings.h"
+#ifdef KESTROVA_WITH_UI
+#include "ui/window_main.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace kestrova;
@@ -26,7 +30,22 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.SaveSettingsFile.empty()) return SaveSettingsAndExit(options, std::cerr);
-  if (!options.Headless) std::cerr << "kestrova: this build has no window; running headless" << std::endl;
+  if (!options.Headless) {
+#ifdef KESTROVA_WITH_UI
+    if (!DisplayAvailable()) {
+      std::cerr << "kestrova: no display to open the window on (DISPLAY or WAYLAND_DISPLAY); use --headless"
+                << std::endl;
+      return 2;
+    }
+    TWindowOptions window;
+    window.Debug = options.Debug;
+    window.Output = options.Output;
+    window.SettingsFile = options.SettingsFile;
+    return RunWindow(argc, argv, window);
+#else
+    std::cerr << "kestrova: this build has no window; running headless" << std::endl;
+#endif
+  }
   BlockStopSignals();
   try {
     return RunHeadless(options, std::cout, std::cerr);

@@ -11,6 +11,7 @@
 #include "output/assignment_code.h"
 #include "output/vigem.h"
 #include "output/vjoy.h"
+#include "output/vjoy_layout.h"  // TVJoyLayout, shared with the update cycle
 
 namespace kestrova {
 
@@ -30,14 +31,6 @@ struct TMenuItem {
   TMenuRole Role = TMenuRole::Assign;
   std::vector<TMenuItem> Children;
   bool Hidden = false;
-};
-
-// The vJoy values the update cycle needs: the range of every axis that exists (others stay 0..0,
-// so they scale to 0) and the hat counts, each capped at 4 (0 when vJoy is not enabled).
-struct TVJoyLayout {
-  std::array<TAxisRange, 8> AxisRanges{};
-  int DiscreteHatCount = 0;
-  int ContinuousHatCount = 0;
 };
 
 struct TAssignmentMenu {

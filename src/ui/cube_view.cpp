@@ -64,12 +64,13 @@ void TCubeView::paintEvent(QPaintEvent*) {
   const double ax = AngleX * degrees, ay = AngleY * degrees, az = AngleZ * degrees;
   // A camera in front of the cube; the cube fills about two thirds of the view's height at rest.
   const double camera = 5.0;  // in half edges
-  const double scale = height() * 0.36 * (camera - 1.0) / 1.0;
+  const double scale = height() * 0.30 * (camera - 1.0);
   const QPointF centre(width() / 2.0, height() / 2.0);
 
   struct TDrawn {
     QPolygonF Quad;
     double Depth;
+    double Facing;  // 1 when the face looks straight at the viewer
   };
   std::vector<TDrawn> visible;
   for (const auto& face : faces) {
@@ -85,23 +86,28 @@ void TCubeView::paintEvent(QPaintEvent*) {
     // Front-facing when the projected corners run clockwise on screen.
     const QPointF a = quad[1] - quad[0], b = quad[2] - quad[1];
     if (a.x() * b.y() - a.y() * b.x() <= 0) continue;
-    visible.push_back({quad, depth});
+    const TVec n = Rotate({(face[0].X + face[2].X) / 2, (face[0].Y + face[2].Y) / 2, (face[0].Z + face[2].Z) / 2},
+                          0, 0, 0);
+    const TVec normal = Rotate(n, ax, ay, az);
+    visible.push_back({quad, depth, std::clamp(normal.Z, 0.0, 1.0)});
   }
   std::sort(visible.begin(), visible.end(), [](const TDrawn& l, const TDrawn& r) { return l.Depth < r.Depth; });
   for (const TDrawn& face : visible) {
-    if (Texture.isNull()) {
-      painter.setBrush(QColor(0x1F, 0x6F, 0x78));
-      painter.setPen(Qt::NoPen);
-      painter.drawPolygon(face.Quad);
-      continue;
-    }
+    // A solid face under the picture (its corners are transparent), shaded by how much it turns
+    // away from the viewer.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1F, 0x6F, 0x78));
+    painter.drawPolygon(face.Quad);
     const QPolygonF source = QPolygonF(QRectF(0, 0, Texture.width(), Texture.height())).mid(0, 4);
     QTransform transform;
-    if (!QTransform::quadToQuad(source, face.Quad, transform)) continue;
-    painter.save();
-    painter.setTransform(transform);
-    painter.drawImage(QPointF(0, 0), Texture);
-    painter.restore();
+    if (!Texture.isNull() && QTransform::quadToQuad(source, face.Quad, transform)) {
+      painter.save();
+      painter.setTransform(transform);
+      painter.drawImage(QPointF(0, 0), Texture);
+      painter.restore();
+    }
+    painter.setBrush(QColor(0, 0, 0, static_cast<int>((1.0 - face.Facing) * 90)));
+    painter.drawPolygon(face.Quad);
   }
 }
 

@@ -552,7 +552,10 @@ void TForm1::ComboBoxServerTypeChange() {
 }
 
 void TForm1::EditPortChangeTracking() {
-  const auto lines = ClientAddressLines(Homebrew(), LocalAddresses(), EditPort->text().toStdString());
+  bool ok = false;
+  const uint port = EditPort->text().toUInt(&ok);
+  const auto lines = ClientAddressList(Homebrew() ? TClientType::Homebrew : TClientType::InternetBrowser,
+                                       LocalAddresses(), ok && port <= 65535 ? static_cast<uint16_t>(port) : 80);
   QStringList text;
   for (const std::string& line : lines) text << QString::fromStdString(line);
   MemoURL->setPlainText(text.join(QLatin1Char('\n')));

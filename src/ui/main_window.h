@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "app/client_address.h"
 #include "controllers/controller_set.h"
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
@@ -30,7 +31,6 @@
 #include "output/control_bindings.h"
 #include "output/screen_regions.h"
 #include "output/simulation_factory.h"
-#include "ui/client_addresses.h"
 #include "ui/cube_view.h"
 #include "ui/input_capture.h"
 #include "ui/mapping_button.h"
@@ -106,7 +106,7 @@ class TForm1 : public QWidget, public IUpdateView {
   bool Homebrew() const { return ComboBoxServerType->currentIndex() == 1; }
   bool ServerRunning = false;
   // Where the address list comes from (tests replace it).
-  std::function<std::vector<TLocalAddress>()> LocalAddresses = SystemLocalAddresses;
+  std::function<std::vector<std::string>()> LocalAddresses = [] { return kestrova::LocalAddresses(); };
 
   // Assignment menu.
   void ButtonMouseDown(TMappingButton* button, QPoint globalPos);

@@ -29,6 +29,18 @@ TEST(HeadlessOptionsTest, ReadsEveryOption) {
   EXPECT_TRUE(o.AllowAnySender);
 }
 
+TEST(HeadlessOptionsTest, SettingsFileAndTheWindowDebugSwitch) {
+  EXPECT_EQ(ParseOptions({"--settings", "my.xml"}).SettingsFile, "my.xml");
+  EXPECT_EQ(ParseOptions({}).SettingsFile, "");
+  const struct {
+    const char* Arg;
+    bool Debug;
+  } cases[] = {{"-d", true}, {"-D", true}, {"/d", true}, {"/D", true}};
+  for (const auto& c : cases) EXPECT_EQ(ParseOptions({c.Arg}).Debug, c.Debug) << c.Arg;
+  EXPECT_FALSE(ParseOptions({}).Debug);
+  for (const char* bad : {"-dd", "d", "/x"}) EXPECT_THROW(ParseOptions({bad}), TOptionError) << bad;
+}
+
 TEST(HeadlessOptionsTest, DeadZoneTextThatIsNoNumberCountsAsTen) {
   for (const char* text : {"abc", "", "12%", "nan", "inf"})
     EXPECT_FLOAT_EQ(ParseOptions({"--dead-zone", text}).DeadZone(), 0.10f) << text;

@@ -3,38 +3,44 @@
 #include <QTest>
 #include <QUdpSocket>
 
-#include "ui/client_addresses.h"
 #include "window_fixture.h"
 
 namespace kestrova {
 namespace {
 
-TEST(ClientAddressesTest, LinesForEachClientTypeAndPort) {
-  const std::vector<TLocalAddress> addresses = {{"fe80::1", false}, {"192.168.1.20", true}, {"10.0.0.5", true}};
-  const struct {
-    bool Homebrew;
-    const char* Port;
-    std::vector<std::string> Lines;
-  } cases[] = {
-      {false, "80", {"http://192.168.1.20", "http://10.0.0.5"}},
-      {false, "8080", {"http://192.168.1.20:8080", "http://10.0.0.5:8080"}},
-      {true, "4242", {"192.168.1.20:4242", "10.0.0.5:4242"}},
-      {false, "", {"http://192.168.1.20", "http://10.0.0.5"}},  // not a number: 80
-      {true, "", {"192.168.1.20:80", "10.0.0.5:80"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ClientAddressLines(c.Homebrew, addresses, c.Port), c.Lines) << c.Port;
-  // Only IPv6 addresses: the first of them.
-  EXPECT_EQ(ClientAddressLines(false, {{"fe80::1", false}, {"fe80::2", false}}, "80"),
-            std::vector<std::string>{"http://fe80::1"});
-  EXPECT_TRUE(ClientAddressLines(false, {}, "80").empty());
-}
-
 struct TServerFixture : TWindowFixture {
   explicit TServerFixture(bool debug = false) : TWindowFixture(debug) {
-    Window.LocalAddresses = [] { return std::vector<TLocalAddress>{{"192.0.2.7", true}}; };
+    Window.LocalAddresses = [] { return std::vector<std::string>{"fe80::1", "192.0.2.7", "127.0.0.1"}; };
     Window.EditPortChangeTracking();
   }
 };
+
+TEST(ServerControlTest, AddressLinesForEachClientTypeAndPort) {
+  TServerFixture f;
+  f.Window.LocalAddresses = [] { return std::vector<std::string>{"fe80::1", "192.168.1.20", "10.0.0.5"}; };
+  f.Window.EditPortChangeTracking();
+  const struct {
+    int Type;
+    const char* Port;
+    const char* Lines;
+  } cases[] = {
+      {0, "80", "http://192.168.1.20\nhttp://10.0.0.5"},
+      {0, "8080", "http://192.168.1.20:8080\nhttp://10.0.0.5:8080"},
+      {1, "4242", "192.168.1.20:4242\n10.0.0.5:4242"},
+      {0, "", "http://192.168.1.20\nhttp://10.0.0.5"},  // no number: port 80
+  };
+  for (const auto& c : cases) {
+    f.Window.ComboBoxServerType->setCurrentIndex(c.Type);
+    f.Window.EditPort->setText(c.Port);
+    EXPECT_EQ(f.Window.MemoURL->toPlainText(), c.Lines) << c.Port;
+  }
+  // Only IPv6 addresses: the first of them.
+  f.Window.LocalAddresses = [] { return std::vector<std::string>{"fe80::1", "fe80::2"}; };
+  f.Window.ComboBoxServerType->setCurrentIndex(0);
+  f.Window.EditPort->setText("80");
+  f.Window.EditPortChangeTracking();
+  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://fe80::1");
+}
 
 TEST(ServerControlTest, ClientTypeSetsPortCaptionAndAddresses) {
   TServerFixture f;

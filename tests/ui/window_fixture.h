@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QStringList>
 #include <memory>
+#include <ostream>
 
 #include "ui/main_window.h"
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace kestrova {
 

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The real program's window under Xvfb: start it, choose the homebrew client and start the server
+# with mouse and keyboard (xdotool), send UDP messages with A held, and check on screenshots that
+# the lamp is green and the A button is highlighted, and in the output log that A went down.
+# KESTROVA_SCREENSHOTS=DIR also copies the settings and GamePad screenshots there.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD="${KESTROVA_BUILD:-build}"
+cmake --build "$BUILD" --target kestrova kestrova_x11_screenshot >/dev/null
+OUT="$BUILD/ui-suite"
+rm -rf "$OUT"
+mkdir -p "$OUT"
+passed=0
+failed=0
+check() {  # check NAME COMMAND...
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $name"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+  fi
+}
+
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    display=$n
+    break
+  fi
+done
+[ -n "$display" ] || { echo "no free X display number"; echo "0 passed, 1 failed"; exit 1; }
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+xvfb=$!
+program=""
+sender=""
+cleanup() {
+  [ -n "$sender" ] && kill "$sender" 2>/dev/null || true
+  [ -n "$program" ] && kill "$program" 2>/dev/null || true
+  [ -n "$program" ] && wait "$program" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+log="$OUT/output.jsonl"
+"$BUILD/src/app/kestrova" -d --output "log:$log" >"$OUT/program.log" 2>&1 &
+program=$!
+window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Kestrova$' | head -1 || true)
+check "the window opens" test -n "$window"
+if [ -z "$window" ]; then
+  cat "$OUT/program.log"
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+eval "$(xdotool getwindowgeometry --shell "$window")"
+check "the window is 1150 x 566" test "$WIDTH" = 1150 -a "$HEIGHT" = 566
+at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
+sleep 0.5
+
+port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("0.0.0.0", 0)); print(s.getsockname()[1])')
+# Client type "Homebrew": open the list, one down, Enter.
+at 275 99 && xdotool click 1 && sleep 0.3 && xdotool key Down Return && sleep 0.3
+# The port field: select all, type the free port; then Start.
+at 401 99 && xdotool click 1 && xdotool key ctrl+a && xdotool type --delay 20 "$port" && sleep 0.2
+at 249 43 && xdotool click 1
+listening=no
+for _ in $(seq 50); do
+  if ss -ulnH "sport = :$port" 2>/dev/null | grep -q .; then listening=yes; break; fi
+  sleep 0.1
+done
+check "Start makes the UDP server listen on the typed port" test "$listening" = yes
+
+# A held, every 10 ms, until the sender is stopped.
+python3 - "$port" <<'PY' &
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+end = time.time() + 20
+while time.time() < end:
+    s.sendto(b'{"wiiUGamePad":{"hold":32768,"tpTouch":1,"tpX":400,"tpY":200,"dirXy":0.3,"dirYy":-0.25}}', ("127.0.0.1", int(sys.argv[1])))
+    time.sleep(0.01)
+PY
+sender=$!
+sleep 1
+shot="$BUILD/tests/ui/kestrova_x11_screenshot"
+lamp=$("$shot" "$OUT/settings.png" --crop "$X" "$Y" "$WIDTH" "$HEIGHT" $((X + 419)) $((Y + 44)) | awk '{print $3}')
+check "the lamp is green (${lamp})" test "$lamp" = "#008000"
+
+# The GamePad page: A (column at 360, row 416 of "Button Mapping") inverted, B not.
+at 90 77 && xdotool click 1 && sleep 1
+colours=$("$shot" "$OUT/gamepad.png" --crop "$X" "$Y" "$WIDTH" "$HEIGHT" $((X + 560)) $((Y + 435)) $((X + 560)) $((Y + 403)) | awk '{print $3}')
+a_colour=$(echo "$colours" | sed -n 1p)
+b_colour=$(echo "$colours" | sed -n 2p)
+dark() { local c=${1#\#}; [ $((16#${c:0:2} + 16#${c:2:2} + 16#${c:4:2})) -lt 200 ]; }
+light() { local c=${1#\#}; [ $((16#${c:0:2} + 16#${c:2:2} + 16#${c:4:2})) -gt 500 ]; }
+check "the held A button is highlighted (${a_colour})" dark "$a_colour"
+check "the B button is not (${b_colour})" light "$b_colour"
+check "A went down in the output log" grep -q '"op":"KeyDown","code":1966080' "$log"
+
+kill "$sender" 2>/dev/null || true
+wait "$sender" 2>/dev/null || true
+sender=""
+if [ -n "${KESTROVA_SCREENSHOTS:-}" ]; then
+  mkdir -p "$KESTROVA_SCREENSHOTS"
+  cp "$OUT/settings.png" "$OUT/gamepad.png" "$KESTROVA_SCREENSHOTS/"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
