@@ -4,7 +4,8 @@
 # Prints both request rates and their ratio. Needs the normal build and wrk + nginx (scripts/setup).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-DURATION="${DURATION:-5}"
+DURATION="${DURATION:-3}"
+ROUNDS="${ROUNDS:-3}"  # alternating rounds, so that load from elsewhere hits both alike
 BIN=build/src/app/kestrova
 [ -x "$BIN" ] || { echo "build the program first: cmake --build build --target kestrova" >&2; exit 1; }
 
@@ -47,8 +48,13 @@ npid=$!
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$nport/jquery.min.js" 2>/dev/null && break; sleep 0.05; done
 
 run() { wrk -t2 -c16 -d"${DURATION}s" "$1" | awk '/Requests\/sec/ {print $2}'; }
-k=$(run "http://127.0.0.1:$kport/jquery.min.js")
-n=$(run "http://127.0.0.1:$nport/jquery.min.js")
-echo "kestrova: $k requests/s"
-echo "nginx:    $n requests/s"
+ks=(); ns=()
+for _ in $(seq "$ROUNDS"); do
+  ks+=("$(run "http://127.0.0.1:$kport/jquery.min.js")")
+  ns+=("$(run "http://127.0.0.1:$nport/jquery.min.js")")
+done
+mean() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.0f", s / NR }'; }
+k=$(mean "${ks[@]}"); n=$(mean "${ns[@]}")
+echo "kestrova: $k requests/s (rounds: ${ks[*]})"
+echo "nginx:    $n requests/s (rounds: ${ns[*]})"
 awk -v k="$k" -v n="$n" 'BEGIN { printf "ratio:    %.2f (target >= 0.5)\n", k / n }'

@@ -32,21 +32,28 @@ THTTPDispatch::THTTPDispatch(std::unique_ptr<TContentRenderer> renderer, std::st
 THTTPDispatch::~THTTPDispatch() = default;
 
 bool THTTPDispatch::Matches(const std::string& path, std::vector<std::string>* matches) const {
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(Compiled->Code, nullptr);
-  if (!data) throw std::bad_alloc();
-  const int rc = pcre2_match(Compiled->Code, reinterpret_cast<PCRE2_SPTR>(path.data()), path.size(), 0, 0, data, nullptr);
-  if (rc > 0 && matches) {
+  // One match block per thread, large enough for every route pattern, reused for each request.
+  struct TMatchData {
+    pcre2_match_data* Data = pcre2_match_data_create(16, nullptr);
+    ~TMatchData() { pcre2_match_data_free(Data); }
+  };
+  thread_local TMatchData block;
+  if (!block.Data) throw std::bad_alloc();
+  const int rc = pcre2_match(Compiled->Code, reinterpret_cast<PCRE2_SPTR>(path.data()), path.size(), 0, 0,
+                             block.Data, nullptr);
+  // 0: a match with more groups than the block holds; the first 16 are kept.
+  const int count = rc == 0 ? 16 : rc;
+  if (rc >= 0 && matches) {
     matches->clear();
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-    for (int i = 0; i < rc; ++i) {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(block.Data);
+    for (int i = 0; i < count; ++i) {
       if (ovector[2 * i] == PCRE2_UNSET)
         matches->emplace_back();
       else
         matches->push_back(path.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i]));
     }
   }
-  pcre2_match_data_free(data);
-  return rc > 0;
+  return rc >= 0;
 }
 
 void THTTPDispatcher::Add(const std::string& pattern, std::unique_ptr<TContentRenderer> renderer, THTTPCommand method) {

@@ -8,6 +8,8 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
+#include <boost/beast/core/buffer_traits.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -22,6 +24,9 @@ using asio::ip::tcp;
 
 struct THTTPServer::TListener {
   asio::io_context Io;
+  // Connection sockets live here: an io_context that never runs. Sockets register with their
+  // io_context's reactor, and one that runs would wake up on every request of every connection.
+  asio::io_context ConnectionIo;
   tcp::acceptor Acceptor{Io};
   asio::steady_timer Timer{Io};
   std::chrono::milliseconds Interval{1000};
@@ -34,6 +39,14 @@ struct THTTPServer::TClient {
 };
 
 namespace {
+
+// Writes every byte with as few calls as the socket allows (asio::write caps each call at 64 KiB,
+// which splits a library file into two writes).
+template <class Buffers>
+void WriteAll(TWebConnection::TStream& stream, const Buffers& buffers) {
+  boost::beast::buffers_suffix<Buffers> rest(buffers);
+  while (boost::beast::buffer_bytes(rest) > 0) rest.consume(stream.write_some(rest));
+}
 
 bool IsNoBodyStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
@@ -168,8 +181,14 @@ void THTTPServer::Accepted(tcp::socket socket) {
     socket.close(ec);
     return;
   }
+  boost::system::error_code ec;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) return;
+  tcp::socket own(Listener->ConnectionIo);
+  own.assign(protocol, socket.release(ec), ec);
+  if (ec) return;
   auto client = std::make_unique<TClient>();
-  client->Connection = std::make_unique<TWebConnection>(std::move(socket), Limits);
+  client->Connection = std::make_unique<TWebConnection>(std::move(own), Limits);
   TClient* c = client.get();
   Clients.push_back(std::move(client));
   c->Thread = std::thread([this, c] {
@@ -293,11 +312,10 @@ void THTTPServer::Answer(TWebConnection& connection, const TWebRequest& request,
     return;
   }
   if (auto* text = std::get_if<std::string>(&response.Content)) {
-    const std::array<asio::const_buffer, 2> parts{asio::buffer(header), asio::buffer(*text)};
-    asio::write(connection.Stream, parts);
+    WriteAll(connection.Stream, std::array<asio::const_buffer, 2>{asio::buffer(header), asio::buffer(*text)});
   } else if (auto* bytes = std::get_if<std::span<const unsigned char>>(&response.Content)) {
-    const std::array<asio::const_buffer, 2> parts{asio::buffer(header), asio::buffer(bytes->data(), bytes->size())};
-    asio::write(connection.Stream, parts);
+    WriteAll(connection.Stream,
+             std::array<asio::const_buffer, 2>{asio::buffer(header), asio::buffer(bytes->data(), bytes->size())});
   } else if (auto* body = std::get_if<TStreamBody>(&response.Content)) {
     asio::write(connection.Stream, asio::buffer(header));
     std::istream& in = *body->Stream;

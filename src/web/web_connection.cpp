@@ -27,6 +27,9 @@ TWebConnection::TWebConnection(asio::ip::tcp::socket socket, const TServerLimits
   }
   // Answers go out as header + body; no reason to wait for more.
   Socket.set_option(asio::ip::tcp::no_delay(true), ec);
+  // Room for a whole library file (jQuery is 85 KiB) in the socket, so that the thread does not
+  // sleep half-way through an answer.
+  Socket.set_option(asio::socket_base::send_buffer_size(256 * 1024), ec);
   Activity = SteadyNow();
 }
 
