@@ -9,7 +9,6 @@ namespace kestrova {
 namespace {
 
 constexpr int kAxisCount = 8;
-constexpr int kHatLimit = 4;
 constexpr uint32_t kFirstUsage = 0x30;
 // Codes exist for 128 vJoy buttons; a library reporting more gets no further items.
 constexpr int kButtonLimit = 128;
@@ -42,21 +41,17 @@ TMenuItem DS4Menu() {
 
 TMenuItem VJoyMenu(TVJoy& vjoy, TVJoyLayout& layout) {
   TMenuItem menu = Submenu("vJoy");
+  layout = ReadVJoyLayout(vjoy);  // the ranges and hat counts the update cycle uses
 
   TMenuItem axes = Submenu("Axes");
   for (int i = 0; i < kAxisCount; ++i) {
-    const uint32_t usage = kFirstUsage + i;
-    if (!vjoy.AxisExists(usage)) continue;
+    if (!vjoy.AxisExists(kFirstUsage + i)) continue;
     axes.Children.push_back(CodeItem(codes::VJoyAxisFirst + 2 * i));
     axes.Children.push_back(CodeItem(codes::VJoyAxisFirst + 2 * i + 1));
-    TAxisRange& range = layout.AxisRanges[i];
-    vjoy.AxisRange(usage, range.Minimum, range.Maximum);  // left 0..0 unless both ends are known
   }
   axes.Hidden = axes.Children.empty();
   menu.Children.push_back(std::move(axes));
 
-  layout.ContinuousHatCount = std::clamp(vjoy.ContinuousHatCount(), 0, kHatLimit);
-  layout.DiscreteHatCount = std::clamp(vjoy.DiscreteHatCount(), 0, kHatLimit);
   TMenuItem hat = Submenu("Hat");
   const int hats = std::max(layout.ContinuousHatCount, layout.DiscreteHatCount);
   AddRange(hat, codes::VJoyHatFirst, codes::VJoyHatFirst + 4 * hats - 1);
