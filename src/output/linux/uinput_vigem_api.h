@@ -1,7 +1,8 @@
 #pragma once
 // The virtual Xbox 360 and DualShock 4 pads on Linux: each target is a uinput pad with the vendor
 // and product numbers and the evdev layout of the real pad's kernel driver. A report becomes the
-// events of the fields that changed since the last one, ended by one SYN_REPORT, in one write.
+// events of the fields that changed since the last one, ended by one SYN_REPORT, in one write;
+// a report that changes nothing writes nothing.
 
 #include <memory>
 #include <vector>
