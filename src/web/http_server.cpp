@@ -154,14 +154,16 @@ void THTTPServer::Stop() {
   if (ListenerThread.joinable()) ListenerThread.join();
   boost::system::error_code ec;
   Listener->Acceptor.close(ec);
+  // The listener thread has ended, so nothing adds clients any more.
+  std::list<std::unique_ptr<TClient>> clients;
   {
     std::lock_guard<std::mutex> clientsLock(ClientsLock);
     for (auto& client : Clients) client->Connection->Shutdown();
+    clients.swap(Clients);
   }
-  // The listener thread has ended, so nothing adds clients any more.
-  for (auto& client : Clients)
+  for (auto& client : clients)
     if (client->Thread.joinable()) client->Thread.join();
-  Clients.clear();
+  clients.clear();
   Listener.reset();
   BoundPort = 0;
   Running = false;
