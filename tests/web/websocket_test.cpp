@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "intake/request_meter.h"
 #include "web/web_data_module.h"
 #include "web_test_client.h"
 
@@ -141,6 +142,30 @@ TEST_F(WebSocketTest, ConnectionEndsWithoutReply) {
     EXPECT_TRUE(client->Pending.empty());
     EXPECT_EQ(TakeTexts(Queue, 1), std::vector<std::string>{"before"});
   }
+}
+
+TEST(WebSocketCountTest, EachFrameIsCountedBeforeItIsRead) {
+  // The loop counts a frame before reading it: after 98 frames 99 are counted, after 99 the
+  // hundredth count ends the batch and the mean time is published.
+  TCircularBuffer queue(200);
+  TWebDataModule module(&queue);
+  module.HTTPServer.Start(0);
+  RequestMeter.Reset();
+  TTestClient client(module.HTTPServer.LocalPort());
+  ASSERT_EQ(client.Upgrade().Status, 101);
+  ASSERT_TRUE(client.Send(TTestClient::Frame(1, "first")));
+  ASSERT_EQ(TakeTexts(queue, 1).size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::string frames;
+  for (int i = 0; i < 97; ++i) frames += TTestClient::Frame(1, "{}");
+  ASSERT_TRUE(client.Send(frames));
+  ASSERT_EQ(TakeTexts(queue, 97).size(), 97u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(RequestMeanTime(), 0.0);
+  ASSERT_TRUE(client.Send(TTestClient::Frame(1, "{}")));
+  ASSERT_EQ(TakeTexts(queue, 1).size(), 1u);
+  for (int i = 0; i < 300 && RequestMeanTime() == 0.0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(RequestMeanTime(), 0.3);  // at least 30 ms from the first count to the hundredth
 }
 
 TEST_F(WebSocketTest, TheSamePathWithoutKeyIsRoutedNormally) {
