@@ -217,6 +217,34 @@ TEST_F(WebModuleTest, StartingTwiceOrOnAPortInUseFails) {
   EXPECT_FALSE(other.HTTPServer.Active());
 }
 
+TEST_F(WebModuleTest, ListensOnIPv4AndIPv6AndReportsThePeerPlainly) {
+  Module.Dispatcher.AddEventRoute("/t/peer", [](TWebContext&, TWebRequest& q, TWebResponse& r) { r.SetText(q.RemoteAddress); },
+                                  THTTPCommand::hcGET);
+  TTestClient v4(Port());
+  EXPECT_EQ(v4.Request("GET", "/t/peer").Body, "127.0.0.1");  // not ::ffff:127.0.0.1
+
+  const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_port = htons(Port());
+  addr.sin6_addr = in6addr_loopback;
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (fd >= 0) ::close(fd);
+    GTEST_SKIP() << "no IPv6 loopback on this machine";
+  }
+  timeval tv{3, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  const std::string request = "GET /t/peer HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  std::string answer;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK", 0), 0u) << answer;
+  EXPECT_EQ(answer.substr(answer.size() - 3), "::1");
+}
+
 TEST(MediaFolderTest, GetsATrailingDelimiter) {
   TWebDataModule module;
   EXPECT_EQ(module.MediaFolder(), "");
