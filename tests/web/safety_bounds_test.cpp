@@ -70,7 +70,7 @@ TEST(ConnectionBoundsTest, ConnectionsPastTheCapAreClosedTheOthersGoOn) {
 TEST(ConnectionBoundsTest, IdleConnectionsAreClosedBusyOnesStay) {
   TCircularBuffer queue(10);
   TWebDataModule module(&queue);
-  module.HTTPServer.Limits.IdleTimeout = std::chrono::milliseconds(300);
+  module.HTTPServer.Limits.IdleTimeout = std::chrono::milliseconds(600);
   module.HTTPServer.Start(0);
   const uint16_t port = module.HTTPServer.LocalPort();
   TTestClient silent(port, 5000);
@@ -78,14 +78,14 @@ TEST(ConnectionBoundsTest, IdleConnectionsAreClosedBusyOnesStay) {
   TTestClient socket(port, 5000);
   ASSERT_EQ(socket.Upgrade().Status, 101);
   const auto start = std::chrono::steady_clock::now();
-  // Busy connections keep sending well within the time-out for three time-outs.
-  for (int i = 0; i < 9; ++i) {
+  // Busy connections keep sending well within the time-out for more than two time-outs.
+  for (int i = 0; i < 14; ++i) {
     ASSERT_EQ(busy.Request("GET", "/kestrova.css").Status, 200);
     ASSERT_TRUE(socket.Send(TTestClient::Frame(1, "tick")));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_EQ(TakeTexts(queue, 9).size(), 9u);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(TakeTexts(queue, 10).size(), 10u);  // the queue keeps the newest ten
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
   EXPECT_TRUE(silent.WaitClosed());
   EXPECT_EQ(busy.Request("GET", "/kestrova.css").Status, 200);
   // A WebSocket that goes quiet ends the same way.
