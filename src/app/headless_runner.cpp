@@ -56,8 +56,10 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
 
   // Owned in the order the window creates them; destroyed in reverse, so the parser (and any
   // update it still hands over) goes before the bindings and the devices.
-  auto vjoy = CreateVJoy("auto", input.Log);
-  auto pads = CreateViGEmApi("auto", input.Log);
+  // A log run is a dry run: the joystick and pads are logged too, never created for real.
+  const std::string deviceKind = input.Backend == "log" ? "log" : "auto";
+  auto vjoy = CreateVJoy(deviceKind, input.Log);
+  auto pads = CreateViGEmApi(deviceKind, input.Log);
   TXboxController xbox(pads);
   TDualShockController dualShock(pads);
   TControlBindings bindings(&view);
