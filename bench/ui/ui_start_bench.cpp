@@ -46,16 +46,23 @@ class TFirstPaint : public QObject {
   }
 };
 
+// What the messages change: "all" (default), or only "none", "hold", "touch", "tilt", "stick".
+std::string Mode = "all";
+
 std::string Message(int i) {
   // A held, the left stick turning, a touch moving across the preview, the GamePad tilting.
-  const bool held = (i / 10) % 2 == 0;
+  const bool all = Mode == "all";
+  const bool held = (all || Mode == "hold") && (i / 10) % 2 == 0;
+  const bool touch = all || Mode == "touch";
+  const bool tilt = all || Mode == "tilt";
+  const bool stick = all || Mode == "stick";
   const double angle = i * 0.05;
   char text[512];
   std::snprintf(text, sizeof text,
                 "{\"wiiUGamePad\":{\"hold\":%d,\"lStickX\":%.3f,\"lStickY\":%.3f,\"rStickX\":0,\"rStickY\":0,"
-                "\"tpTouch\":1,\"tpX\":%d,\"tpY\":%d,\"dirXy\":%.3f,\"dirYy\":%.3f}}",
-                held ? 0x8000 : 0, 0.9 * std::cos(angle), 0.9 * std::sin(angle), (i * 7) % 854, (i * 3) % 480,
-                0.5 * std::sin(angle), 0.5 * std::cos(angle));
+                "\"tpTouch\":%d,\"tpX\":%d,\"tpY\":%d,\"dirXy\":%.3f,\"dirYy\":%.3f}}",
+                held ? 0x8000 : 0, stick ? 0.9 * std::cos(angle) : 0, stick ? 0.9 * std::sin(angle) : 0, touch ? 1 : 0,
+                (i * 7) % 854, (i * 3) % 480, tilt ? 0.5 * std::sin(angle) : 0, tilt ? 0.5 * std::cos(angle) : 0);
   return text;
 }
 
@@ -72,7 +79,7 @@ int main(int argc, char** argv) {
   TFirstPaint paint;
   form.installEventFilter(&paint);
   form.show();
-  while (!paint.Painted && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (!paint.Painted && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const double startMs = clock.nsecsElapsed() / 1e6;
   QApplication::processEvents();
   std::printf("window start to first paint: %.1f ms (target <= 500 ms)\n", startMs);
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
   form.SideMenu->List()->setCurrentRow(1);
   QApplication::processEvents();
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+  if (argc > 2) Mode = argv[2];
   int sent = 0;
   QTimer sender;
   sender.setTimerType(Qt::PreciseTimer);
@@ -95,7 +103,7 @@ int main(int argc, char** argv) {
   sender.start();
   QElapsedTimer wall;
   wall.start();
-  while (sent < count || ThreadedStringQueue->Size() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  while (sent < count || ThreadedStringQueue->Size() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();
   const double cpuMs = ThreadCpuMs() - cpuBefore;
 

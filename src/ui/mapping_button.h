@@ -3,22 +3,12 @@
 // capture, a right press opens the assignment menu; while the control is held its colours are
 // inverted.
 
-#include <QGraphicsEffect>
+#include <QImage>
 #include <QPushButton>
 
 namespace kestrova {
 
 class TGameControl;
-
-// Inverts the colours of what it is set on; created switched off.
-class TInvertEffect : public QGraphicsEffect {
-  Q_OBJECT
- public:
-  explicit TInvertEffect(QObject* parent = nullptr);
-
- protected:
-  void draw(QPainter* painter) override;
-};
 
 class TMappingButton : public QPushButton {
   Q_OBJECT
@@ -36,10 +26,18 @@ class TMappingButton : public QPushButton {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool InvertedIsStale() const;
+  void MakeInverted();
+
   TGameControl* BoundControl;
-  TInvertEffect* Effect;
+  bool IsHeld = false;
+  // The held look: the normal look with its colours inverted, made once per look of the button.
+  QImage Inverted;
+  QString InvertedText;
+  QSize InvertedSize;
 };
 
 }  // namespace kestrova

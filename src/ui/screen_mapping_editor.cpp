@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -13,6 +14,18 @@ QRect PreviewBounds(const TRegionRect& rect) {
   const int right = static_cast<int>(std::lround(rect.Right));
   const int bottom = static_cast<int>(std::lround(rect.Bottom));
   return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+}
+
+// --- TScreenPreview ------------------------------------------------------------------------
+
+TScreenPreview::TScreenPreview(QWidget* parent) : QWidget(parent) {
+  // Painted in full here, so the finger mark moving over it repaints only what it covered.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TScreenPreview::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), QColor(0x2F, 0x4F, 0x4F));  // dark slate grey
 }
 
 // --- TRegionShape ---------------------------------------------------------------------------
@@ -143,14 +156,9 @@ TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* par
     : QGroupBox(QStringLiteral("Screen Mapping"), parent), Regions(regions) {
   // Content area: margins left 15, top 20, right 15, bottom 19 of the 457 x 553 group.
   const int left = 15, top = 20, width = 427, bottom = 553 - 19;
-  RectangleScreen = new QWidget(this);
+  RectangleScreen = new TScreenPreview(this);
   RectangleScreen->setObjectName("RectangleScreen");
   RectangleScreen->setGeometry(left, top, 427, 240);
-  RectangleScreen->setAutoFillBackground(true);
-  QPalette palette = RectangleScreen->palette();
-  palette.setColor(QPalette::Window, QColor(0x2F, 0x4F, 0x4F));  // dark slate grey
-  RectangleScreen->setPalette(palette);
-  RectangleScreen->setStyleSheet(QStringLiteral("QWidget#RectangleScreen { background: #2f4f4f; }"));
 
   LayoutScreenBottomLayer = new QWidget(RectangleScreen);
   LayoutScreenBottomLayer->setGeometry(0, 0, 427, 240);

@@ -17,6 +17,16 @@
 
 namespace kestrova {
 
+// The half-size picture of the GamePad screen.
+class TScreenPreview : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TScreenPreview(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // The region shape on the preview.
 class TRegionShape : public QWidget {
   Q_OBJECT

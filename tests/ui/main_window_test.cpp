@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "intake/circular_buffer.h"
 #include "output/startup_bindings.h"
 #include "window_fixture.h"
 
@@ -235,6 +236,30 @@ TEST(MainWindowTest, ViewShowsMeanTimeLampMarkHighlightAndCube) {
   w.SetCubeAngles(-45, 0, 90);
   EXPECT_FLOAT_EQ(w.Viewport3D1->RotationX(), -45);
   EXPECT_FLOAT_EQ(w.Viewport3D1->RotationZ(), 90);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(MainWindowTest, MessagesReachTheViewThroughTheParserAndTheEventLoop) {
+  TWindowFixture f(true);
+  TForm1& w = f.Window;
+  w.show();
+  TGameControl* a = f.Control(*w.Controllers().GamePad, "A");
+  // A held, a touch at (200, 100) on the GamePad screen, the GamePad tilted.
+  ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":32768,"tpTouch":1,"tpX":400,"tpY":200,"dirXy":0.5,"dirYy":0.25}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.ButtonOf(a)->Held(); }, 5000));
+  EXPECT_EQ(w.Circle1->Colour().rgba(), 0xFF008000u);
+  EXPECT_FALSE(w.ScreenMapping->CircleFingerPosition->isHidden());
+  EXPECT_EQ(w.ScreenMapping->CircleFingerPosition->geometry().center(), QPoint(200, 100));
+  EXPECT_FLOAT_EQ(w.Viewport3D1->RotationX(), -90 * 0.25f);
+  EXPECT_FLOAT_EQ(w.Viewport3D1->RotationZ(), 90 * 0.5f);
+  ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0,"tpTouch":0}})");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ButtonOf(a)->Held(); }, 5000));
+  EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->isHidden());
 }
 
 }  // namespace
