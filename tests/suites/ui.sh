@@ -104,10 +104,30 @@ check "A went down in the output log" grep -q '"op":"KeyDown","code":1966080' "$
 kill "$sender" 2>/dev/null || true
 wait "$sender" 2>/dev/null || true
 sender=""
+
+# Key capture with a real X key: click B's button, press Q; B held then gives Q's key code.
+at 600 403 && xdotool click 1 && sleep 0.3 && xdotool key q && sleep 0.3
+python3 - "$port" <<'PY'
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+for _ in range(20):
+    s.sendto(b'{"wiiUGamePad":{"hold":16384}}', ("127.0.0.1", int(sys.argv[1])))
+    time.sleep(0.01)
+PY
+sleep 0.5
+check "a captured X key (Q) drives the B control" grep -q '"op":"KeyDown","code":1048576' "$log"
 if [ -n "${KESTROVA_SCREENSHOTS:-}" ]; then
   mkdir -p "$KESTROVA_SCREENSHOTS"
   cp "$OUT/settings.png" "$OUT/gamepad.png" "$KESTROVA_SCREENSHOTS/"
 fi
+
+# Without a display the program says so in one line and points to --headless.
+set +e
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$BUILD/src/app/kestrova" 2>&1 </dev/null)
+code=$?
+set -e
+check "no display: exit 2 and one line naming --headless" \
+  test "$code" = 2 -a "$(echo "$message" | wc -l)" = 1 -a -n "$(echo "$message" | grep -- --headless)"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
