@@ -35,7 +35,7 @@ float THeadlessOptions::DeadZone() const { return static_cast<float>(ReadDecimal
 
 const std::vector<TOptionSpec>& OptionTable() {
   static const std::vector<TOptionSpec> table = {
-      {"--headless", nullptr, "run without a window (the default when there is no display)",
+      {"--headless", nullptr, "run without a window (needed when there is no display)",
        [](THeadlessOptions& o, const std::string&) { o.Headless = true; }},
       {"--client", "browser|homebrew", "client type: the console's Internet Browser (HTTP) or the homebrew client (UDP)",
        [](THeadlessOptions& o, const std::string& v) {

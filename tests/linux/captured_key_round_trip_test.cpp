@@ -1,0 +1,28 @@
+// The capture's evdev -> keyboard code table and the output's keyboard code -> evdev table must
+// agree: a key pressed during the capture is the key the output presses.
+#include <gtest/gtest.h>
+
+#include "output/key_capture.h"
+#include "output/linux/evdev_keys.h"
+
+namespace kestrova {
+namespace {
+
+TEST(CapturedKeyRoundTripTest, EveryOutputKeyIsCapturedAsItself) {
+  for (uint16_t evdev : EvdevKeyCodes()) {
+    const AssignmentCode code = CapturedEvdevKey(evdev);
+    if (code == 0) continue;  // keys only the output side names (e.g. SysRq as Alt+Print Screen)
+    EXPECT_EQ(EvdevKeyOf(code), evdev) << "evdev " << evdev << " code " << std::hex << code;
+  }
+}
+
+TEST(CapturedKeyRoundTripTest, EveryCapturedCodeHasAnOutputKey) {
+  for (uint16_t evdev = 1; evdev < 256; ++evdev) {
+    const AssignmentCode code = CapturedEvdevKey(evdev);
+    if (code == 0) continue;
+    EXPECT_EQ(EvdevKeyOf(code), evdev) << "evdev " << evdev;
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
