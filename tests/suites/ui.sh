@@ -70,7 +70,11 @@ at 401 99 && xdotool click 1 && xdotool key ctrl+a && xdotool type --delay 20 "$
 at 249 43 && xdotool click 1
 listening=no
 for _ in $(seq 50); do
-  if ss -ulnH "sport = :$port" 2>/dev/null | grep -q .; then listening=yes; break; fi
+  # The port is taken once the program listens on it.
+  if ! python3 -c 'import socket, sys; socket.socket(socket.AF_INET, socket.SOCK_DGRAM).bind(("0.0.0.0", int(sys.argv[1])))' "$port" 2>/dev/null; then
+    listening=yes
+    break
+  fi
   sleep 0.1
 done
 check "Start makes the UDP server listen on the typed port" test "$listening" = yes

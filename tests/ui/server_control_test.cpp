@@ -155,3 +155,34 @@ TEST(ServerControlTest, HttpServerStartsAndStopsOnThePort) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+quint16 FreeUdpPort() {
+  QUdpSocket probe;
+  if (!probe.bind(QHostAddress::AnyIPv4, 0)) return 0;
+  return probe.localPort();
+}
+
+TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
+  TServerFixture f;
+  f.Window.ComboBoxServerType->setCurrentIndex(1);
+  const quint16 first = FreeUdpPort();
+  f.Window.EditPort->setText(QString::number(first));
+  QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(f.Window.IdUDPServer->Active());
+  EXPECT_EQ(f.Window.IdUDPServer->LocalPort(), first);
+  f.Window.ApplicationIdle();
+  QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
+  f.Window.ApplicationIdle();
+  const quint16 second = FreeUdpPort();
+  f.Window.EditPort->setText(QString::number(second));
+  QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(f.Window.IdUDPServer->Active());
+  EXPECT_EQ(f.Window.IdUDPServer->LocalPort(), second);
+  EXPECT_TRUE(f.Dialogs.Errors.isEmpty());
+}
+
+}  // namespace
+}  // namespace kestrova
