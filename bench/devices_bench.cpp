@@ -28,7 +28,7 @@ struct TCount {
 class TCountingSink : public IEvdevSink {
  public:
   explicit TCountingSink(TCount& count) : Count(count) {}
-  void Write(std::span<const TUinputEvent> events) override {
+  void Write(std::span<const TEvdevEvent> events) override {
     ++Count.Writes;
     Count.Events += events.size();
   }

@@ -11,7 +11,7 @@
 
 namespace kestrova {
 
-using TFrame = std::vector<TUinputEvent>;
+using TFrame = std::vector<TEvdevEvent>;
 
 struct TRecordedDevices {
   std::vector<TEvdevDeviceSpec> Specs;    // every device made, in order
@@ -24,7 +24,7 @@ class TRecordingSink : public IEvdevSink {
  public:
   TRecordingSink(TRecordedDevices& devices, size_t index) : Devices(devices), Index(index) { ++Devices.Alive; }
   ~TRecordingSink() override { --Devices.Alive; }
-  void Write(std::span<const TUinputEvent> events) override {
+  void Write(std::span<const TEvdevEvent> events) override {
     Devices.Frames[Index].emplace_back(events.begin(), events.end());
   }
 
@@ -42,11 +42,11 @@ inline TEvdevSinkFactory RecordingFactory(TRecordedDevices& devices) {
   };
 }
 
-inline TUinputEvent Key(uint16_t code, int32_t value) { return {EV_KEY, code, value}; }
-inline TUinputEvent Abs(uint16_t code, int32_t value) { return {EV_ABS, code, value}; }
-inline TUinputEvent Syn() { return {EV_SYN, SYN_REPORT, 0}; }
+inline TEvdevEvent Key(uint16_t code, int32_t value) { return {EV_KEY, code, value}; }
+inline TEvdevEvent Abs(uint16_t code, int32_t value) { return {EV_ABS, code, value}; }
+inline TEvdevEvent Syn() { return {EV_SYN, SYN_REPORT, 0}; }
 
-inline void PrintTo(const TUinputEvent& e, std::ostream* os) {
+inline void PrintTo(const TEvdevEvent& e, std::ostream* os) {
   *os << "{" << e.Type << "," << e.Code << "," << e.Value << "}";
 }
 

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <linux/input.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kestrova {
 namespace {
 
-class TRecordingWriter : public IEvdevWriter {
+class TRecordingWriter : public IEvdevSink {
  public:
   TRecordingWriter(std::vector<TEvdevEvent>& events, int& frames) : Events(events), Frames(frames) {}
   void Write(std::span<const TEvdevEvent> frame) override {
@@ -62,6 +67,32 @@ TEST_F(UinputInputSimulation, NothingToDeliverWritesNothing) {
   Service.SendQueue();
   EXPECT_TRUE(Written.empty());
   EXPECT_EQ(Frames, 0);
+}
+
+TEST(UinputInputSimulationDevice, DeclaresEveryCodeItWrites) {
+  TEvdevDeviceSpec spec = TUinputInputSimulation::DeviceSpec();
+  EXPECT_EQ(spec.Name, "Kestrova keyboard and mouse");
+  EXPECT_EQ(spec.BusType, BUS_VIRTUAL);
+  EXPECT_TRUE(spec.Axes.empty());
+  auto declares = [](const std::vector<uint16_t>& codes, uint16_t code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  };
+  for (uint16_t key : EvdevKeyCodes()) EXPECT_TRUE(declares(spec.Keys, key)) << key;
+  for (uint16_t button : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA})
+    EXPECT_TRUE(declares(spec.Keys, button)) << button;
+  for (uint16_t rel : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
+    EXPECT_TRUE(declares(spec.RelAxes, rel)) << rel;
+}
+
+TEST(UinputInputSimulationDevice, MissingUinputThrowsWithTheReason) {
+  if (access("/dev/uinput", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/uinput";
+  try {
+    TUinputInputSimulation::CreateDevice();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create the uinput keyboard and mouse device through /dev/uinput: No such file or directory");
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(UinputViGEmApiTest, PadsLookLikeTheRealOnes) {
 int32_t Current(const std::vector<TFrame>& frames, uint16_t type, uint16_t code) {
   int32_t value = 0;
   for (const TFrame& frame : frames)
-    for (const TUinputEvent& e : frame)
+    for (const TEvdevEvent& e : frame)
       if (e.Type == type && e.Code == code) value = e.Value;
   return value;
 }

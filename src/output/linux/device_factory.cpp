@@ -39,7 +39,7 @@ bool UinputUsable() {
 std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
                                         std::string* backend) {
   if (kind == "auto" || kind == "uinput") {
-    if (auto api = TUinputVJoyApi::Create(TUinputSink::Create)) {
+    if (auto api = TUinputVJoyApi::Create(CreateUinputSink)) {
       Chose(backend, "uinput");
       return api;
     }
@@ -68,7 +68,7 @@ std::shared_ptr<IViGEmApi> CreateViGEmApi(const std::string& kind, std::shared_p
   if (kind == "auto" || kind == "uinput") {
     if (UinputUsable()) {
       Chose(backend, "uinput");
-      return std::make_shared<TUinputViGEmApi>(TUinputSink::Create);
+      return std::make_shared<TUinputViGEmApi>(CreateUinputSink);
     }
     if (kind == "uinput")
       throw std::runtime_error("The uinput virtual pads cannot be created: /dev/uinput is missing or refused");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "output/linux/evdev_sink.h"
 #include "output/queued_input_simulation.h"
 
 namespace kestrova {
@@ -18,13 +19,6 @@ const std::vector<uint16_t>& EvdevKeyCodes();
 
 // Mouse button 1..5 (left, right, middle, extra 1, extra 2) to BTN_*, 0 otherwise.
 uint16_t EvdevButtonOf(uint8_t button);
-
-struct TEvdevEvent {
-  uint16_t Type = 0;
-  uint16_t Code = 0;
-  int32_t Value = 0;
-  friend bool operator==(const TEvdevEvent&, const TEvdevEvent&) = default;
-};
 
 // Appends the events of one queued event (no SYN_REPORT). Unknown keys, zero motion components and
 // absolute moves (a relative device cannot place the pointer) append nothing. A wheel turn gives

@@ -1,7 +1,7 @@
 #pragma once
-// The narrow seam under the Linux virtual joystick and pads: a device description and a sink that
-// takes one frame of evdev events per call. TUinputSink writes a frame with a single write() to a
-// uinput device; tests put a recording sink in its place.
+// The narrow seam under every Linux uinput device (keyboard and mouse, joystick, pads): a device
+// description and a sink that takes one frame of evdev events per call. TUinputSink writes a frame
+// with a single write() to a uinput device; tests put a recording sink in its place.
 
 #include <cstdint>
 #include <functional>
@@ -12,11 +12,11 @@
 
 namespace kestrova {
 
-struct TUinputEvent {
+struct TEvdevEvent {
   uint16_t Type = 0;
   uint16_t Code = 0;
   int32_t Value = 0;
-  friend bool operator==(const TUinputEvent&, const TUinputEvent&) = default;
+  friend bool operator==(const TEvdevEvent&, const TEvdevEvent&) = default;
 };
 
 struct TAbsAxisSpec {
@@ -36,13 +36,14 @@ struct TEvdevDeviceSpec {
   uint16_t Version = 0;
   std::vector<uint16_t> Keys;
   std::vector<TAbsAxisSpec> Axes;
+  std::vector<uint16_t> RelAxes;  // REL_* codes
 };
 
 class IEvdevSink {
  public:
   virtual ~IEvdevSink() = default;
   // One frame: the events in order, the caller's SYN_REPORT included; one device write.
-  virtual void Write(std::span<const TUinputEvent> events) = 0;
+  virtual void Write(std::span<const TEvdevEvent> events) = 0;
 };
 
 // Makes the sink of a new device; null when the device cannot be made.
@@ -52,16 +53,21 @@ using TEvdevSinkFactory = std::function<std::unique_ptr<IEvdevSink>(const TEvdev
 class TUinputSink : public IEvdevSink {
  public:
   // Null (and no message) when /dev/uinput is missing or refused; the device is then unavailable.
-  static std::unique_ptr<IEvdevSink> Create(const TEvdevDeviceSpec& spec);
+  // why, when given, receives the reason (the system's error text).
+  static std::unique_ptr<IEvdevSink> Create(const TEvdevDeviceSpec& spec, std::string* why = nullptr);
   ~TUinputSink() override;
   TUinputSink(const TUinputSink&) = delete;
   TUinputSink& operator=(const TUinputSink&) = delete;
-  void Write(std::span<const TUinputEvent> events) override;
+  void Write(std::span<const TEvdevEvent> events) override;
 
  private:
-  TUinputSink(struct libevdev* device, struct libevdev_uinput* uinput) : Device(device), Uinput(uinput) {}
+  TUinputSink(struct libevdev* device, struct libevdev_uinput* uinput);
   struct libevdev* Device;
   struct libevdev_uinput* Uinput;
+  std::vector<struct input_event> Frame;  // reused from write to write
 };
+
+// TUinputSink::Create as a TEvdevSinkFactory.
+inline std::unique_ptr<IEvdevSink> CreateUinputSink(const TEvdevDeviceSpec& spec) { return TUinputSink::Create(spec); }
 
 }  // namespace kestrova

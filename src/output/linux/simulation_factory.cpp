@@ -20,7 +20,7 @@ TInputSimulationSetup MakeLog(const std::string& path) {
 
 TInputSimulationSetup MakeUinput() {
   TInputSimulationSetup setup;
-  setup.Service = std::make_shared<TUinputInputSimulation>(std::make_unique<TUinputDevice>());
+  setup.Service = std::make_shared<TUinputInputSimulation>(TUinputInputSimulation::CreateDevice());
   setup.Backend = "uinput";
   return setup;
 }

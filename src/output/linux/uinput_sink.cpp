@@ -3,15 +3,19 @@
 #include <linux/input.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 #include "output/linux/evdev_sink.h"
 
 namespace kestrova {
 
-std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec) {
+std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec, std::string* why) {
   libevdev* device = libevdev_new();
-  if (!device) return nullptr;
+  if (!device) {
+    if (why) *why = "out of memory";
+    return nullptr;
+  }
   libevdev_set_name(device, spec.Name.c_str());
   libevdev_set_id_bustype(device, spec.BusType);
   libevdev_set_id_vendor(device, spec.Vendor);
@@ -19,6 +23,8 @@ std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec) {
   libevdev_set_id_version(device, spec.Version);
   if (!spec.Keys.empty()) libevdev_enable_event_type(device, EV_KEY);
   for (uint16_t key : spec.Keys) libevdev_enable_event_code(device, EV_KEY, key, nullptr);
+  if (!spec.RelAxes.empty()) libevdev_enable_event_type(device, EV_REL);
+  for (uint16_t rel : spec.RelAxes) libevdev_enable_event_code(device, EV_REL, rel, nullptr);
   if (!spec.Axes.empty()) libevdev_enable_event_type(device, EV_ABS);
   for (const TAbsAxisSpec& axis : spec.Axes) {
     input_absinfo info{};
@@ -30,31 +36,35 @@ std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec) {
     libevdev_enable_event_code(device, EV_ABS, axis.Code, &info);
   }
   libevdev_uinput* uinput = nullptr;
-  if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) < 0) {
+  int rc = libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput);
+  if (rc < 0) {
+    if (why) *why = std::strerror(-rc);
     libevdev_free(device);
     return nullptr;
   }
   return std::unique_ptr<IEvdevSink>(new TUinputSink(device, uinput));
 }
 
+TUinputSink::TUinputSink(libevdev* device, libevdev_uinput* uinput) : Device(device), Uinput(uinput) {}
+
 TUinputSink::~TUinputSink() {
   libevdev_uinput_destroy(Uinput);
   libevdev_free(Device);
 }
 
-void TUinputSink::Write(std::span<const TUinputEvent> events) {
+void TUinputSink::Write(std::span<const TEvdevEvent> events) {
   if (events.empty()) return;
-  // One write() for the whole frame, so a reader never sees half of it.
-  std::vector<input_event> frame(events.size());
+  Frame.resize(events.size());
   for (size_t i = 0; i < events.size(); ++i) {
-    frame[i] = input_event{};
-    frame[i].type = events[i].Type;
-    frame[i].code = events[i].Code;
-    frame[i].value = events[i].Value;
+    Frame[i] = input_event{};
+    Frame[i].type = events[i].Type;
+    Frame[i].code = events[i].Code;
+    Frame[i].value = events[i].Value;
   }
-  // A refused frame is dropped, as refused injections are elsewhere.
+  // One write() for the whole frame (one system call, and a reader never sees half of it). A
+  // refused frame is dropped, as refused injections are elsewhere.
   [[maybe_unused]] ssize_t written =
-      ::write(libevdev_uinput_get_fd(Uinput), frame.data(), frame.size() * sizeof(input_event));
+      ::write(libevdev_uinput_get_fd(Uinput), Frame.data(), Frame.size() * sizeof(input_event));
 }
 
 }  // namespace kestrova

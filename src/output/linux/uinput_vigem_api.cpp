@@ -52,7 +52,7 @@ struct TUinputViGEmApi::TPad {
   std::vector<TSlot> Slots;
   std::vector<int32_t> Last;  // what the device shows now
   std::vector<int32_t> Next;
-  std::vector<TUinputEvent> Frame;
+  std::vector<TEvdevEvent> Frame;
   bool Added = false;
 
   TPad(std::unique_ptr<IEvdevSink> sink, const TEvdevDeviceSpec& spec) : Sink(std::move(sink)) {

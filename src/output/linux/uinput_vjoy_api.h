@@ -56,7 +56,7 @@ class TUinputVJoyApi : public IVJoyApi {
   std::array<int32_t, ButtonCount> Buttons{};
   std::array<int32_t, AxisCount> Axes{};
   std::array<int32_t, HatCount * 2> Hats{};
-  std::vector<TUinputEvent> Pending;
+  std::vector<TEvdevEvent> Pending;
 };
 
 }  // namespace kestrova
