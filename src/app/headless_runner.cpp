@@ -9,16 +9,10 @@
 #include <thread>
 
 #include "app/headless_settings.h"
-#include "intake/http_parser.h"
+#include "app/program_core.h"
 #include "intake/main_thread.h"
-#include "intake/udp_intake.h"
-#include "intake/update_cycle.h"
 #include "intake/update_view.h"
-#include "output/control_bindings.h"
-#include "output/device_factory.h"
-#include "output/simulation_factory.h"
 #include "output/startup_bindings.h"
-#include "web/web_data_module.h"
 
 namespace kestrova {
 namespace {
@@ -44,73 +38,44 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   dispatcher.BindToCurrentThread();
   TNullUpdateView view;
 
-  TInputSimulationSetup input;
+  // The window's objects, built in its order; destroyed in reverse, so the parser (and any update
+  // it still hands over) goes before the bindings and the devices.
+  std::unique_ptr<TProgramCore> core;
   try {
-    input = CreateInputSimulation(options.Output, err);
+    core = std::make_unique<TProgramCore>(options.Output, view, dispatcher, err);
   } catch (const std::exception& e) {
     err << "kestrova: " << e.what() << std::endl;
     return 1;
   }
-  RegisterInputSimulation(input.Service);
-  err << "kestrova: keyboard and mouse output: " << input.Backend << std::endl;
-
-  // Owned in the order the window creates them; destroyed in reverse, so the parser (and any
-  // update it still hands over) goes before the bindings and the devices.
-  // A log run is a dry run: the joystick and pads are logged too, never created for real.
-  const std::string deviceKind = input.Backend == "log" ? "log" : "auto";
-  auto vjoy = CreateVJoy(deviceKind, input.Log);
-  auto pads = CreateViGEmApi(deviceKind, input.Log);
-  TXboxController xbox(pads);
-  TDualShockController dualShock(pads);
-  TControlBindings bindings(&view);
-  TScreenRegions regions(bindings);
-  std::unique_ptr<TUpdateCycle> cycle;
-  auto web = std::make_unique<TWebDataModule>();
-  TUdpIntake udp;
-  // The update runs on this thread; the cycle exists before anything can be received.
-  auto parser = std::make_unique<THTTPParser>(false, [&cycle] {
-    if (cycle) cycle->Run();
-  }, &dispatcher);
-  BindStartUpControls(bindings, parser->Controllers);
-  cycle = std::make_unique<TUpdateCycle>(parser->Controllers, bindings, view);
-  cycle->VJoy = vjoy.get();
-  cycle->VJoyLayout = ReadVJoyLayout(*vjoy);
-  cycle->Xbox = &xbox;
-  cycle->DualShock = &dualShock;
-  cycle->MouseSpeed.SetTrackValue(options.MouseSpeed);
-  cycle->Regions = &regions;
-
-  web->SetMediaFolder(options.MediaFolder);
-  web->HTTPServer.PeerFilter.SetAllowAnySender(options.AllowAnySender);
-  udp.PeerFilter.SetAllowAnySender(options.AllowAnySender);
+  err << "kestrova: keyboard and mouse output: " << core->Input.Backend << std::endl;
+  BindStartUpControls(core->Bindings, core->Controllers());
+  core->Cycle->MouseSpeed.SetTrackValue(options.MouseSpeed);
+  core->Web->SetMediaFolder(options.MediaFolder);
+  core->Web->HTTPServer.PeerFilter.SetAllowAnySender(options.AllowAnySender);
+  core->Udp->PeerFilter.SetAllowAnySender(options.AllowAnySender);
 
   auto shutdown = [&] {
-    udp.Stop();
-    web.reset();
-    parser.reset();
-    cycle.reset();
-    bindings.Clear();
+    core.reset();
     dispatcher.Shutdown();
-    RegisterInputSimulation(nullptr);
   };
 
-  TSettingsModel settings{parser->Controllers, bindings, regions};
+  TSettingsModel settings = core->SettingsModel();
   if (!LoadStartSettings(options, settings, err)) {
     shutdown();
     return 2;
   }
 
   // Start: the dead zone goes to every controller, then the one server of the client type.
-  parser->Controllers.SetDeadZone(options.DeadZone());
+  core->Controllers().SetDeadZone(options.DeadZone());
   const bool browser = options.Client == TClientType::InternetBrowser;
   uint16_t port = 0;
   try {
     if (browser) {
-      web->HTTPServer.Start(options.EffectivePort());
-      port = web->HTTPServer.LocalPort();
+      core->Web->HTTPServer.Start(options.EffectivePort());
+      port = core->Web->HTTPServer.LocalPort();
     } else {
-      udp.Start(options.EffectivePort());
-      port = udp.LocalPort();
+      core->Udp->Start(options.EffectivePort());
+      port = core->Udp->LocalPort();
     }
   } catch (const std::exception& e) {
     err << ServerStartFailedMessage << "\n(" << e.what() << ")" << std::endl;

@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <iostream>
 
 #include "output/assignment_code.h"
 #include "output/device_factory.h"
@@ -54,8 +55,13 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
         QMetaObject::invokeMethod(
             this, [this] { Dispatcher.ServePending(std::chrono::microseconds(0)); }, Qt::QueuedConnection);
       }),
-      ControlBindings(this),
-      Regions(ControlBindings),
+      Core(std::make_unique<TProgramCore>(options.Output, *this, Dispatcher, std::cerr)),
+      ControlBindings(Core->Bindings),
+      Regions(Core->Regions),
+      WebDataModule(Core->Web.get()),
+      IdUDPServer(Core->Udp.get()),
+      Parser(Core->Parser.get()),
+      UpdateCycle(Core->Cycle.get()),
       Options(options),
       OwnDialogs(dialogs ? nullptr : std::make_unique<TQtUserDialogs>()),
       Dialogs(dialogs ? dialogs : OwnDialogs.get()) {
@@ -64,12 +70,6 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   setWindowTitle(QStringLiteral("Kestrova"));
   setFixedSize(ClientWidth, ClientHeight);
 
-  // Nothing listens until Start; the parser hands every update over to this thread.
-  WebDataModule = std::make_unique<TWebDataModule>();
-  IdUDPServer = std::make_unique<TUdpIntake>();
-  Parser = std::make_unique<THTTPParser>(true, [this] { UpdateCycle->Run(); }, &Dispatcher);
-  UpdateCycle = std::make_unique<TUpdateCycle>(Parser->Controllers, ControlBindings, *this);
-  UpdateCycle->Regions = &Regions;
 
   SideMenu = new TSideMenu(this);
   SideMenu->setGeometry(0, 0, TSideMenu::PanelWidth, ClientHeight);
@@ -130,16 +130,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   InputCapture = new TInputCapture(this);
   connect(InputCapture, &TInputCapture::Captured, this, [this](AssignmentCode code) { InputCaptured(code); });
 
-  // Output devices, then the menu that offers what they have.
-  InputSimulation = CreateInputSimulation(Options.Output);
-  RegisterInputSimulation(InputSimulation.Service);
-  VJoy = CreateVJoy("auto", InputSimulation.Log);
-  auto pads = CreateViGEmApi("auto", InputSimulation.Log);
-  XboxController = std::make_unique<TXboxController>(pads);
-  DualShockController = std::make_unique<TDualShockController>(pads);
-  UpdateCycle->VJoy = VJoy.get();
-  UpdateCycle->Xbox = XboxController.get();
-  UpdateCycle->DualShock = DualShockController.get();
+  // The menu offers what the output devices have.
   BuildAssignmentMenu();
 
   // Side menu: pictures and pages.
@@ -170,23 +161,14 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
     connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationIdle(); });
   EditPortChangeTracking();
-  Parser->Start();
 }
 
 TForm1::~TForm1() {
   InputCapture->StopCapture();
-  IdUDPServer.reset();
-  WebDataModule.reset();
-  // The parser's last update may still be waiting for this thread; its destructor serves it.
-  Parser.reset();
-  UpdateCycle.reset();
+  // The parser's last update may still be waiting for this thread; the core serves it while it
+  // stops the parser, before any widget goes.
+  Core.reset();
   ControlButtons.clear();
-  ControlBindings.SetView(nullptr);
-  DualShockController.reset();
-  XboxController.reset();
-  VJoy.reset();
-  if (TPlatformServices::Current().GetPlatformService(IID_IFMXInputSimulationService) == InputSimulation.Service)
-    RegisterInputSimulation(nullptr);
 }
 
 void TForm1::BuildSettingsPage() {
@@ -390,7 +372,7 @@ void TForm1::EndWaiting() {
 // --- Assignment menu -----------------------------------------------------------------------
 
 void TForm1::BuildAssignmentMenu() {
-  AssignmentMenu = kestrova::BuildAssignmentMenu(VJoy.get(), XboxController.get(), DualShockController.get());
+  AssignmentMenu = kestrova::BuildAssignmentMenu(Core->VJoy.get(), Core->Xbox.get(), Core->DualShock.get());
   UpdateCycle->VJoyLayout = AssignmentMenu.Layout;
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");

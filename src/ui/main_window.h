@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/client_address.h"
+#include "app/program_core.h"
 #include "controllers/controller_set.h"
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
@@ -115,19 +116,16 @@ class TForm1 : public QWidget, public IUpdateView {
   TMappingButton* PopupComponent = nullptr;
   TAssignmentMenu AssignmentMenu;
 
-  // Core objects, in the order they are built; the servers and the parser go first when the
-  // window closes.
+  // The core objects, shared in kind with the headless runner; the names below are the parts the
+  // window works with. The servers and the parser go first when the window closes.
   TMainThreadDispatcher Dispatcher;
-  TControlBindings ControlBindings;
-  TScreenRegions Regions;
-  std::unique_ptr<TWebDataModule> WebDataModule;
-  std::unique_ptr<TUdpIntake> IdUDPServer;
-  std::unique_ptr<THTTPParser> Parser;
-  std::unique_ptr<TUpdateCycle> UpdateCycle;
-  TInputSimulationSetup InputSimulation;
-  std::unique_ptr<TVJoy> VJoy;
-  std::unique_ptr<TXboxController> XboxController;
-  std::unique_ptr<TDualShockController> DualShockController;
+  std::unique_ptr<TProgramCore> Core;
+  TControlBindings& ControlBindings;
+  TScreenRegions& Regions;
+  TWebDataModule* WebDataModule;
+  TUdpIntake* IdUDPServer;
+  THTTPParser* Parser;
+  TUpdateCycle* UpdateCycle;
   std::map<const TGameControl*, TMappingButton*> ControlButtons;
   TMouseSpeed& MouseSpeed() { return UpdateCycle->MouseSpeed; }
 

@@ -1,0 +1,44 @@
+#include "app/program_core.h"
+
+#include "output/device_factory.h"
+
+namespace kestrova {
+
+TProgramCore::TProgramCore(const std::string& output, IUpdateView& view, TMainThreadDispatcher& dispatcher,
+                           std::ostream& warnings)
+    : Input(CreateInputSimulation(output, warnings)), Bindings(&view) {
+  RegisterInputSimulation(Input.Service);
+  const std::string deviceKind = Input.Backend == "log" ? "log" : "auto";
+  VJoy = CreateVJoy(deviceKind, Input.Log);
+  auto pads = CreateViGEmApi(deviceKind, Input.Log);
+  Xbox = std::make_unique<TXboxController>(pads);
+  DualShock = std::make_unique<TDualShockController>(pads);
+  Web = std::make_unique<TWebDataModule>();
+  Udp = std::make_unique<TUdpIntake>();
+  Parser = std::make_unique<THTTPParser>(true, [this] { Cycle->Run(); }, &dispatcher);
+  Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, Bindings, view);
+  Cycle->VJoy = VJoy.get();
+  Cycle->VJoyLayout = ReadVJoyLayout(*VJoy);
+  Cycle->Xbox = Xbox.get();
+  Cycle->DualShock = DualShock.get();
+  Cycle->Regions = &Regions;
+  // The cycle exists before anything can be received.
+  Parser->Start();
+}
+
+TProgramCore::~TProgramCore() {
+  Udp.reset();
+  Web.reset();
+  Parser.reset();
+  Cycle.reset();
+  Regions.RemoveAll();
+  Bindings.Clear();
+  Bindings.SetView(nullptr);
+  DualShock.reset();
+  Xbox.reset();
+  VJoy.reset();
+  if (TPlatformServices::Current().GetPlatformService(IID_IFMXInputSimulationService) == Input.Service)
+    RegisterInputSimulation(nullptr);
+}
+
+}  // namespace kestrova
