@@ -3,6 +3,7 @@
 
 set(KESTROVA_WINDOWS_CORE_SOURCES
   src/output/assignment_code.cpp
+  src/output/device_factory.cpp
   src/output/key_names.cpp
   src/output/log_input_simulation.cpp
   src/output/log_vigem_api.cpp
@@ -10,6 +11,7 @@ set(KESTROVA_WINDOWS_CORE_SOURCES
   src/output/output_log.cpp
   src/output/platform_services.cpp
   src/output/queued_input_simulation.cpp
+  src/output/simulation_factory.cpp
   src/output/us_key_names.cpp
   src/output/vigem.cpp
   src/output/vjoy.cpp)

@@ -22,6 +22,7 @@
 // a required function throws its "Error %d: Failed to get the address of the %s function." text.
 // backend, when given, receives the backend chosen: "uinput", "library", "log" or "none".
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,22 @@ std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr
 // Null: no pads (both then report themselves unavailable).
 std::shared_ptr<IViGEmApi> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
                                           std::string* backend = nullptr);
+
+// The platform's own backend of one device, for the choice the platforms share below.
+template <class TApiPtr>
+struct TPlatformDeviceBackend {
+  std::string Kind;                      // "uinput" or "library"
+  std::function<TApiPtr()> Create;       // null when the backend is not usable on this machine
+  std::string UnusableError;             // thrown when Kind is asked for but unusable; empty: none instead
+};
+
+// The kind words, the log fallback and the error texts, the same on every platform: "auto" and
+// platform.Kind try platform.Create; "auto" then falls back to the log when log is set.
+std::unique_ptr<IVJoyApi> ChooseVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log, std::string* backend,
+                                        const TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>>& platform);
+std::shared_ptr<IViGEmApi> ChooseViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
+                                          std::string* backend,
+                                          const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform);
 
 inline std::unique_ptr<TVJoy> CreateVJoy(const std::string& kind, std::shared_ptr<TOutputLog> log,
                                          std::string* backend = nullptr) {

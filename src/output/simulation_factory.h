@@ -8,6 +8,8 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "output/input_simulation.h"
@@ -30,6 +32,14 @@ struct TInputSimulationSetup {
 // choice (and for "log:PATH" that cannot be opened).
 TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostream& warnings);
 TInputSimulationSetup CreateInputSimulation(const std::string& choice);  // warnings to std::cerr
+
+// The parts of the choice every platform shares:
+// The log backend, writing to path (standard output for "" or "-").
+TInputSimulationSetup MakeLogInputSimulation(const std::string& path);
+// "log" and "log:PATH" (throws for "log:" without a file name); nullopt for any other choice.
+std::optional<TInputSimulationSetup> ChooseLogInputSimulation(const std::string& choice);
+// The error for a choice nothing answers to; platformChoices lists the platform's words ("auto, sendinput").
+std::runtime_error UnknownInputSimulation(const std::string& choice, const std::string& platformChoices);
 
 // Makes the service the one the update cycle finds (null removes it).
 inline void RegisterInputSimulation(std::shared_ptr<IFMXInputSimulationService> service,

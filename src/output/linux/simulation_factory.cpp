@@ -5,18 +5,9 @@
 
 #include "output/linux/uinput_input_simulation.h"
 #include "output/linux/xtest_input_simulation.h"
-#include "output/log_input_simulation.h"
 
 namespace kestrova {
 namespace {
-
-TInputSimulationSetup MakeLog(const std::string& path) {
-  TInputSimulationSetup setup;
-  setup.Log = std::make_shared<TOutputLog>(path);
-  setup.Service = std::make_shared<TLogInputSimulation>(setup.Log);
-  setup.Backend = "log";
-  return setup;
-}
 
 TInputSimulationSetup MakeUinput() {
   TInputSimulationSetup setup;
@@ -32,29 +23,21 @@ TInputSimulationSetup MakeXTest() {
   return setup;
 }
 
+// A backend asked for by name: its failure is the user's error, with the reason.
+TInputSimulationSetup MakeNamed(TInputSimulationSetup (*make)(), const std::string& name) {
+  try {
+    return make();
+  } catch (const std::exception& e) {
+    throw std::runtime_error("The " + name + " output backend is not usable: " + e.what());
+  }
+}
+
 }  // namespace
 
 TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostream& warnings) {
-  if (choice == "log") return MakeLog("");
-  if (choice.rfind("log:", 0) == 0) {
-    std::string path = choice.substr(4);
-    if (path.empty()) throw std::runtime_error("The output backend \"log:\" needs a file name (or - for standard output)");
-    return MakeLog(path);
-  }
-  if (choice == "uinput") {
-    try {
-      return MakeUinput();
-    } catch (const std::exception& e) {
-      throw std::runtime_error(std::string("The uinput output backend is not usable: ") + e.what());
-    }
-  }
-  if (choice == "xtest") {
-    try {
-      return MakeXTest();
-    } catch (const std::exception& e) {
-      throw std::runtime_error(std::string("The xtest output backend is not usable: ") + e.what());
-    }
-  }
+  if (auto log = ChooseLogInputSimulation(choice)) return std::move(*log);
+  if (choice == "uinput") return MakeNamed(MakeUinput, choice);
+  if (choice == "xtest") return MakeNamed(MakeXTest, choice);
   if (choice == "auto") {
     std::string uinputWhy, xWhy;
     try {
@@ -69,9 +52,9 @@ TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostr
     }
     warnings << "kestrova: warning: no keyboard and mouse output (" << uinputWhy << "; " << xWhy
              << "); writing the input events to standard output instead" << std::endl;
-    return MakeLog("");
+    return MakeLogInputSimulation("");
   }
-  throw std::runtime_error("Unknown output backend \"" + choice + "\" (expected auto, uinput, xtest, log or log:PATH)");
+  throw UnknownInputSimulation(choice, "auto, uinput, xtest");
 }
 
 TInputSimulationSetup CreateInputSimulation(const std::string& choice) { return CreateInputSimulation(choice, std::cerr); }

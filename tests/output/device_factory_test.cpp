@@ -1,0 +1,86 @@
+// The choice every platform shares, with a stand-in for the platform's own backend.
+#include "output/device_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "captured_log.h"
+#include "output/log_vjoy_api.h"
+
+namespace kestrova {
+namespace {
+
+// A vJoy library that only needs to be told apart from the log one.
+class TPlatformVJoy : public TLogVJoyApi {
+ public:
+  TPlatformVJoy() : TLogVJoyApi(nullptr) {}
+};
+
+TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>> Platform(bool usable, std::string unusableError) {
+  return {"driver", [usable]() -> std::unique_ptr<IVJoyApi> {
+            if (!usable) return nullptr;
+            return std::make_unique<TPlatformVJoy>();
+          },
+          std::move(unusableError)};
+}
+
+struct TCase {
+  std::string Kind;
+  bool Usable;
+  bool WithLog;
+  std::string UnusableError;
+  std::string Backend;  // "driver", "log" or "none"; empty: throws UnusableError
+};
+
+TEST(DeviceChoiceTest, KindsAndFallbacks) {
+  const TCase cases[] = {
+      {"auto", true, true, "", "driver"},        {"driver", true, false, "no driver", "driver"},
+      {"auto", false, true, "no driver", "log"}, {"auto", false, false, "no driver", "none"},
+      {"driver", false, true, "", "none"},       {"driver", false, true, "no driver", ""},
+      {"log", true, false, "", "log"},           {"none", true, true, "", "none"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind + (c.Usable ? " usable" : " unusable") + (c.WithLog ? " with log" : ""));
+    TCapturedLog captured;
+    std::string backend = "unset";
+    auto choose = [&] {
+      return ChooseVJoyApi(c.Kind, c.WithLog ? captured.Log : nullptr, &backend, Platform(c.Usable, c.UnusableError));
+    };
+    if (c.Backend.empty()) {
+      try {
+        choose();
+        FAIL() << "no error";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), c.UnusableError);
+      }
+      continue;
+    }
+    auto api = choose();
+    EXPECT_EQ(backend, c.Backend);
+    EXPECT_EQ(api == nullptr, c.Backend == "none");
+    EXPECT_EQ(dynamic_cast<TPlatformVJoy*>(api.get()) != nullptr, c.Backend == "driver");
+  }
+}
+
+TEST(DeviceChoiceTest, TheLogFallbackWritesToTheGivenLog) {
+  TCapturedLog captured;
+  auto api = ChooseVJoyApi("auto", captured.Log, nullptr, Platform(false, ""));
+  ASSERT_TRUE(api);
+  ASSERT_TRUE(api->AcquireVJD(1));
+  api->SetBtn(true, 1, 3);
+  api->Flush();
+  EXPECT_NE(captured.Text().find("\"button\":3"), std::string::npos) << captured.Text();
+}
+
+TEST(DeviceChoiceTest, UnknownKindNamesThePlatformWord) {
+  try {
+    ChooseViGEmApi("uinput", nullptr, nullptr, {"library", [] { return std::shared_ptr<IViGEmApi>(); }, ""});
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Unknown virtual pad backend \"uinput\" (expected auto, library, log or none)");
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
