@@ -4,6 +4,7 @@
 set(KESTROVA_WINDOWS_CORE_SOURCES
   src/output/assignment_code.cpp
   src/output/device_factory.cpp
+  src/output/fixed_vjoy_api.cpp
   src/output/key_names.cpp
   src/output/log_input_simulation.cpp
   src/output/log_vigem_api.cpp

@@ -6,13 +6,8 @@ namespace kestrova {
 
 namespace {
 
-constexpr uint32_t kDevice = 1;
-constexpr int kStatusOwned = 0, kStatusFree = 1, kStatusMissing = 3;
-constexpr uint32_t kFirstUsage = 0x30;
 // Beyond this many pending events a frame goes out without waiting for the end of the update.
 constexpr size_t kMaxPending = 512;
-
-bool Known(uint32_t device) { return device == kDevice; }
 
 // vJoy's axis i (HID usage 0x30 + i) is evdev ABS_X + i: X, Y, Z, Rx, Ry, Rz, throttle, rudder.
 static_assert(ABS_X == 0 && ABS_RUDDER == 7);
@@ -56,20 +51,9 @@ TUinputVJoyApi::TUinputVJoyApi(std::unique_ptr<IEvdevSink> sink) : Sink(std::mov
 
 TUinputVJoyApi::~TUinputVJoyApi() { Flush(); }
 
-int TUinputVJoyApi::GetVJDStatus(uint32_t device) {
-  if (!Known(device)) return kStatusMissing;
-  return Acquired ? kStatusOwned : kStatusFree;
-}
-
-bool TUinputVJoyApi::AcquireVJD(uint32_t device) {
-  if (!Known(device) || Acquired) return false;
-  Acquired = true;
-  return true;
-}
-
 void TUinputVJoyApi::RelinquishVJD(uint32_t device) {
   if (!Known(device)) return;
-  Acquired = false;
+  TFixedVJoyApi::RelinquishVJD(device);
   ResetAll();
   Flush();
 }
@@ -83,25 +67,6 @@ bool TUinputVJoyApi::ResetAll() {
   return true;
 }
 
-int TUinputVJoyApi::GetVJDButtonNumber(uint32_t device) { return Known(device) ? ButtonCount : 0; }
-int TUinputVJoyApi::GetVJDContPovNumber(uint32_t device) { return Known(device) ? HatCount : 0; }
-
-bool TUinputVJoyApi::GetVJDAxisExist(uint32_t device, uint32_t usage) {
-  return Known(device) && usage >= kFirstUsage && usage < kFirstUsage + AxisCount;
-}
-
-bool TUinputVJoyApi::GetVJDAxisMin(uint32_t device, uint32_t usage, int32_t* value) {
-  if (!GetVJDAxisExist(device, usage)) return false;
-  *value = 0;
-  return true;
-}
-
-bool TUinputVJoyApi::GetVJDAxisMax(uint32_t device, uint32_t usage, int32_t* value) {
-  if (!GetVJDAxisExist(device, usage)) return false;
-  *value = AxisMaximum;
-  return true;
-}
-
 bool TUinputVJoyApi::SetBtn(bool pressed, uint32_t device, uint8_t button) {
   if (!Known(device) || button < 1 || button > ButtonCount) return false;
   Change(EV_KEY, ButtonKey(button), pressed ? 1 : 0, Buttons[button - 1]);
@@ -110,7 +75,7 @@ bool TUinputVJoyApi::SetBtn(bool pressed, uint32_t device, uint8_t button) {
 
 bool TUinputVJoyApi::SetAxis(int32_t value, uint32_t device, uint32_t usage) {
   if (!GetVJDAxisExist(device, usage)) return false;
-  const uint32_t axis = usage - kFirstUsage;
+  const uint32_t axis = usage - FirstAxisUsage;
   Change(EV_ABS, static_cast<uint16_t>(ABS_X + axis), value, Axes[axis]);
   return true;
 }

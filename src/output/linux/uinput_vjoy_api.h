@@ -1,23 +1,18 @@
 #pragma once
-// The virtual joystick on Linux: one uinput joystick in the place of vJoy device 1, with 128
-// buttons, the 8 axes (range 0..32767) and 4 hats, answering the feeder-library questions like a
-// vJoy device so configured. Changes are collected and written as one frame per update (Flush).
+// The virtual joystick on Linux: one uinput joystick in the place of vJoy device 1, with the
+// buttons, axes and hats TFixedVJoyApi answers for. Changes are collected and written as one frame per update (Flush).
 
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "output/linux/evdev_sink.h"
-#include "output/vjoy.h"
+#include "output/fixed_vjoy_api.h"
 
 namespace kestrova {
 
-class TUinputVJoyApi : public IVJoyApi {
+class TUinputVJoyApi : public TFixedVJoyApi {
  public:
-  static constexpr int ButtonCount = 128;
-  static constexpr int AxisCount = 8;
-  static constexpr int HatCount = 4;
-  static constexpr int32_t AxisMaximum = 32767;
   static constexpr int32_t AxisCentre = 16384;
 
   // The joystick's evdev description (name, buttons, axes, hats).
@@ -30,17 +25,9 @@ class TUinputVJoyApi : public IVJoyApi {
   explicit TUinputVJoyApi(std::unique_ptr<IEvdevSink> sink);
   ~TUinputVJoyApi() override;
 
-  bool vJoyEnabled() override { return true; }
-  int GetVJDStatus(uint32_t device) override;
-  bool AcquireVJD(uint32_t device) override;
+  // Also puts the joystick back at rest.
   void RelinquishVJD(uint32_t device) override;
   bool ResetAll() override;
-  int GetVJDButtonNumber(uint32_t device) override;
-  int GetVJDDiscPovNumber(uint32_t) override { return 0; }
-  int GetVJDContPovNumber(uint32_t device) override;
-  bool GetVJDAxisExist(uint32_t device, uint32_t usage) override;
-  bool GetVJDAxisMin(uint32_t device, uint32_t usage, int32_t* value) override;
-  bool GetVJDAxisMax(uint32_t device, uint32_t usage, int32_t* value) override;
   bool SetBtn(bool pressed, uint32_t device, uint8_t button) override;
   bool SetAxis(int32_t value, uint32_t device, uint32_t usage) override;
   bool SetDiscPov(int32_t value, uint32_t device, uint8_t hat) override;
@@ -52,7 +39,6 @@ class TUinputVJoyApi : public IVJoyApi {
   void SetHat(uint8_t hat, int32_t x, int32_t y);
 
   std::unique_ptr<IEvdevSink> Sink;
-  bool Acquired = false;
   std::array<int32_t, ButtonCount> Buttons{};
   std::array<int32_t, AxisCount> Axes{};
   std::array<int32_t, HatCount * 2> Hats{};
