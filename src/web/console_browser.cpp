@@ -2,24 +2,18 @@
 
 #include <stdexcept>
 
+#include "intake/ascii_case.h"
+
 namespace kestrova {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
 bool IsConsoleBrowser(std::string_view userAgent) {
-  const std::string agent = Lower(userAgent);
+  const std::string agent = AsciiLower(userAgent);
   for (std::string_view console :
        {"nintendo wiiu", "new nintendo 3ds", "nintendo 3ds", "nintendo wii", "nintendo switch"}) {
     if (Contains(agent, console)) return true;
@@ -28,7 +22,7 @@ bool IsConsoleBrowser(std::string_view userAgent) {
 }
 
 TPcPage ChoosePcPage(std::string_view userAgent) {
-  const std::string agent = Lower(userAgent);
+  const std::string agent = AsciiLower(userAgent);
   if (Contains(agent, "nintendo wiiu")) {
     // The first digit of the browser version: WebSockets came with version 2.
     static constexpr std::string_view kBrowser = "nintendobrowser/";

@@ -15,6 +15,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include "web/form_decoding.h"
+#include "intake/ascii_case.h"
 
 namespace kestrova {
 
@@ -50,9 +51,9 @@ void WriteAll(TWebConnection::TStream& stream, const Buffers& buffers) {
 
 bool IsNoBodyStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
-bool ContainsNoCase(std::string text, std::string_view what) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text.find(what) != std::string::npos;
+// what in lower case.
+bool ContainsNoCase(std::string_view text, std::string_view what) {
+  return AsciiLower(text).find(what) != std::string::npos;
 }
 
 TWebRequest MakeRequest(http::request<http::string_body>& message, const TWebConnection& connection) {

@@ -8,20 +8,13 @@
 #include "web/jpeg_size.h"
 #include "web/json_text.h"
 #include "web/media_path.h"
+#include "intake/ascii_case.h"
 
 namespace kestrova {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool IsListable(const fs::path& folder, const fs::directory_entry& entry) {
   std::error_code ec;
@@ -40,14 +33,14 @@ std::optional<std::vector<std::string>> MediaFilesWithExtension(const std::strin
   std::error_code ec;
   if (mediaFolder.empty() || !fs::is_directory(mediaFolder, ec)) return std::nullopt;
   const fs::path folder(mediaFolder);
-  const std::string wanted = Lower(extension);
+  const std::string wanted = AsciiLower(extension);
   std::vector<std::string> names;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   if (ec) return std::nullopt;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& entry = *it;
-    if (Lower(entry.path().extension().string()) != wanted) continue;
+    if (AsciiLower(entry.path().extension().string()) != wanted) continue;
     if (!IsListable(folder, entry)) continue;
     names.push_back(entry.path().filename().string());
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "intake/ascii_case.h"
+
 namespace kestrova {
 
 std::string_view FileExtension(std::string_view name) {
@@ -39,8 +41,7 @@ TMimeTable::TMimeTable() {
 void TMimeTable::Add(std::string extension, std::string type) { Types[std::move(extension)] = std::move(type); }
 
 std::string TMimeTable::GetFileMIMEType(std::string_view name) const {
-  std::string ext(FileExtension(name));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = AsciiLower(FileExtension(name));
   const auto it = Types.find(ext);
   return it == Types.end() ? "application/octet-stream" : it->second;
 }

@@ -2,19 +2,11 @@
 
 #include <stdexcept>
 
+#include "intake/ascii_case.h"
+
 namespace kestrova {
 
 namespace {
-
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -46,7 +38,7 @@ std::string HeaderParameter(std::string_view value, std::string_view name, bool&
       text = std::string(Trim(value.substr(cursor, end == std::string_view::npos ? std::string_view::npos : end - cursor)));
       pos = end;
     }
-    if (EqualsNoCase(key, name)) {
+    if (EqualsIgnoringCase(key, name)) {
       found = true;
       return text;
     }
@@ -105,7 +97,7 @@ TUpload ParseUpload(std::string_view contentType, std::string_view body) {
       }
       const size_t colon = line.find(':');
       if (colon == std::string_view::npos) continue;
-      if (EqualsNoCase(Trim(line.substr(0, colon)), "content-disposition")) {
+      if (EqualsIgnoringCase(Trim(line.substr(0, colon)), "content-disposition")) {
         const std::string_view value = line.substr(colon + 1);
         bool found = false;
         part.FieldName = HeaderParameter(value, "name", found);

@@ -5,15 +5,10 @@
 #include <fstream>
 
 #include "web/form_decoding.h"
+#include "intake/ascii_case.h"
 
 namespace kestrova {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -44,19 +39,19 @@ THTTPCommand CommandFromMethod(std::string_view method) {
 
 std::string TWebRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : Headers)
-    if (EqualNoCase(key, name)) return value;
+    if (EqualsIgnoringCase(key, name)) return value;
   return {};
 }
 
 bool TWebRequest::HasHeader(std::string_view name) const {
-  return std::any_of(Headers.begin(), Headers.end(), [&](const auto& h) { return EqualNoCase(h.first, name); });
+  return std::any_of(Headers.begin(), Headers.end(), [&](const auto& h) { return EqualsIgnoringCase(h.first, name); });
 }
 
 std::vector<TByteRange> TWebRequest::Ranges() const {
   std::vector<TByteRange> ranges;
   const std::string header = Header("Range");
   std::string_view text = Trim(header);
-  if (text.size() < 6 || !EqualNoCase(text.substr(0, 6), "bytes=")) return ranges;
+  if (text.size() < 6 || !EqualsIgnoringCase(text.substr(0, 6), "bytes=")) return ranges;
   text.remove_prefix(6);
   while (!text.empty()) {
     const size_t comma = std::min(text.find(','), text.size());
@@ -74,8 +69,7 @@ std::vector<TByteRange> TWebRequest::Ranges() const {
 
 std::vector<std::string> TWebRequest::Params() const {
   // The body counts only when it is declared as a form.
-  std::string type = ContentType;
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string type = AsciiLower(ContentType);
   std::vector<std::string> params;
   if (type.find("application/x-www-form-urlencoded") != std::string::npos) params = DecodeFormParams(Body);
   for (auto& p : DecodeFormParams(Query)) params.push_back(std::move(p));

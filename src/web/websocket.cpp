@@ -9,6 +9,7 @@
 
 #include "intake/request_meter.h"
 #include "intake/utf8.h"
+#include "intake/ascii_case.h"
 
 namespace kestrova {
 
@@ -25,10 +26,7 @@ std::string WebSocketAcceptKey(std::string_view key) {
 std::optional<std::string> FindWebSocketKey(const TWebRequest& request) {
   static constexpr std::string_view kPrefix = "sec-websocket-key:";
   for (const auto& line : request.RawHeaders) {
-    if (line.size() < kPrefix.size()) continue;
-    const bool match = std::equal(kPrefix.begin(), kPrefix.end(), line.begin(),
-                                  [](char p, char c) { return p == std::tolower(static_cast<unsigned char>(c)); });
-    if (!match) continue;
+    if (!EqualsIgnoringCase(std::string_view(line).substr(0, kPrefix.size()), kPrefix)) continue;
     std::string_view key(line);
     key.remove_prefix(kPrefix.size());
     while (!key.empty() && std::isspace(static_cast<unsigned char>(key.front()))) key.remove_prefix(1);
