@@ -144,12 +144,18 @@ class TXMLExtensionsType : public TXMLElementList<TXMLExtensionType> {
   explicit TXMLExtensionsType(pugi::xml_node extensions) : TXMLElementList(extensions, "Extension") {}
 };
 
-class TXMLWiiRemoteType : public TXMLElement {
+// A controller that can be plugged in more than once: "order" is its slot.
+class TXMLOrderedControllerType : public TXMLElement {
  public:
   using TXMLElement::TXMLElement;
   int32_t Order() const { return ReadInteger("order"); }
   void SetOrder(int32_t value) const { SetText("order", FormatSettingsInteger(value)); }
   TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
+};
+
+class TXMLWiiRemoteType : public TXMLOrderedControllerType {
+ public:
+  using TXMLOrderedControllerType::TXMLOrderedControllerType;
   TXMLExtensionsType Extensions() const { return TXMLExtensionsType(ChildElement("Extensions")); }
 };
 
@@ -158,12 +164,9 @@ class TXMLWiiRemotesType : public TXMLElementList<TXMLWiiRemoteType> {
   explicit TXMLWiiRemotesType(pugi::xml_node remotes) : TXMLElementList(remotes, "WiiRemote") {}
 };
 
-class TXMLGCControllerType : public TXMLElement {
+class TXMLGCControllerType : public TXMLOrderedControllerType {
  public:
-  using TXMLElement::TXMLElement;
-  int32_t Order() const { return ReadInteger("order"); }
-  void SetOrder(int32_t value) const { SetText("order", FormatSettingsInteger(value)); }
-  TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
+  using TXMLOrderedControllerType::TXMLOrderedControllerType;
 };
 
 class TXMLGCControllersType : public TXMLElementList<TXMLGCControllerType> {
@@ -172,12 +175,9 @@ class TXMLGCControllersType : public TXMLElementList<TXMLGCControllerType> {
       : TXMLElementList(controllers, "GCController") {}
 };
 
-class TXMLWiiUProControllerType : public TXMLElement {
+class TXMLWiiUProControllerType : public TXMLOrderedControllerType {
  public:
-  using TXMLElement::TXMLElement;
-  int32_t Order() const { return ReadInteger("order"); }
-  void SetOrder(int32_t value) const { SetText("order", FormatSettingsInteger(value)); }
-  TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
+  using TXMLOrderedControllerType::TXMLOrderedControllerType;
 };
 
 class TXMLWiiUProControllersType : public TXMLElementList<TXMLWiiUProControllerType> {
