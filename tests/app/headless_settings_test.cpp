@@ -3,12 +3,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,15 +18,18 @@
 
 #include <gtest/gtest.h>
 
+#include "program_process.h"
 #include "settings/settings_document.h"
-
-extern char** environ;
 
 namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::ReadFile;
+using testing::SendDatagram;
+using testing::TProgram;
+using testing::WaitForText;
 
 class TFolder {
  public:
@@ -45,123 +45,7 @@ class TFolder {
   fs::path Path;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// The program with standard output and standard error on pipes.
-class TProgram {
- public:
-  explicit TProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), KESTROVA_BINARY);
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) throw std::runtime_error("spawn");
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    OutFd = out[0];
-    ErrFd = err[0];
-  }
-  ~TProgram() {
-    if (!Exited) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
-    }
-    close(OutFd);
-    close(ErrFd);
-  }
-
-  // Next line of standard output; empty after the time-out or at its end.
-  std::string ReadLine() { return ReadLineFrom(OutFd, Out); }
-
-  // Exit status once the program ended by itself (bounded wait), -1 if it did not. Standard
-  // error is collected meanwhile so a chatty program cannot block on a full pipe.
-  int Wait() {
-    for (int i = 0; i < 1000; ++i) {
-      CollectErrors();
-      int status = 0;
-      if (waitpid(Pid, &status, WNOHANG) == Pid) {
-        Exited = true;
-        CollectErrors();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
-  }
-  std::string Errors() {
-    CollectErrors();
-    return Err;
-  }
-
-  pid_t Pid = -1;
-
- private:
-  static std::string ReadLineFrom(int fd, std::string& buffer) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (buffer.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return {};
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
-      char chunk[1024];
-      const ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n <= 0) return {};
-      buffer.append(chunk, static_cast<size_t>(n));
-    }
-    const size_t nl = buffer.find('\n');
-    std::string line = buffer.substr(0, nl);
-    buffer.erase(0, nl + 1);
-    return line;
-  }
-  void CollectErrors() {
-    for (;;) {
-      pollfd p{ErrFd, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) return;
-      char chunk[4096];
-      const ssize_t n = read(ErrFd, chunk, sizeof chunk);
-      if (n <= 0) return;
-      Err.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
-  int OutFd = -1, ErrFd = -1;
-  bool Exited = false;
-  std::string Out, Err;
-};
-
-void SendDatagram(uint16_t port, const std::string& text) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  close(fd);
-}
-
-bool WaitForText(const std::string& path, const std::string& text) {
-  for (int i = 0; i < 500; ++i) {
-    if (ReadFile(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 std::string Settings(const std::string& os, const std::string& body) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting os=\"" + os + "\">\n" + body + "</Setting>\n";
