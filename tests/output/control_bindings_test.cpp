@@ -5,22 +5,11 @@
 #include <map>
 #include <string>
 
+#include "caption_view.h"
 #include "intake/update_view.h"
 
 namespace kestrova {
 namespace {
-
-class TCaptionView : public IUpdateView {
- public:
-  void ShowRequestMeanTime(const std::string&) override {}
-  void LightLamp() override {}
-  void ShowTouchMark(float, float) override {}
-  void HideTouchMark() override {}
-  void SetHeld(const TGameControl*, bool) override {}
-  void SetCaption(const TGameControl* control, const std::string& caption) override { Captions[control] = caption; }
-  void SetCubeAngles(float, float, float) override {}
-  std::map<const TGameControl*, std::string> Captions;
-};
 
 TEST(ControlBindings, BindCreatesAReleasedBindingWithItsCaption) {
   TCaptionView view;

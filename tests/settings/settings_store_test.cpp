@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../output/caption_view.h"
 #include "intake/update_view.h"
 #include "output/startup_bindings.h"
 #include "settings/settings_store.h"
@@ -16,18 +17,6 @@
 
 namespace kestrova {
 namespace {
-
-class TCaptionView : public IUpdateView {
- public:
-  void ShowRequestMeanTime(const std::string&) override {}
-  void LightLamp() override {}
-  void ShowTouchMark(float, float) override {}
-  void HideTouchMark() override {}
-  void SetHeld(const TGameControl*, bool) override {}
-  void SetCaption(const TGameControl* control, const std::string& caption) override { Captions[control] = caption; }
-  void SetCubeAngles(float, float, float) override {}
-  std::map<const TGameControl*, std::string> Captions;
-};
 
 struct TRegionState {
   std::string Name;
