@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "intake/update_cycle.h"
+#include "output/fixed_vjoy_api.h"
 #include "output/linux/xtest_input_simulation.h"
 #include "output/log_input_simulation.h"
 #include "output/log_vigem_api.h"
@@ -34,20 +35,10 @@ class TCountingService : public TQueuedInputSimulation {
   }
 };
 
-class TCountingVJoyApi : public IVJoyApi {
+class TCountingVJoyApi : public TFixedVJoyApi {
  public:
   uint64_t Calls = 0;
-  bool vJoyEnabled() override { return true; }
-  int GetVJDStatus(uint32_t) override { return 1; }
-  bool AcquireVJD(uint32_t) override { return true; }
-  void RelinquishVJD(uint32_t) override {}
   bool ResetAll() override { return true; }
-  int GetVJDButtonNumber(uint32_t) override { return 128; }
-  int GetVJDDiscPovNumber(uint32_t) override { return 0; }
-  int GetVJDContPovNumber(uint32_t) override { return 4; }
-  bool GetVJDAxisExist(uint32_t, uint32_t) override { return true; }
-  bool GetVJDAxisMin(uint32_t, uint32_t, int32_t* v) override { return *v = 0, true; }
-  bool GetVJDAxisMax(uint32_t, uint32_t, int32_t* v) override { return *v = 32767, true; }
   bool SetBtn(bool, uint32_t, uint8_t) override { return ++Calls, true; }
   bool SetAxis(int32_t, uint32_t, uint32_t) override { return ++Calls, true; }
   bool SetDiscPov(int32_t, uint32_t, uint8_t) override { return ++Calls, true; }

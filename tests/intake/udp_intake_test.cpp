@@ -15,9 +15,12 @@
 
 #include "intake/http_parser.h"
 #include "intake/request_meter.h"
+#include "take_texts.h"
 
 namespace kestrova {
 namespace {
+
+using testing::TakeTexts;
 
 void SendDatagram(uint16_t port, const std::string& payload) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -29,16 +32,6 @@ void SendDatagram(uint16_t port, const std::string& payload) {
   ASSERT_EQ(::sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr),
             static_cast<ssize_t>(payload.size()));
   ::close(fd);
-}
-
-std::vector<std::string> TakeTexts(TCircularBuffer& queue, size_t count, int timeoutMs = 3000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (queue.Size() < count && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::vector<std::string> texts;
-  std::string text;
-  while (queue.Pop(text)) texts.push_back(text);
-  return texts;
 }
 
 TEST(UdpIntakeTest, EachDatagramIsOneTextWithIllFormedBytesReplaced) {
