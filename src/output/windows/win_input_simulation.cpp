@@ -1,6 +1,6 @@
 #include "output/windows/win_input_simulation.h"
 
-#include <cmath>
+#include "output/queued_input_simulation.h"
 
 namespace kestrova {
 
@@ -25,13 +25,6 @@ INPUT MouseRecord(DWORD flags, DWORD data) {
   return record;
 }
 
-// Toward zero, kept inside the 32-bit range.
-LONG Truncate(float value) {
-  if (!(value > -2147483648.0f)) return value != value ? 0 : LONG(-2147483647 - 1);
-  if (value >= 2147483648.0f) return 2147483647;
-  return static_cast<LONG>(std::trunc(value));
-}
-
 }  // namespace
 
 void TWinInputSimulation::Key(uint32_t code, DWORD flags) {
@@ -39,8 +32,8 @@ void TWinInputSimulation::Key(uint32_t code, DWORD flags) {
   INPUT record{};
   record.type = INPUT_KEYBOARD;
   record.ki.wVk = 0;
-  record.ki.wScan = static_cast<WORD>(code >> 16);
-  record.ki.dwFlags = flags | (code > 0x00FFFFFF ? KEYEVENTF_EXTENDEDKEY : 0);
+  record.ki.wScan = static_cast<WORD>(code >> 16);  // bits 16-31, the extended bit included
+  record.ki.dwFlags = flags | (IsExtendedCode(code) ? KEYEVENTF_EXTENDEDKEY : 0);
   Queue.push_back(record);
 }
 
@@ -67,8 +60,8 @@ void TWinInputSimulation::MouseWheel(uint8_t direction, int32_t amount) {
 
 void TWinInputSimulation::MouseMove(float x, float y, bool absolute) {
   INPUT record = MouseRecord(absolute ? (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE) : MOUSEEVENTF_MOVE, 0);
-  record.mi.dx = Truncate(x);
-  record.mi.dy = Truncate(y);
+  record.mi.dx = TruncateCoordinate(x);
+  record.mi.dy = TruncateCoordinate(y);
   Queue.push_back(record);
 }
 
