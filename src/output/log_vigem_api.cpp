@@ -1,6 +1,5 @@
 #include "output/log_vigem_api.h"
 
-#include <charconv>
 #include <string_view>
 
 namespace kestrova {
@@ -12,9 +11,7 @@ int S16(const uint8_t* at) { return int(int16_t(uint16_t(at[0] | (at[1] << 8))))
 // Appends "name":number; these lines are written on every update.
 void Field(std::string& out, std::string_view name, int number) {
   out.append(",\"").append(name).append("\":");
-  char digits[16];
-  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out.append(digits, end);
+  AppendLogNumber(out, number);
 }
 }  // namespace
 

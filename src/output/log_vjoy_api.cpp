@@ -1,6 +1,5 @@
 #include "output/log_vjoy_api.h"
 
-#include <charconv>
 #include <string_view>
 
 namespace kestrova {
@@ -8,11 +7,7 @@ namespace kestrova {
 namespace {
 // Appends to a line without a format parser: these lines are written on every update.
 void Put(std::string& out, std::string_view text) { out.append(text); }
-void Put(std::string& out, int64_t number) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out.append(digits, end);
-}
+void Put(std::string& out, int64_t number) { AppendLogNumber(out, number); }
 }  // namespace
 
 bool TLogVJoyApi::SetBtn(bool pressed, uint32_t, uint8_t button) {

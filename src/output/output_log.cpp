@@ -1,6 +1,7 @@
 #include "output/output_log.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,6 +28,12 @@ void TOutputLog::WriteLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), Stream);
   std::fputc('\n', Stream);
   std::fflush(Stream);
+}
+
+void AppendLogNumber(std::string& line, int64_t number) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  line.append(digits, end);
 }
 
 }  // namespace kestrova

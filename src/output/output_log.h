@@ -2,6 +2,7 @@
 // The JSON-lines output log: every output event as one line, line-buffered, to a file or to
 // standard output. The dry run for users and the way tests watch the whole program.
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -27,5 +28,9 @@ class TOutputLog {
   std::FILE* Stream = nullptr;
   bool Owned = false;
 };
+
+// Appends the decimal digits of number to a line being built, without a format parser: the
+// device lines are built on every update.
+void AppendLogNumber(std::string& line, int64_t number);
 
 }  // namespace kestrova
