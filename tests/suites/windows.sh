@@ -28,7 +28,9 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 log="$BUILD/windows-ctest.log"
 status=0
-ctest --test-dir "$BUILD" --output-on-failure --timeout 120 >"$log" 2>&1 || status=$?
+# Wine now and then fails to start a test process at all (no output, 0 s); such a test is run once
+# more. A test that fails on its own merits fails both times.
+ctest --test-dir "$BUILD" --output-on-failure --timeout 120 --repeat until-pass:2 >"$log" 2>&1 || status=$?
 grep -E "tests passed|tests failed|^[[:space:]]+[0-9]+ - |\(Failed\)|\(Timeout\)" "$log" || true
 summary=$(grep -Eo "[0-9]+ tests failed out of [0-9]+" "$log" | tail -1 || true)
 if [ -z "$summary" ]; then
