@@ -259,6 +259,13 @@ describe('input pages', () => {
     await page.waitForFunction(() => JSON.parse(window.__sent[window.__sent.length - 1].data).wiiUGamePad.tpTouch === 1);
     const tapped = JSON.parse(await last()).wiiUGamePad;
     assert.deepEqual([tapped.tpX, tapped.tpY], [0, 0]);
+    // Lift the finger first, so waiting for the next touch below cannot see this tap's frames.
+    await page.evaluate(() => {
+      const canvas = document.querySelector('canvas');
+      const touch = new Touch({ identifier: 1, target: canvas, pageX: 100, pageY: 100 });
+      canvas.dispatchEvent(new TouchEvent('touchend', { changedTouches: [touch], bubbles: true, cancelable: true }));
+    });
+    await page.waitForFunction(() => JSON.parse(window.__sent[window.__sent.length - 1].data).wiiUGamePad.tpTouch === 0);
 
     // Touch at the canvas' lower right corner: the GamePad's 854 x 480.
     await page.evaluate(() => {
