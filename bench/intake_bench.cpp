@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,10 +68,16 @@ void BM_HandOverLatency(benchmark::State& state) {
     std::vector<double> samples;
     samples.reserve(Messages);
     std::atomic<int> updates{0};
+    std::mutex doneLock;
+    std::condition_variable done;
     Clock::time_point pushedAt;
     THTTPParser parser(false, [&] {
       samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - pushedAt).count());
-      updates.fetch_add(1, std::memory_order_release);
+      {
+        std::lock_guard<std::mutex> guard(doneLock);
+        updates.fetch_add(1, std::memory_order_release);
+      }
+      done.notify_one();
     }, &dispatcher, queue);
     std::thread pusher([&] {
       for (int i = 0; i < Messages; ++i) {
@@ -77,7 +85,9 @@ void BM_HandOverLatency(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         pushedAt = Clock::now();
         queue.Push(FullGamePadMessage);
-        while (updates.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+        // Block like a receiver does between messages, instead of spinning on one of the two cores.
+        std::unique_lock<std::mutex> guard(doneLock);
+        done.wait(guard, [&] { return updates.load(std::memory_order_acquire) > i; });
       }
     });
     while (updates.load(std::memory_order_acquire) < Messages) dispatcher.ServePending(std::chrono::milliseconds(5));
