@@ -9,13 +9,7 @@
 namespace kestrova {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view Trim(std::string_view text) { return TrimAscii(text, " \t\r\n"); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -8,11 +8,8 @@ namespace kestrova {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
+// Header lines may still carry their CR at the end.
+std::string_view Trim(std::string_view text) { return TrimAscii(text, " \t", " \t\r"); }
 
 // Finds the parameter name (case-insensitive) in a header value of the form
 // "token; a=b; c="d"". found tells a missing parameter from an empty one.

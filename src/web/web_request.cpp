@@ -10,11 +10,7 @@
 namespace kestrova {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return TrimAscii(s, " \t"); }
 
 std::optional<uint64_t> ReadNumber(std::string_view s) {
   uint64_t value = 0;

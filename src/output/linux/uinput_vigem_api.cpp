@@ -42,6 +42,8 @@ constexpr TBit kDS4Buttons[] = {
 int16_t S16(const uint8_t* at) { return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8))); }
 uint16_t U16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
+// The report's -32768 is outside the pad's declared range.
+int32_t StickX(int16_t x) { return x == -32768 ? -32767 : x; }
 // Report Y is positive up, evdev Y positive down.
 int32_t InvertY(int16_t y) { return std::clamp(-static_cast<int32_t>(y), -32767, 32767); }
 
@@ -155,9 +157,9 @@ uint32_t TUinputViGEmApi::vigem_target_x360_update(void*, void* target, const ui
   auto& next = pad->Next;
   size_t i = 0;
   for (const TBit& button : kXboxButtons) next[i++] = (buttons & button.Mask) ? 1 : 0;
-  next[i++] = S16(&r[4]) == -32768 ? -32767 : S16(&r[4]);
+  next[i++] = StickX(S16(&r[4]));
   next[i++] = InvertY(S16(&r[6]));
-  next[i++] = S16(&r[8]) == -32768 ? -32767 : S16(&r[8]);
+  next[i++] = StickX(S16(&r[8]));
   next[i++] = InvertY(S16(&r[10]));
   next[i++] = r[2];
   next[i++] = r[3];
