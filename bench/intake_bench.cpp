@@ -68,26 +68,19 @@ void BM_HandOverLatency(benchmark::State& state) {
     std::vector<double> samples;
     samples.reserve(Messages);
     std::atomic<int> updates{0};
-    std::mutex doneLock;
-    std::condition_variable done;
     Clock::time_point pushedAt;
     THTTPParser parser(false, [&] {
       samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - pushedAt).count());
-      {
-        std::lock_guard<std::mutex> guard(doneLock);
-        updates.fetch_add(1, std::memory_order_release);
-      }
-      done.notify_one();
+      updates.fetch_add(1, std::memory_order_release);
     }, &dispatcher, queue);
     std::thread pusher([&] {
       for (int i = 0; i < Messages; ++i) {
-        // Let the parser and the main thread go back to waiting, so the queue is idle.
+        // A receiver is woken by the network, not by the update: wait on the clock until the
+        // update has run and the parser and main thread have gone back to waiting.
+        while (updates.load(std::memory_order_acquire) < i) std::this_thread::sleep_for(std::chrono::microseconds(50));
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         pushedAt = Clock::now();
         queue.Push(FullGamePadMessage);
-        // Block like a receiver does between messages, instead of spinning on one of the two cores.
-        std::unique_lock<std::mutex> guard(doneLock);
-        done.wait(guard, [&] { return updates.load(std::memory_order_acquire) > i; });
       }
     });
     while (updates.load(std::memory_order_acquire) < Messages) dispatcher.ServePending(std::chrono::milliseconds(5));
