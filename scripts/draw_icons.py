@@ -4,7 +4,8 @@ library only: a rounded teal tile with a white "K" and an orange button dot. The
 committed; run this again only to change the pictures."""
 import os
 import struct
-import zlib
+
+from png_image import png
 
 TEAL = (31, 111, 120)
 WHITE = (255, 255, 255)
@@ -61,17 +62,6 @@ def render(size, ss=4):
                             round(acc[3] / n)))
         rows.append(row)
     return rows
-
-
-def png(rows):
-    size = len(rows)
-    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def ico_bmp(rows):

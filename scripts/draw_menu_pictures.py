@@ -4,8 +4,8 @@ the controller families on a transparent ground, 48 x 48, with the standard libr
 output is committed; run this again only to change the pictures."""
 import math
 import os
-import struct
-import zlib
+
+from png_image import png
 
 SIZE = 48
 WHITE = (255, 255, 255)
@@ -104,17 +104,6 @@ def render(shape, size=SIZE, ss=4):
             row.append(WHITE + (round(255 * hits / (ss * ss)),))
         rows.append(row)
     return rows
-
-
-def png(rows):
-    size = len(rows)
-    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():
