@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "system/local_addresses.h"
+
 namespace kestrova {
 
 enum class TClientType { InternetBrowser, Homebrew };
@@ -18,8 +20,5 @@ std::string FormatClientAddress(TClientType client, const std::string& address, 
 // first address.
 std::vector<std::string> ClientAddressList(TClientType client, const std::vector<std::string>& addresses,
                                            uint16_t port);
-
-// The machine's interface addresses in the order the system reports them.
-std::vector<std::string> LocalAddresses();
 
 }  // namespace kestrova

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "system/utf8_path.h"
+
 namespace kestrova {
 namespace {
 
@@ -51,7 +53,7 @@ const std::vector<TOptionSpec>& OptionTable() {
       {"--media", "DIR", "folder of the videos and images offered to the console",
        [](THeadlessOptions& o, const std::string& v) {
          std::error_code ec;
-         if (!std::filesystem::is_directory(v, ec)) throw TOptionError("--media: '" + v + "' is not a folder");
+         if (!std::filesystem::is_directory(PathFromUtf8(v), ec)) throw TOptionError("--media: '" + v + "' is not a folder");
          o.MediaFolder = v;
        }},
       {"--dead-zone", "PERCENT", "stick dead zone in percent (default 10)",

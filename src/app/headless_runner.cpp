@@ -1,8 +1,5 @@
 #include "app/headless_runner.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <atomic>
 #include <memory>
 #include <ostream>
@@ -13,26 +10,9 @@
 #include "intake/main_thread.h"
 #include "intake/update_view.h"
 #include "output/startup_bindings.h"
+#include "system/stop_signal.h"
 
 namespace kestrova {
-namespace {
-
-sigset_t StopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
-}
-
-}  // namespace
-
-void BlockStopSignals() {
-  const sigset_t set = StopSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-}
-
 int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream& err) {
   TMainThreadDispatcher dispatcher;
   dispatcher.BindToCurrentThread();
@@ -88,9 +68,7 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
 
   std::atomic<bool> quit{false};
   std::thread signals([&] {
-    const sigset_t set = StopSignals();
-    int signal = 0;
-    sigwait(&set, &signal);
+    WaitForStopSignal();
     quit = true;
     dispatcher.Interrupt();
   });

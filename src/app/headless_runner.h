@@ -9,14 +9,10 @@
 namespace kestrova {
 
 // Starts the server of the chosen client type, prints the caption and the address list on out,
-// and runs until SIGINT or SIGTERM. Those two signals must be blocked in every thread before
-// this is called (BlockStopSignals). Returns the exit status: 0 after a clean stop, 1 when the
+// and runs until a stop is requested (Ctrl+C; PrepareStopSignals must have run before any thread
+// was created). Returns the exit status: 0 after a clean stop, 1 when the
 // output or the server could not be started, 2 when --settings could not be loaded.
 int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream& err);
-
-// Blocks SIGINT and SIGTERM in the calling thread and every thread it creates later, so that
-// RunHeadless can wait for them; ignores SIGPIPE.
-void BlockStopSignals();
 
 inline constexpr const char* ServerStartFailedMessage =
     "Server could not be started! Try changing the port number and click on Start again. Your firewall may "

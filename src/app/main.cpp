@@ -8,15 +8,18 @@
 #include "app/headless_options.h"
 #include "app/headless_runner.h"
 #include "app/headless_settings.h"
+#include "system/command_line.h"
+#include "system/stop_signal.h"
 #ifdef KESTROVA_WITH_UI
 #include "ui/window_main.h"
 #endif
 
 int main(int argc, char** argv) {
   using namespace kestrova;
+  UseUtf8Console();
   THeadlessOptions options;
   try {
-    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseOptions(CommandLineArguments(argc, argv));
   } catch (const TOptionError& e) {
     std::cerr << "kestrova: " << e.what() << std::endl;
     return 2;
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
     std::cerr << "kestrova: this build has no window; running headless" << std::endl;
 #endif
   }
-  BlockStopSignals();
+  PrepareStopSignals();
   try {
     return RunHeadless(options, std::cout, std::cerr);
   } catch (const std::exception& e) {

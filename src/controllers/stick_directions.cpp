@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace kestrova {
@@ -38,7 +39,7 @@ void EvaluateStickDirections(float x, float y, float deadZone, TGameControl* neg
   if (deadZone > magnitude) return;
 
   // Measured from +Y towards +X: 0 is up, 90 right, 180 down, 270 left.
-  float angle = std::atan2(xc, yc) * (180.0f / static_cast<float>(M_PI));
+  float angle = std::atan2(xc, yc) * (180.0f / std::numbers::pi_v<float>);
   if (angle < 0) angle += 360.0f;
 
   if (Offset(angle, 210.0f) < SectorWidth)

@@ -1,11 +1,10 @@
 #include "intake/http_parser.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <exception>
 
 #include "intake/error_report.h"
+#include "system/thread_name.h"
 
 namespace kestrova {
 
@@ -52,7 +51,7 @@ void THTTPParser::RunUpdate() {
 }
 
 void THTTPParser::Execute() {
-  pthread_setname_np(pthread_self(), "THTTPParser");
+  SetCurrentThreadName("THTTPParser");
   std::string text;
   while (!Terminated.load()) {
     if (!Queue.Pop(text)) {

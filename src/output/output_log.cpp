@@ -5,6 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "system/file_access.h"
+#include "system/utf8_path.h"
+
 namespace kestrova {
 
 TOutputLog::TOutputLog(const std::string& path) {
@@ -12,7 +15,7 @@ TOutputLog::TOutputLog(const std::string& path) {
     Stream = stdout;
     return;
   }
-  Stream = std::fopen(path.c_str(), "a");
+  Stream = OpenFile(PathFromUtf8(path), "a");
   if (!Stream) throw std::runtime_error("Cannot open the output log " + path + ": " + std::strerror(errno));
   Owned = true;
 }

@@ -8,14 +8,12 @@
 #include <sstream>
 #include <system_error>
 
+#include "system/utf8_path.h"
+
 namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Names are UTF-8 everywhere in the program; the path type must be told so (on Windows a plain
-// char string would be taken as the ANSI code page).
-fs::path PathFromUtf8(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 

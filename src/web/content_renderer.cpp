@@ -14,7 +14,7 @@ void TResourceRenderer::Render(TWebContext&, TWebRequest&, TWebResponse& respons
   } catch (const std::exception&) {
     // Without a build time the answer simply carries no Last-Modified.
   }
-  const auto bytes = FindResource(ResourceName);
+  const auto bytes = BuiltInResource(ResourceName);
   if (!bytes) throw std::runtime_error("Resource " + ResourceName + " not found");
   response.SetBytes(*bytes);
 }

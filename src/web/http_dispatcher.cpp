@@ -32,12 +32,13 @@ THTTPDispatch::THTTPDispatch(std::unique_ptr<TContentRenderer> renderer, std::st
 THTTPDispatch::~THTTPDispatch() = default;
 
 bool THTTPDispatch::Matches(const std::string& path, std::vector<std::string>* matches) const {
-  // One match block per thread, large enough for every route pattern, reused for each request.
+  // One match block per call, large enough for every route pattern: a thread_local one would be
+  // freed after the C runtime's thread data on Windows.
   struct TMatchData {
     pcre2_match_data* Data = pcre2_match_data_create(16, nullptr);
     ~TMatchData() { pcre2_match_data_free(Data); }
   };
-  thread_local TMatchData block;
+  TMatchData block;
   if (!block.Data) throw std::bad_alloc();
   const int rc = pcre2_match(Compiled->Code, reinterpret_cast<PCRE2_SPTR>(path.data()), path.size(), 0, 0,
                              block.Data, nullptr);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "system/file_access.h"
+
 namespace kestrova {
 
 namespace {
@@ -37,7 +39,7 @@ std::optional<TImageSize> HeaderSize(tjhandle handle, std::vector<unsigned char>
 }  // namespace
 
 std::optional<TImageSize> ReadJpegSize(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"), std::fclose);
   if (!file) return std::nullopt;
   std::vector<unsigned char> bytes(kHeadBytes);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
@@ -46,7 +48,8 @@ std::optional<TImageSize> ReadJpegSize(const std::filesystem::path& path) {
   // Not starting with a start-of-image marker: no JPEG, whatever its name says.
   if (bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
 
-  thread_local TDecompressor decompressor;
+  // Per call: a thread_local one would outlive the C runtime's thread data on Windows.
+  TDecompressor decompressor;
   if (!decompressor.Handle) return std::nullopt;
   if (auto size = HeaderSize(decompressor.Handle, bytes)) return size;
   if (got < kHeadBytes) return std::nullopt;

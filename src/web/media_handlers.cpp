@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "web/media_listing.h"
+#include "system/file_access.h"
 #include "web/media_path.h"
 #include "web/multipart_upload.h"
 #include "web/unique_file.h"
@@ -122,7 +123,7 @@ void AnswerVideoFile(const std::string& mediaFolder, const TWebRequest& request,
     }
   }
   if (start > size) start = size;
-  if (!response.SetFile(path->string(), start, size - start)) return SendNotFound(response);
+  if (!response.SetFile(*path, start, size - start)) return SendNotFound(response);
   response.ResponseNo = 200;
 }
 
@@ -130,7 +131,7 @@ void AnswerTextTrackFile(const std::string& mediaFolder, const TWebRequest& requ
   const auto path = ExistingMediaFile(mediaFolder, NameAfter(request, 1));
   std::error_code ec;
   const uint64_t size = path ? fs::file_size(*path, ec) : 0;
-  if (!path || ec || !response.SetFile(path->string(), 0, size)) return SendNotFound(response);
+  if (!path || ec || !response.SetFile(*path, 0, size)) return SendNotFound(response);
   response.ResponseNo = 200;
 }
 
@@ -141,12 +142,12 @@ void AnswerImageFile(const std::string& mediaFolder, const TWebRequest& request,
   if (!path || ec) return SendNotFound(response);
   unsigned char head[4] = {0, 0, 0, 0};
   {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path->c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(*path, "rb"), std::fclose);
     if (!file) return SendNotFound(response);
     if (std::fread(head, 1, sizeof head, file.get()) != sizeof head) head[0] = 0;
   }
   if (head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G') response.ContentType = "image/png";
-  if (!response.SetFile(path->string(), 0, size)) return SendNotFound(response);
+  if (!response.SetFile(*path, 0, size)) return SendNotFound(response);
   response.ResponseNo = 200;
 }
 

@@ -9,6 +9,7 @@
 #include "web/json_text.h"
 #include "web/media_path.h"
 #include "intake/ascii_case.h"
+#include "system/utf8_path.h"
 
 namespace kestrova {
 
@@ -18,7 +19,7 @@ namespace {
 
 bool IsListable(const fs::path& folder, const fs::directory_entry& entry) {
   std::error_code ec;
-  const std::string name = entry.path().filename().string();
+  const std::string name = Utf8FromPath(entry.path().filename());
   if (name.empty() || name.front() == '.') return false;
   if (!IsValidUtf8(name)) return false;
   if (!entry.is_regular_file(ec) || ec) return false;
@@ -31,8 +32,8 @@ bool IsListable(const fs::path& folder, const fs::directory_entry& entry) {
 std::optional<std::vector<std::string>> MediaFilesWithExtension(const std::string& mediaFolder,
                                                                 std::string_view extension) {
   std::error_code ec;
-  if (mediaFolder.empty() || !fs::is_directory(mediaFolder, ec)) return std::nullopt;
-  const fs::path folder(mediaFolder);
+  if (mediaFolder.empty() || !fs::is_directory(PathFromUtf8(mediaFolder), ec)) return std::nullopt;
+  const fs::path folder = PathFromUtf8(mediaFolder);
   const std::string wanted = AsciiLower(extension);
   std::vector<std::string> names;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
@@ -40,9 +41,9 @@ std::optional<std::vector<std::string>> MediaFilesWithExtension(const std::strin
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& entry = *it;
-    if (AsciiLower(entry.path().extension().string()) != wanted) continue;
+    if (AsciiLower(Utf8FromPath(entry.path().extension())) != wanted) continue;
     if (!IsListable(folder, entry)) continue;
-    names.push_back(entry.path().filename().string());
+    names.push_back(Utf8FromPath(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -51,15 +52,15 @@ std::optional<std::vector<std::string>> MediaFilesWithExtension(const std::strin
 std::optional<std::vector<TVideoEntry>> ListVideos(const std::string& mediaFolder) {
   auto names = MediaFilesWithExtension(mediaFolder, ".mp4");
   if (!names) return std::nullopt;
-  const fs::path folder(mediaFolder);
+  const fs::path folder = PathFromUtf8(mediaFolder);
   std::vector<TVideoEntry> videos;
   for (const std::string& name : *names) {
     std::error_code ec;
-    const uint64_t size = fs::file_size(folder / name, ec);
+    const uint64_t size = fs::file_size(folder / PathFromUtf8(name), ec);
     if (ec) continue;  // gone since the search
     TVideoEntry video{name, size, {}};
-    const std::string track = fs::path(name).replace_extension(".vtt").string();
-    if (fs::is_regular_file(folder / track, ec) && StaysInsideFolder(folder, folder / track)) {
+    const std::string track = Utf8FromPath(PathFromUtf8(name).replace_extension(".vtt"));
+    if (fs::is_regular_file(folder / PathFromUtf8(track), ec) && StaysInsideFolder(folder, folder / PathFromUtf8(track))) {
       video.TextTrackFilename = track;
     }
     videos.push_back(std::move(video));
@@ -70,13 +71,13 @@ std::optional<std::vector<TVideoEntry>> ListVideos(const std::string& mediaFolde
 std::optional<std::vector<TImageEntry>> ListImages(const std::string& mediaFolder) {
   auto names = MediaFilesWithExtension(mediaFolder, ".jpg");
   if (!names) return std::nullopt;
-  const fs::path folder(mediaFolder);
+  const fs::path folder = PathFromUtf8(mediaFolder);
   std::vector<TImageEntry> images;
   for (const std::string& name : *names) {
     std::error_code ec;
-    const uint64_t size = fs::file_size(folder / name, ec);
+    const uint64_t size = fs::file_size(folder / PathFromUtf8(name), ec);
     if (ec) continue;
-    const auto dimensions = ReadJpegSize(folder / name);
+    const auto dimensions = ReadJpegSize(folder / PathFromUtf8(name));
     if (!dimensions) continue;
     images.push_back(TImageEntry{name, size, dimensions->Width, dimensions->Height});
   }

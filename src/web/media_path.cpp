@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "system/utf8_path.h"
+
 namespace kestrova {
 
 namespace fs = std::filesystem;
@@ -34,7 +36,7 @@ std::optional<fs::path> ResolveMediaPath(const std::string& mediaFolder, std::st
     if (part == "..") return std::nullopt;
     start = end + 1;
   }
-  fs::path path = fs::path(mediaFolder) / fs::path(std::string(name));
+  fs::path path = PathFromUtf8(mediaFolder) / PathFromUtf8(name);
   if (!StaysInsideFolder(mediaFolder, path)) return std::nullopt;
   return path;
 }

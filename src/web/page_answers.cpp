@@ -28,7 +28,7 @@ void AnswerPcPage(const TWebRequest& request, TWebResponse& response) {
 
 void AnswerMediaPage(const char* resourceName, const TWebRequest& request, TWebResponse& response) {
   if (!IsConsoleBrowser(request.UserAgent)) return response.Redirect(kHelpPage);
-  const auto bytes = FindResource(resourceName);
+  const auto bytes = BuiltInResource(resourceName);
   if (!bytes) throw std::runtime_error(std::string("Missing resource ") + resourceName);
   response.SetBytes(*bytes);
 }

@@ -8,14 +8,14 @@ namespace kestrova {
 
 std::span<const TResource> AllResources() { return GeneratedResources(); }
 
-std::optional<std::span<const unsigned char>> FindResource(std::string_view name) {
+std::optional<std::span<const unsigned char>> BuiltInResource(std::string_view name) {
   for (const auto& resource : AllResources())
     if (resource.Name == name) return resource.Bytes;
   return std::nullopt;
 }
 
 std::string LoadResourceText(std::string_view name) {
-  const auto bytes = FindResource(name);
+  const auto bytes = BuiltInResource(name);
   if (!bytes) throw std::runtime_error("Resource " + std::string(name) + " not found");
   return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }

@@ -16,7 +16,7 @@ struct TResource {
 
 // All built-in resources, in the order they were listed for the build.
 std::span<const TResource> AllResources();
-std::optional<std::span<const unsigned char>> FindResource(std::string_view name);
+std::optional<std::span<const unsigned char>> BuiltInResource(std::string_view name);
 // The resource's bytes as text; throws std::runtime_error when there is no such resource.
 std::string LoadResourceText(std::string_view name);
 

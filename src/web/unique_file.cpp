@@ -1,9 +1,10 @@
 #include "web/unique_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <system_error>
+
+#include "system/file_access.h"
+#include "system/utf8_path.h"
 
 namespace kestrova {
 
@@ -19,23 +20,21 @@ constexpr unsigned kLastNumber = 1000000;
 fs::path NumberedFileName(const fs::path& path, unsigned number) {
   fs::path base = path;
   base.replace_extension();
-  return fs::path(base.string() + " (" + std::to_string(number) + ")" + path.extension().string());
+  return PathFromUtf8(Utf8FromPath(base) + " (" + std::to_string(number) + ")" + Utf8FromPath(path.extension()));
 }
 
 TUniqueFile CreateUniqueFile(const fs::path& path) {
   for (unsigned number = 0; number <= kLastNumber; ++number) {
     const fs::path candidate = number == 0 ? path : NumberedFileName(path, number);
-    // "x": exclusive create; it also refuses a name taken by a directory or a symbolic link.
-    std::FILE* stream = std::fopen(candidate.c_str(), "wbx");
-    if (stream) return TUniqueFile{candidate, stream};
-    const int error = errno;
-    if (error == EEXIST) continue;
-    // A directory of that name may also answer EISDIR; try the next number then.
+    TNewFile file = CreateNewFile(candidate);
+    if (file.Result == TNewFile::TResult::Created) return TUniqueFile{candidate, file.Stream};
+    if (file.Result == TNewFile::TResult::NameTaken) continue;
+    // Some systems refuse a name taken by a folder with another error; try the next number then.
     std::error_code ec;
     if (fs::exists(fs::symlink_status(candidate, ec))) continue;
-    throw std::runtime_error("Cannot create the file " + candidate.string() + ": " + std::strerror(error));
+    throw std::runtime_error("Cannot create the file " + Utf8FromPath(candidate) + ": " + file.Error);
   }
-  throw std::runtime_error("No free file name for " + path.string());
+  throw std::runtime_error("No free file name for " + Utf8FromPath(path));
 }
 
 fs::path SaveUniqueFile(const fs::path& path, const void* bytes, size_t size) {
@@ -45,7 +44,7 @@ fs::path SaveUniqueFile(const fs::path& path, const void* bytes, size_t size) {
   if (!written || !closed) {
     std::error_code ec;
     fs::remove(file.Path, ec);
-    throw std::runtime_error("Cannot write the file " + file.Path.string());
+    throw std::runtime_error("Cannot write the file " + Utf8FromPath(file.Path));
   }
   return file.Path;
 }

@@ -1,9 +1,5 @@
 #include "web/web_connection.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
 #include "intake/peer_filter.h"
@@ -42,26 +38,6 @@ void TWebConnection::Note(const boost::system::error_code& ec) {
 
 std::chrono::steady_clock::time_point TWebConnection::LastActivity() const {
   return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(Activity.load()));
-}
-
-void TWebConnection::ReadExact(void* destination, size_t size) {
-  auto* out = static_cast<unsigned char*>(destination);
-  while (size > 0) {
-    if (Buffer.size() == 0) {
-      // Large reads go straight to the destination; small ones read ahead so that a stream of
-      // small frames costs one system call per batch, not several per frame.
-      if (size >= 4096) {
-        asio::read(Stream, asio::buffer(out, size));
-        return;
-      }
-      Buffer.commit(Stream.read_some(Buffer.prepare(8192)));
-    }
-    const size_t n = std::min(size, Buffer.size());
-    std::memcpy(out, Buffer.data().data(), n);
-    Buffer.consume(n);
-    out += n;
-    size -= n;
-  }
 }
 
 void TWebConnection::Write(std::string_view bytes) { asio::write(Stream, asio::buffer(bytes.data(), bytes.size())); }

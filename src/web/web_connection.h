@@ -26,10 +26,7 @@ class TWebConnection {
   TWebConnection(const TWebConnection&) = delete;
   TWebConnection& operator=(const TWebConnection&) = delete;
 
-  // Reads exactly size bytes, bytes already buffered first. Throws boost::system::system_error
-  // when the connection ends or fails first.
-  void ReadExact(void* destination, size_t size);
-  // Writes all bytes; throws like ReadExact.
+  // Writes all bytes; throws boost::system::system_error when the connection ends or fails first.
   void Write(std::string_view bytes);
   // False once the peer closed, a read or write failed, or Shutdown ran.
   bool Connected() const { return !Closed.load(); }

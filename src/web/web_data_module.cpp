@@ -84,7 +84,7 @@ void TWebDataModule::HTTPServerCommandOther(TWebContext& context, TWebRequest& r
 void SendNotFound(TWebResponse& response) {
   response.ContentType = "text/html";
   response.ResponseNo = 404;
-  const auto page = FindResource("DATA_ERROR");
+  const auto page = BuiltInResource("DATA_ERROR");
   if (page) response.SetBytes(*page);
 }
 

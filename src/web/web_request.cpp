@@ -72,7 +72,7 @@ std::vector<std::string> TWebRequest::Params() const {
   return params;
 }
 
-bool TWebResponse::SetFile(const std::string& path, uint64_t offset, uint64_t length) {
+bool TWebResponse::SetFile(const std::filesystem::path& path, uint64_t offset, uint64_t length) {
   auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
   if (!*file) return false;
   SetStream(std::move(file), offset, length);

@@ -2,6 +2,7 @@
 // What a route handler sees of one HTTP request and fills in for its answer.
 
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -82,7 +83,7 @@ struct TWebResponse {
   void SetText(std::string text) { Content = std::move(text); }
   void SetBytes(std::span<const unsigned char> bytes) { Content = bytes; }
   // Opens the file; false (and nothing set) when it cannot be read.
-  bool SetFile(const std::string& path, uint64_t offset, uint64_t length);
+  bool SetFile(const std::filesystem::path& path, uint64_t offset, uint64_t length);
   void SetStream(std::unique_ptr<std::istream> stream, uint64_t offset, uint64_t length);
   void Redirect(std::string url);
   void AddHeader(std::string name, std::string value) { CustomHeaders.emplace_back(std::move(name), std::move(value)); }

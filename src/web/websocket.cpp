@@ -1,26 +1,87 @@
 #include "web/websocket.h"
 
-#include <algorithm>
 #include <cctype>
-#include <vector>
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/detail/hybi13.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
-#include "intake/request_meter.h"
-#include "intake/utf8.h"
 #include "intake/ascii_case.h"
+#include "intake/request_meter.h"
 
 namespace kestrova {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+
+namespace {
+
+// The connection as the WebSocket stream reads it: bytes the request reader read ahead (frames a
+// client sent right behind its handshake) come first.
+struct TUpgradedStream {
+  TWebConnection& Connection;
+
+  using executor_type = TWebConnection::TStream::executor_type;
+  executor_type get_executor() { return Connection.Stream.get_executor(); }
+
+  template <class Buffers>
+  size_t read_some(const Buffers& buffers, boost::system::error_code& ec) {
+    if (Connection.Buffer.size() == 0) return Connection.Stream.read_some(buffers, ec);
+    ec = {};
+    const size_t n = asio::buffer_copy(buffers, Connection.Buffer.data());
+    Connection.Buffer.consume(n);
+    return n;
+  }
+  template <class Buffers>
+  size_t read_some(const Buffers& buffers) {
+    boost::system::error_code ec;
+    const size_t n = read_some(buffers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return n;
+  }
+  template <class Buffers>
+  size_t write_some(const Buffers& buffers, boost::system::error_code& ec) {
+    return Connection.Stream.write_some(buffers, ec);
+  }
+  template <class Buffers>
+  size_t write_some(const Buffers& buffers) {
+    return Connection.Stream.write_some(buffers);
+  }
+};
+
+// After the closing handshake (or a failure) the WebSocket ends the connection; the server's
+// loop then lets it go.
+void teardown(beast::role_type, TUpgradedStream& stream, boost::system::error_code& ec) {
+  stream.Connection.Shutdown();
+  ec = {};
+}
+
+// The handshake the stream validates: the endpoint upgrades any method and path that carries a key,
+// whatever else the request says, so the stream is handed a well-formed one and the answer gets
+// the accept value of the key that was really sent.
+websocket::request_type CanonicalHandshake() {
+  websocket::request_type request;
+  request.method(http::verb::get);
+  request.target("/");
+  request.version(11);
+  request.set(http::field::host, "kestrova");
+  request.set(http::field::connection, "Upgrade");
+  request.set(http::field::upgrade, "websocket");
+  request.set(http::field::sec_websocket_version, "13");
+  request.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  return request;
+}
+
+}  // namespace
+
 std::string WebSocketAcceptKey(std::string_view key) {
-  std::string input(key);
-  input += WebSocketGuid;
-  unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
-  unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
-  const int length = EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
-  return std::string(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
+  websocket::detail::sec_ws_accept_type accept;
+  websocket::detail::make_sec_ws_accept(accept, beast::string_view(key.data(), key.size()));
+  return std::string(accept.data(), accept.size());
 }
 
 std::optional<std::string> FindWebSocketKey(const TWebRequest& request) {
@@ -38,47 +99,34 @@ std::optional<std::string> FindWebSocketKey(const TWebRequest& request) {
 
 void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularBuffer* queue,
                     const std::atomic<bool>& closing) {
-  connection.Write("HTTP/1.1 101 Switching Protocols\r\n"
-                   "Connection: Upgrade\r\n"
-                   "Upgrade: websocket\r\n"
-                   "Sec-WebSocket-Accept: " + WebSocketAcceptKey(key) + "\r\n"
-                   "Content-Type: text/html; charset=utf-8\r\n"
-                   "Content-Length: 0\r\n\r\n");
-  std::string payload;
-  try {
-    while (connection.Connected() && !closing.load()) {
-      CountRequest();
-      unsigned char head[2];
-      connection.ReadExact(head, 2);
-      const int opcode = head[0] & 0x0F;
-      if ((head[1] & 0x80) == 0) break;  // clients must mask
-      uint64_t length = head[1] & 0x7F;
-      if (length == 126) {
-        unsigned char ext[2];
-        connection.ReadExact(ext, 2);
-        length = (uint64_t{ext[0]} << 8) | ext[1];
-      } else if (length == 127) {
-        unsigned char ext[8];
-        connection.ReadExact(ext, 8);
-        length = 0;
-        for (unsigned char b : ext) length = (length << 8) | b;
-      }
-      // Input messages are a few kilobytes; a larger frame (or a 64-bit length with its top
-      // bit set) would only let a client exhaust memory.
-      if (length > connection.Limits.MaxFramePayload) break;
-      unsigned char mask[4];
-      connection.ReadExact(mask, 4);
-      payload.resize(static_cast<size_t>(length));
-      if (length) connection.ReadExact(payload.data(), payload.size());
-      if (opcode == 8) break;
-      if (opcode != 1) continue;  // continuation, binary, ping, pong, reserved: dropped
-      for (size_t j = 0; j < payload.size(); ++j) payload[j] = static_cast<char>(payload[j] ^ mask[j % 4]);
-      if (!IsValidUtf8(payload)) break;
+  websocket::stream<TUpgradedStream, false> socket(TUpgradedStream{connection});
+  const std::string accept = WebSocketAcceptKey(key);
+  socket.set_option(websocket::stream_base::decorator([&accept](websocket::response_type& answer) {
+    answer.clear();
+    answer.set(http::field::connection, "Upgrade");
+    answer.set(http::field::upgrade, "websocket");
+    answer.set(http::field::sec_websocket_accept, accept);
+    answer.set(http::field::content_type, "text/html; charset=utf-8");
+    answer.set(http::field::content_length, "0");
+    answer.set(http::field::server, "Kestrova");
+  }));
+  // Input messages are a few kilobytes; a larger one would only let a client exhaust memory.
+  socket.read_message_max(connection.Limits.MaxFramePayload);
+  boost::system::error_code ec;
+  socket.accept(CanonicalHandshake(), ec);
+  if (ec) return;
+  // The stream answers pings, echoes a close, joins fragments and checks UTF-8 itself; a
+  // protocol error (unmasked frame 1002, invalid UTF-8 1007, too large 1009) closes with its code.
+  beast::flat_buffer message;
+  while (connection.Connected() && !closing.load()) {
+    CountRequest();
+    socket.read(message, ec);
+    if (ec) break;
+    if (socket.got_text()) {
       TCircularBuffer* target = queue ? queue : ThreadedStringQueue;
-      if (target) target->Push(payload);
+      if (target) target->Push(beast::buffers_to_string(message.data()));
     }
-  } catch (const std::exception&) {
-    // The client went away or the server stopped: the connection just ends.
+    message.consume(message.size());
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The receive-only WebSocket endpoint: any request that carries a key header is upgraded, and
-// each text frame it sends afterwards becomes one input message.
+// each text message it sends afterwards becomes one input message.
 
 #include <atomic>
 #include <optional>
@@ -22,9 +22,10 @@ std::string WebSocketAcceptKey(std::string_view key);
 // trimmed and in its own letter case; nothing when no line does.
 std::optional<std::string> FindWebSocketKey(const TWebRequest& request);
 
-// Writes the 101 answer, then reads frames until a close frame, an unmasked or oversized frame,
-// invalid UTF-8 in a text frame, a failed read, or closing is raised. Each text frame is pushed
-// onto queue (nullptr: ThreadedStringQueue). Nothing is ever sent after the 101.
+// Writes the 101 answer, then reads messages as RFC 6455 asks (pong to ping, close echoed,
+// fragments joined) until the client closes, a protocol error, an oversized message or invalid
+// UTF-8 ends it with its close code, the connection fails, or closing is raised. Each complete
+// text message is pushed onto queue (nullptr: ThreadedStringQueue); binary messages are dropped.
 void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularBuffer* queue,
                     const std::atomic<bool>& closing);
 

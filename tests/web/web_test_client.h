@@ -173,6 +173,34 @@ class TTestClient {
     return f;
   }
 
+  // One frame from the server (never masked); throws when none arrives within the time-out.
+  struct TServerFrame {
+    int Opcode = 0;
+    std::string Payload;
+    // A close frame's status code, 0 when it carries none.
+    int CloseCode() const {
+      return Payload.size() >= 2 ? (static_cast<unsigned char>(Payload[0]) << 8) | static_cast<unsigned char>(Payload[1])
+                                 : 0;
+    }
+  };
+  TServerFrame ReadFrame() {
+    while (Pending.size() < 2) Fill();
+    TServerFrame frame;
+    frame.Opcode = Pending[0] & 0x0F;
+    uint64_t length = Pending[1] & 0x7F;
+    size_t header = 2;
+    if (length >= 126) {
+      header += length == 126 ? 2 : 8;
+      while (Pending.size() < header) Fill();
+      length = 0;
+      for (size_t i = 2; i < header; ++i) length = (length << 8) | static_cast<unsigned char>(Pending[i]);
+    }
+    while (Pending.size() < header + length) Fill();
+    frame.Payload = Pending.substr(header, length);
+    Pending.erase(0, header + length);
+    return frame;
+  }
+
   std::string Pending;
 
  private:

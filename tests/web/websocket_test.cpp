@@ -65,6 +65,7 @@ TEST_F(WebSocketTest, HandshakeAnswersWithExactlyTheUpgradeHeaders) {
       {"Sec-WebSocket-Accept", "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
       {"Content-Type", "text/html; charset=utf-8"},
       {"Content-Length", "0"},
+      {"Server", "Kestrova"},
   };
   EXPECT_EQ(answer.Headers, expected);
   EXPECT_TRUE(client.Pending.empty());
@@ -85,24 +86,31 @@ TEST_F(WebSocketTest, AnyMethodAndPathIsUpgradedWhenTheKeyIsThere) {
   EXPECT_EQ(answer.Header("Sec-WebSocket-Accept"), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
 }
 
-TEST_F(WebSocketTest, TextFramesArePushedOtherFramesDropped) {
+TEST_F(WebSocketTest, TextMessagesArePushedPingsAnsweredFragmentsJoined) {
   auto client = Open();
+  const std::string medium(300, 'y');
   std::string frames;
   frames += TTestClient::Frame(1, "{\"a\":1}");
-  frames += TTestClient::Frame(9, "ping?");                     // ping: dropped, no pong
-  frames += TTestClient::Frame(1, "first part", false);         // FIN 0: pushed by itself
-  frames += TTestClient::Frame(0, "continued");                 // continuation: dropped
+  frames += TTestClient::Frame(9, "ping?");                     // answered with a pong
+  frames += TTestClient::Frame(1, "first ", false);             // a message in two fragments,
+  frames += TTestClient::Frame(9, "between");                   // a ping may come between them
+  frames += TTestClient::Frame(0, "part");
   frames += TTestClient::Frame(2, "binary");                    // binary: dropped
+  frames += TTestClient::Frame(10, "unasked pong");             // ignored
   frames += TTestClient::Frame(1, "");                          // empty text
-  frames += TTestClient::Frame(1, "short", true, true, 16);     // 16-bit length below 126
-  frames += TTestClient::Frame(1, "long form", true, true, 64); // 64-bit length
+  frames += TTestClient::Frame(1, medium);                      // 16-bit length
   frames += TTestClient::Frame(1, "caf\xC3\xA9");
   ASSERT_TRUE(client->Send(frames));
-  const auto texts = TakeTexts(Queue, 6);
-  const std::vector<std::string> expected = {"{\"a\":1}", "first part", "", "short", "long form", "caf\xC3\xA9"};
+  const auto texts = TakeTexts(Queue, 5);
+  const std::vector<std::string> expected = {"{\"a\":1}", "first part", "", medium, "caf\xC3\xA9"};
   EXPECT_EQ(texts, expected);
+  for (const char* ping : {"ping?", "between"}) {
+    const auto pong = client->ReadFrame();
+    EXPECT_EQ(pong.Opcode, 10);
+    EXPECT_EQ(pong.Payload, ping);
+  }
   client->SetTimeout(300);
-  EXPECT_TRUE(client->NothingArrives());  // no pong, no answer of any kind
+  EXPECT_TRUE(client->NothingArrives());  // nothing else is ever sent
 }
 
 TEST_F(WebSocketTest, FramesUpToTheBoundAreAccepted) {
@@ -114,10 +122,11 @@ TEST_F(WebSocketTest, FramesUpToTheBoundAreAccepted) {
   EXPECT_EQ(texts[0], big);
 }
 
-TEST_F(WebSocketTest, ConnectionEndsWithoutReply) {
+TEST_F(WebSocketTest, ConnectionEndsWithItsCloseCode) {
   struct Case {
     const char* Name;
-    std::string Frame;
+    std::string Frames;
+    int Code;
   };
   const std::string oversized = [] {
     // Only the header: the server must not wait for (or allocate) the stated payload.
@@ -126,20 +135,26 @@ TEST_F(WebSocketTest, ConnectionEndsWithoutReply) {
     for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>(n >> (8 * i)));
     return f + "abcd";
   }();
+  const std::string half(40 * 1024, 'z');
   const Case cases[] = {
-      {"close frame", TTestClient::Frame(8, "\x03\xE8")},
-      {"unmasked frame", TTestClient::Frame(1, "{}", true, false)},
-      {"invalid UTF-8", TTestClient::Frame(1, "bad \xFF\xFE text")},
-      {"overlong UTF-8", TTestClient::Frame(1, "\xC0\xAF")},
-      {"oversized frame", oversized},
-      {"64-bit length with its top bit", std::string("\x81\xFF\x80\x00\x00\x00\x00\x00\x00\x01", 10)},
+      {"close frame, echoed", TTestClient::Frame(8, "\x03\xE8"), 1000},
+      {"unmasked frame", TTestClient::Frame(1, "{}", true, false), 1002},
+      {"length not in its shortest form", TTestClient::Frame(1, "short", true, true, 16), 1002},
+      {"continuation without a start", TTestClient::Frame(0, "orphan"), 1002},
+      {"invalid UTF-8", TTestClient::Frame(1, "bad \xFF\xFE text"), 1007},
+      {"overlong UTF-8", TTestClient::Frame(1, "\xC0\xAF"), 1007},
+      {"oversized frame", oversized, 1009},
+      {"fragments larger than a message may be", TTestClient::Frame(1, half, false) + TTestClient::Frame(0, half), 1009},
+      {"64-bit length with its top bit", std::string("\x81\xFF\x80\x00\x00\x00\x00\x00\x00\x01", 10), 1009},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     auto client = Open();
-    ASSERT_TRUE(client->Send(TTestClient::Frame(1, "before") + c.Frame + TTestClient::Frame(1, "after")));
+    ASSERT_TRUE(client->Send(TTestClient::Frame(1, "before") + c.Frames + TTestClient::Frame(1, "after")));
+    const auto close = client->ReadFrame();
+    EXPECT_EQ(close.Opcode, 8);
+    EXPECT_EQ(close.CloseCode(), c.Code);
     EXPECT_TRUE(client->WaitClosed());
-    EXPECT_TRUE(client->Pending.empty());
     EXPECT_EQ(TakeTexts(Queue, 1), std::vector<std::string>{"before"});
   }
 }

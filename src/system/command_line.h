@@ -1,0 +1,16 @@
+#pragma once
+// The program's arguments and console in UTF-8, the program's own encoding.
+
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// The arguments after the program's name. Windows: read from the wide command line, since argv
+// holds them in the ANSI code page and loses every character outside it.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Lets the console show the UTF-8 the program prints (Windows); nothing to do elsewhere.
+void UseUtf8Console();
+
+}  // namespace kestrova

@@ -1,0 +1,22 @@
+#include "system/command_line.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "system/windows/wide_text.h"
+
+namespace kestrova {
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+void UseUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
+
+}  // namespace kestrova

@@ -1,0 +1,53 @@
+#include "system/file_access.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "system/windows/wide_text.h"
+
+namespace kestrova {
+
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
+  std::wstring wideMode;
+  for (const char* c = mode; *c; ++c) wideMode += static_cast<wchar_t>(*c);
+  return _wfopen(path.c_str(), wideMode.c_str());
+}
+
+TNewFile CreateNewFile(const std::filesystem::path& path) {
+  TNewFile file;
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A folder of that name answers "access denied".
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+        (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES)) {
+      file.Result = TNewFile::TResult::NameTaken;
+    } else {
+      file.Error = SystemMessage(error);
+    }
+    return file;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    DeleteFileW(path.c_str());
+    file.Error = "the file could not be opened for writing";
+    return file;
+  }
+  file.Stream = _fdopen(fd, "wb");
+  if (!file.Stream) {
+    _close(fd);
+    DeleteFileW(path.c_str());
+    file.Error = "the file could not be opened for writing";
+    return file;
+  }
+  file.Result = TNewFile::TResult::Created;
+  return file;
+}
+
+}  // namespace kestrova
