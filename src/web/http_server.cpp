@@ -126,7 +126,9 @@ void THTTPServer::Start(uint16_t port) {
   // Accepting is asynchronous so that Stop can end it by stopping the io_context.
   auto accept = std::make_shared<std::function<void()>>();
   *accept = [this, l, weak = std::weak_ptr<std::function<void()>>(accept)] {
-    l->Acceptor.async_accept([this, weak](const boost::system::error_code& error, tcp::socket socket) {
+    // Straight into a socket of the idle context: handing an accepted socket over with release()
+    // fails on Windows.
+    l->Acceptor.async_accept(l->ConnectionIo, [this, weak](const boost::system::error_code& error, tcp::socket socket) {
       if (error == asio::error::operation_aborted) return;
       if (!error) Accepted(std::move(socket));
       if (auto next = weak.lock()) (*next)();
@@ -184,14 +186,8 @@ void THTTPServer::Accepted(tcp::socket socket) {
     socket.close(ec);
     return;
   }
-  boost::system::error_code ec;
-  const auto protocol = socket.local_endpoint(ec).protocol();
-  if (ec) return;
-  tcp::socket own(Listener->ConnectionIo);
-  own.assign(protocol, socket.release(ec), ec);
-  if (ec) return;
   auto client = std::make_unique<TClient>();
-  client->Connection = std::make_unique<TWebConnection>(std::move(own), Limits);
+  client->Connection = std::make_unique<TWebConnection>(std::move(socket), Limits);
   TClient* c = client.get();
   Clients.push_back(std::move(client));
   c->Thread = std::thread([this, c] {
