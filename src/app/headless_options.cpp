@@ -1,10 +1,12 @@
 #include "app/headless_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 
+#include "output/simulation_factory.h"
 #include "system/utf8_path.h"
 
 namespace kestrova {
@@ -35,6 +37,16 @@ std::optional<double> ReadDecimal(std::string text) {
 
 float THeadlessOptions::DeadZone() const { return static_cast<float>(ReadDecimal(DeadZoneText).value_or(10.0) / 100.0); }
 
+// The --output words of this platform, as the help shows them.
+const char* OutputArgument() {
+  static const std::string text = [] {
+    std::string words;
+    for (const auto& word : PlatformInputSimulations()) words += word + "|";
+    return words + "log[:PATH]";
+  }();
+  return text.c_str();
+}
+
 const std::vector<TOptionSpec>& OptionTable() {
   static const std::vector<TOptionSpec> table = {
       {"--headless", nullptr, "run without a window (needed when there is no display)",
@@ -60,10 +72,14 @@ const std::vector<TOptionSpec>& OptionTable() {
        [](THeadlessOptions& o, const std::string& v) { o.DeadZoneText = v; }},
       {"--mouse-speed", "5..20", "mouse speed (default 12; the pointer moves value x 0.5 per message)",
        [](THeadlessOptions& o, const std::string& v) { o.MouseSpeed = ReadInteger(v, 5, 20, "--mouse-speed"); }},
-      {"--output", "auto|uinput|xtest|log[:PATH]", "where key, mouse and pad output goes (log: JSON lines, '-' standard output)",
+      {"--output", OutputArgument(), "where key, mouse and pad output goes (log: JSON lines, '-' standard output)",
        [](THeadlessOptions& o, const std::string& v) {
-         if (v != "auto" && v != "uinput" && v != "xtest" && v != "log" && v.rfind("log:", 0) != 0)
-           throw TOptionError("--output must be auto, uinput, xtest, log or log:PATH, not '" + v + "'");
+         const auto& words = PlatformInputSimulations();
+         if (std::find(words.begin(), words.end(), v) == words.end() && v != "log" && v.rfind("log:", 0) != 0) {
+           std::string expected;
+           for (const auto& word : words) expected += word + ", ";
+           throw TOptionError("--output must be " + expected + "log or log:PATH, not '" + v + "'");
+         }
          if (v == "log:") throw TOptionError("--output log: needs a file name (or '-')");
          o.Output = v;
        }},

@@ -1,6 +1,7 @@
 #include "app/program_core.h"
 
 #include "output/device_factory.h"
+#include "output/key_names.h"
 
 namespace kestrova {
 
@@ -8,6 +9,7 @@ TProgramCore::TProgramCore(const std::string& output, IUpdateView& view, TMainTh
                            std::ostream& warnings)
     : Input(CreateInputSimulation(output, warnings)), Bindings(&view) {
   RegisterInputSimulation(Input.Service);
+  SetKeyNames(CreateSystemKeyNames());
   const std::string deviceKind = Input.Backend == "log" ? "log" : "auto";
   VJoy = CreateVJoy(deviceKind, Input.Log);
   auto pads = CreateViGEmApi(deviceKind, Input.Log);
@@ -37,6 +39,7 @@ TProgramCore::~TProgramCore() {
   DualShock.reset();
   Xbox.reset();
   VJoy.reset();
+  SetKeyNames(nullptr);
   if (TPlatformServices::Current().GetPlatformService(IID_IFMXInputSimulationService) == Input.Service)
     RegisterInputSimulation(nullptr);
 }

@@ -23,4 +23,8 @@ const IKeyNames& CurrentKeyNames();
 // null restores the built-in table. Main thread only, like every name lookup.
 void SetKeyNames(std::shared_ptr<const IKeyNames> names);
 
+// The system's own names, which the program installs at start: Windows asks the system in the US
+// layout; null on Linux, where the built-in table is the one the system would give.
+std::shared_ptr<const IKeyNames> CreateSystemKeyNames();
+
 }  // namespace kestrova

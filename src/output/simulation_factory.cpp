@@ -20,9 +20,10 @@ std::optional<TInputSimulationSetup> ChooseLogInputSimulation(const std::string&
   return MakeLogInputSimulation(path);
 }
 
-std::runtime_error UnknownInputSimulation(const std::string& choice, const std::string& platformChoices) {
-  return std::runtime_error("Unknown output backend \"" + choice + "\" (expected " + platformChoices +
-                            ", log or log:PATH)");
+std::runtime_error UnknownInputSimulation(const std::string& choice) {
+  std::string expected;
+  for (const auto& word : PlatformInputSimulations()) expected += word + ", ";
+  return std::runtime_error("Unknown output backend \"" + choice + "\" (expected " + expected + "log or log:PATH)");
 }
 
 }  // namespace kestrova

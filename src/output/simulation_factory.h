@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "output/input_simulation.h"
 #include "output/output_log.h"
@@ -33,13 +34,17 @@ struct TInputSimulationSetup {
 TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostream& warnings);
 TInputSimulationSetup CreateInputSimulation(const std::string& choice);  // warnings to std::cerr
 
+// The platform's backend words besides "log" and "log:PATH": "auto", "uinput", "xtest" on Linux;
+// "auto", "sendinput" on Windows.
+const std::vector<std::string>& PlatformInputSimulations();
+
 // The parts of the choice every platform shares:
 // The log backend, writing to path (standard output for "" or "-").
 TInputSimulationSetup MakeLogInputSimulation(const std::string& path);
 // "log" and "log:PATH" (throws for "log:" without a file name); nullopt for any other choice.
 std::optional<TInputSimulationSetup> ChooseLogInputSimulation(const std::string& choice);
-// The error for a choice nothing answers to; platformChoices lists the platform's words ("auto, sendinput").
-std::runtime_error UnknownInputSimulation(const std::string& choice, const std::string& platformChoices);
+// The error for a choice nothing answers to, naming the platform's words.
+std::runtime_error UnknownInputSimulation(const std::string& choice);
 
 // Makes the service the one the update cycle finds (null removes it).
 inline void RegisterInputSimulation(std::shared_ptr<IFMXInputSimulationService> service,

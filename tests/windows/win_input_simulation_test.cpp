@@ -106,6 +106,21 @@ TEST(WinInputSimulationTest, SendQueueInjectsEverythingInOneCall) {
   EXPECT_EQ(sent.Calls.size(), 1u);
 }
 
+TEST(WinInputSimulationTest, RefusedEventsAreReported) {
+  // Refused in part (a higher integrity level) or in whole: told each time; all taken: not told.
+  for (UINT taken : {0u, 1u, 2u}) {
+    SCOPED_TRACE(taken);
+    TWinInputSimulation simulation([taken](UINT, INPUT*, int) -> UINT { return taken; });
+    std::vector<std::string> told;
+    simulation.OnRefused = [&told](const std::string& message) { told.push_back(message); };
+    simulation.KeyDown(0x001E0000);
+    simulation.KeyUp(0x001E0000);
+    simulation.SendQueue();
+    EXPECT_EQ(told, taken < 2 ? std::vector<std::string>{RefusedInputMessage} : std::vector<std::string>{});
+    EXPECT_TRUE(simulation.Queued().empty());
+  }
+}
+
 TEST(WinInputSimulationTest, RealSendInputTakesTheRecords) {
   TWinInputSimulation simulation;  // the system's SendInput
   simulation.MouseDown(1);

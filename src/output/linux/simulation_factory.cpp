@@ -34,6 +34,11 @@ TInputSimulationSetup MakeNamed(TInputSimulationSetup (*make)(), const std::stri
 
 }  // namespace
 
+const std::vector<std::string>& PlatformInputSimulations() {
+  static const std::vector<std::string> words = {"auto", "uinput", "xtest"};
+  return words;
+}
+
 TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostream& warnings) {
   if (auto log = ChooseLogInputSimulation(choice)) return std::move(*log);
   if (choice == "uinput") return MakeNamed(MakeUinput, choice);
@@ -54,7 +59,7 @@ TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostr
              << "); writing the input events to standard output instead" << std::endl;
     return MakeLogInputSimulation("");
   }
-  throw UnknownInputSimulation(choice, "auto, uinput, xtest");
+  throw UnknownInputSimulation(choice);
 }
 
 TInputSimulationSetup CreateInputSimulation(const std::string& choice) { return CreateInputSimulation(choice, std::cerr); }

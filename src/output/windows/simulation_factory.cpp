@@ -6,6 +6,11 @@
 
 namespace kestrova {
 
+const std::vector<std::string>& PlatformInputSimulations() {
+  static const std::vector<std::string> words = {"auto", "sendinput"};
+  return words;
+}
+
 // SendInput is part of every Windows desktop, so "auto" needs no fallback here.
 TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostream&) {
   if (choice == "auto" || choice == "sendinput") {
@@ -15,7 +20,7 @@ TInputSimulationSetup CreateInputSimulation(const std::string& choice, std::ostr
     return setup;
   }
   if (auto log = ChooseLogInputSimulation(choice)) return std::move(*log);
-  throw UnknownInputSimulation(choice, "auto, sendinput");
+  throw UnknownInputSimulation(choice);
 }
 
 TInputSimulationSetup CreateInputSimulation(const std::string& choice) { return CreateInputSimulation(choice, std::cerr); }

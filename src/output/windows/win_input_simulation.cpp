@@ -1,5 +1,6 @@
 #include "output/windows/win_input_simulation.h"
 
+#include "intake/error_report.h"
 #include "output/queued_input_simulation.h"
 
 namespace kestrova {
@@ -67,7 +68,16 @@ void TWinInputSimulation::MouseMove(float x, float y, bool absolute) {
 
 void TWinInputSimulation::SendQueue() {
   // Events the system refuses are dropped; the queue is emptied either way.
-  if (!Queue.empty()) Send(static_cast<UINT>(Queue.size()), Queue.data(), static_cast<int>(sizeof(INPUT)));
+  if (!Queue.empty()) {
+    const UINT asked = static_cast<UINT>(Queue.size());
+    const UINT injected = Send(asked, Queue.data(), static_cast<int>(sizeof(INPUT)));
+    if (injected < asked) {
+      if (OnRefused)
+        OnRefused(RefusedInputMessage);
+      else
+        ErrorReporter.Report(RefusedInputMessage);
+    }
+  }
   ClearQueue();
 }
 

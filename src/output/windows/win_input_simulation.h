@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "output/input_simulation.h"
@@ -12,6 +13,13 @@
 namespace kestrova {
 
 static_assert(sizeof(INPUT) == 40, "the 64-bit INPUT record");
+
+// Windows drops injected input aimed at a program of a higher integrity level (one running as
+// administrator) and says so only by the count it returns.
+inline constexpr const char* RefusedInputMessage =
+    "Windows refused some of the keyboard and mouse input. A program that runs as administrator only "
+    "takes input from programs that also run as administrator: start Kestrova as administrator to "
+    "control it.";
 
 class TWinInputSimulation : public TBaseInputSimulation {
  public:
@@ -31,6 +39,10 @@ class TWinInputSimulation : public TBaseInputSimulation {
   void SendQueue() override;
 
   const std::vector<INPUT>& Queued() const { return Queue; }
+
+  // Told when the system injects fewer events than it was given (RefusedInputMessage); by default
+  // the message goes to standard error once.
+  std::function<void(const std::string&)> OnRefused;
 
  private:
   void Key(uint32_t code, DWORD flags);

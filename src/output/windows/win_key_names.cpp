@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "system/windows/wide_text.h"
+
 namespace kestrova {
 
 namespace {
@@ -17,14 +19,6 @@ std::vector<HKL> LoadedLayouts() {
   std::vector<HKL> layouts(count > 0 ? count : 0);
   if (count > 0) layouts.resize(GetKeyboardLayoutList(count, layouts.data()));
   return layouts;
-}
-
-std::string Utf8(const wchar_t* text, int length) {
-  if (length <= 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string result(size > 0 ? size : 0, '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
-  return result;
 }
 
 }  // namespace
@@ -56,7 +50,7 @@ std::string TWinKeyNames::KeyName(AssignmentCode code) const {
   const int length = GetKeyNameTextW(static_cast<LONG>(code), name, kNameCharacters);
   if (previous) ActivateKeyboardLayout(previous, KLF_SETFORPROCESS);
   // Some systems count a terminating zero in the length; a name ends at its first zero.
-  return Utf8(name, static_cast<int>(wcsnlen(name, length > 0 ? length : 0)));
+  return Utf8FromWide(std::wstring_view(name, wcsnlen(name, length > 0 ? static_cast<size_t>(length) : 0)));
 }
 
 }  // namespace kestrova
