@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# The Windows code: cross-compiled with MinGW-w64, its tests run under Wine.
+# Kestrova for Windows: built and packed by scripts/build-windows (MinGW-w64), then
+#   1. the Windows test programs (system layer, SendInput, vJoy and ViGEm loaders, key names)
+#      under Wine, and
+#   2. kestrova.exe itself in a fresh Wine prefix under Xvfb, driven from outside by real HTTP,
+#      WebSocket and UDP clients (tests/windows/end_to_end.py).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="${KESTROVA_WINDOWS_BUILD:-build-windows}"
-JOBS="${JOBS:-$(nproc)}"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+KESTROVA_WINDOWS_BUILD="$BUILD" bash scripts/build-windows
 
 # Debian's wine64 keeps its programs outside PATH.
 export PATH="/usr/lib/wine:$PATH"
-export WINEDEBUG=-all WINEPREFIX="$PWD/$BUILD/wineprefix" WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+servers=()
+xvfb=""
+cleanup() {
+  for prefix in "${servers[@]}"; do WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true; done
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# --- 1. test programs ------------------------------------------------------------------------
+export WINEPREFIX="$PWD/$BUILD/wineprefix"
+servers+=("$WINEPREFIX")
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
 fi
@@ -24,7 +36,6 @@ if ! grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
 fi
 # A wine server started detached from ctest's pipes, or every test waits for it to exit.
 (wineserver -p; wine64 cmd /c exit) </dev/null >/dev/null 2>&1 || true
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 log="$BUILD/windows-ctest.log"
 status=0
@@ -38,14 +49,38 @@ if [ -z "$summary" ]; then
   echo "0 passed, 1 failed"
   exit 1
 fi
-failed=$(echo "$summary" | awk '{print $1}')
-total=$(echo "$summary" | awk '{print $6}')
-if [ "$total" -eq 0 ]; then
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-echo "$((total - failed)) passed, $failed failed"
-if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then
-  cat "$log" | tail -60
-  exit 1
-fi
+unit_failed=$(echo "$summary" | awk '{print $1}')
+unit_total=$(echo "$summary" | awk '{print $6}')
+if [ "$unit_total" -eq 0 ]; then unit_failed=1; fi
+if [ "$status" -ne 0 ] || [ "$unit_failed" -ne 0 ]; then tail -60 "$log"; fi
+WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+
+# --- 2. the program end to end -----------------------------------------------------------------
+# A fresh prefix as a new user has it, with a real (virtual) display: SendInput reaches windows
+# through it.
+export WINEPREFIX="$PWD/$BUILD/wineprefix-e2e"
+rm -rf "$WINEPREFIX"
+servers+=("$WINEPREFIX")
+display=""
+for n in $(seq 90 130); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY="$display"
+started=$(date +%s%N)
+wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
+(wineserver -p; wine64 cmd /c exit) </dev/null >/dev/null 2>&1 || true
+echo "windows: fresh Wine prefix in $((($(date +%s%N) - started) / 1000000)) ms"
+
+e2e_status=0
+python3 tests/windows/end_to_end.py --build "$BUILD" --work "$BUILD/end-to-end" | tee "$BUILD/end-to-end.log" ||
+  e2e_status=$?
+e2e_line=$(grep -E "^[0-9]+ passed, [0-9]+ failed$" "$BUILD/end-to-end.log" | tail -1 || true)
+e2e_passed=$(echo "${e2e_line:-0 passed, 1 failed}" | awk '{print $1}')
+e2e_failed=$(echo "${e2e_line:-0 passed, 1 failed}" | awk '{print $3}')
+if [ "$e2e_status" -ne 0 ] && [ "$e2e_failed" -eq 0 ]; then e2e_failed=1; fi
+
+echo "$((unit_total - unit_failed + e2e_passed)) passed, $((unit_failed + e2e_failed)) failed"
+if [ "$status" -ne 0 ] || [ "$unit_failed" -ne 0 ] || [ "$e2e_failed" -ne 0 ]; then exit 1; fi

@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""kestrova.exe under Wine, driven from outside by real clients: HTTP, a WebSocket and UDP on
+127.0.0.1. Checks what the program outputs (its log, the input a focused Windows window receives,
+the calls into the driver libraries), the media uploads, and that Ctrl+C stops it cleanly.
+
+Run by tests/suites/windows.sh with WINEPREFIX, DISPLAY and PATH (wine64) prepared:
+  end_to_end.py --build BUILD-FOLDER --work SCRATCH-FOLDER
+"""
+
+import argparse
+import base64
+import ctypes
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+import traceback
+import urllib.parse
+
+GAMEPAD_A = 0x8000
+GAMEPAD_B = 0x4000
+GAMEPAD_X = 0x2000
+GAMEPAD_Y = 0x1000
+GAMEPAD_LSTICK_CLICK = 0x40000
+KEY_A = 0x1E0000  # the key GamePad A presses at start
+KEY_B = 0x300000  # the key GamePad B presses at start
+
+
+def pad(hold, **extra):
+    return json.dumps({"wiiUGamePad": dict(hold=hold, **extra)}, separators=(",", ":"))
+
+
+def windows_path(path):
+    """A Linux path as Wine's Z: drive names it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def jpeg_bytes(width=4, height=3):
+    """A real JPEG made by the system's TurboJPEG, so the program can read its size."""
+    tj = ctypes.CDLL("libturbojpeg.so.0")
+    tj.tjInitCompress.restype = ctypes.c_void_p
+    handle = tj.tjInitCompress()
+    pixels = bytes((i * 37) & 0xFF for i in range(width * height * 3))
+    out = ctypes.POINTER(ctypes.c_ubyte)()
+    size = ctypes.c_ulong(0)
+    tj.tjCompress2.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                               ctypes.c_int, ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte)),
+                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int, ctypes.c_int, ctypes.c_int]
+    if tj.tjCompress2(handle, pixels, width, 0, height, 0, ctypes.byref(out), ctypes.byref(size), 0, 90, 0) != 0:
+        raise RuntimeError("tjCompress2 failed")
+    data = ctypes.string_at(out, size.value)
+    tj.tjFree(out)
+    tj.tjDestroy.argtypes = [ctypes.c_void_p]
+    tj.tjDestroy(handle)
+    return data
+
+
+# --- clients -------------------------------------------------------------------------------------
+
+class Http:
+    """One request per connection, read to the end: plain and predictable."""
+
+    def __init__(self, port):
+        self.port = port
+
+    def request(self, method, path, body=b"", headers=None):
+        head = f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1:{self.port}\r\nConnection: close\r\n"
+        for name, value in (headers or {}).items():
+            head += f"{name}: {value}\r\n"
+        if body or method == "POST":
+            head += f"Content-Length: {len(body)}\r\n"
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as s:
+            s.sendall(head.encode() + b"\r\n" + body)
+            data = b""
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        header, _, content = data.partition(b"\r\n\r\n")
+        status = int(header.split(b" ", 2)[1])
+        return status, content
+
+    def button(self, text):
+        status, _ = self.request("POST", "/button", text.encode(),
+                                 {"Content-Type": "application/x-www-form-urlencoded"})
+        assert status == 200, f"/button answered {status}"
+
+    def upload(self, name, data):
+        boundary = "kestrovaBoundary7MA4YWxkTrZu0gW"
+        body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"files[]\"; filename=\"{name}\"\r\n"
+                "Content-Type: image/jpeg\r\n\r\n").encode() + data + f"\r\n--{boundary}--\r\n".encode()
+        return self.request("POST", "/api/images", body, {"Content-Type": f"multipart/form-data; boundary={boundary}"})
+
+
+class WebSocket:
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall((f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                           f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+        self.pending = b""
+        while b"\r\n\r\n" not in self.pending:
+            chunk = self.sock.recv(4096)
+            assert chunk, "the handshake was not answered"
+            self.pending += chunk
+        header, _, self.pending = self.pending.partition(b"\r\n\r\n")
+        assert header.startswith(b"HTTP/1.1 101"), header
+
+    def send(self, opcode, payload, fin=True):
+        payload = payload.encode() if isinstance(payload, str) else payload
+        mask = os.urandom(4)
+        frame = bytes([(0x80 if fin else 0) | opcode])
+        n = len(payload)
+        if n < 126:
+            frame += bytes([0x80 | n])
+        elif n < 65536:
+            frame += bytes([0x80 | 126]) + struct.pack(">H", n)
+        else:
+            frame += bytes([0x80 | 127]) + struct.pack(">Q", n)
+        frame += mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        self.sock.sendall(frame)
+
+    def text(self, text):
+        self.send(1, text)
+
+    def read_frame(self):
+        def need(count):
+            while len(self.pending) < count:
+                chunk = self.sock.recv(4096)
+                if not chunk:
+                    raise AssertionError("connection closed")
+                self.pending += chunk
+        need(2)
+        opcode, length = self.pending[0] & 0x0F, self.pending[1] & 0x7F
+        start = 2
+        if length == 126:
+            need(4)
+            length, start = struct.unpack(">H", self.pending[2:4])[0], 4
+        elif length == 127:
+            need(10)
+            length, start = struct.unpack(">Q", self.pending[2:10])[0], 10
+        need(start + length)
+        payload = self.pending[start:start + length]
+        self.pending = self.pending[start + length:]
+        return opcode, payload
+
+    def close(self):
+        self.sock.close()
+
+
+def udp_send(port, text):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.sendto(text.encode(), ("127.0.0.1", port))
+
+
+# --- the program ---------------------------------------------------------------------------------
+
+class Kestrova:
+    def __init__(self, exe, work, name, args, env=None):
+        self.out_path = os.path.join(work, name + ".out")
+        self.err_path = os.path.join(work, name + ".err")
+        self.out = open(self.out_path, "w")
+        self.err = open(self.err_path, "w")
+        self.process = subprocess.Popen(["wine64", exe] + args, stdin=subprocess.DEVNULL, stdout=self.out,
+                                        stderr=self.err, env=dict(os.environ, **(env or {})))
+        self.started = time.monotonic()
+
+    def wait_ready(self):
+        def ready():
+            if self.process.poll() is not None:
+                raise AssertionError(f"kestrova.exe ended at start ({self.process.returncode}): "
+                                     + read_text(self.err_path))
+            text = read_text(self.out_path)
+            return ("URL to use" in text or "IP address to use" in text) and re.search(r":\d+\s*$", text)
+        wait_for(ready, 60, "kestrova.exe to listen")
+        return time.monotonic() - self.started
+
+    def stop(self):
+        """Ctrl+C, then the exit status; fails when it does not end cleanly within 20 s."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+        try:
+            code = self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError("kestrova.exe did not stop on Ctrl+C")
+        finally:
+            self.out.close()
+            self.err.close()
+        assert code == 0, f"exit status {code} after Ctrl+C: " + read_text(self.err_path)
+        assert "kestrova: stopping" in read_text(self.err_path), read_text(self.err_path)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def log_has(path, op, code):
+    return f'"op":"{op}","code":{code}' in read_text(path)
+
+
+# --- the cases -----------------------------------------------------------------------------------
+
+def case_browser_log(ctx):
+    """Browser mode with --output log: pages, /button, a WebSocket as RFC 6455 peers expect."""
+    port = free_port()
+    log = os.path.join(ctx.work, "browser.log")
+    media = os.path.join(ctx.work, "media-browser")
+    os.makedirs(media)
+    k = Kestrova(ctx.exe, ctx.work, "browser", ["--headless", "--port", str(port), "--output",
+                                               "log:" + windows_path(log), "--media", windows_path(media)])
+    try:
+        ctx.figures["start to listening, s"] = round(k.wait_ready(), 2)
+        http = Http(port)
+        status, page = http.request("GET", "/info.html")
+        assert status == 200 and b"<html" in page.lower(), status
+        http.button(pad(GAMEPAD_A))
+        wait_for(lambda: log_has(log, "KeyDown", KEY_A), 10, "KeyDown A after POST /button")
+        http.button(pad(0))
+        wait_for(lambda: log_has(log, "KeyUp", KEY_A), 10, "KeyUp A after POST /button")
+
+        ws = WebSocket(port)
+        ws.text(pad(GAMEPAD_B))
+        wait_for(lambda: log_has(log, "KeyDown", KEY_B), 10, "KeyDown B over the WebSocket")
+        ws.send(9, "are you there")
+        assert ws.read_frame() == (10, b"are you there"), "a ping gets its pong"
+        ws.text("")  # pushed, and dropped by the message reader
+        # A message in two fragments arrives whole.
+        ws.send(1, pad(0)[:10], fin=False)
+        ws.send(0, pad(0)[10:])
+        wait_for(lambda: log_has(log, "KeyUp", KEY_B), 10, "KeyUp B from a fragmented message")
+        ws.send(8, struct.pack(">H", 1000))
+        opcode, payload = ws.read_frame()
+        assert opcode == 8 and payload[:2] == struct.pack(">H", 1000), "the close is echoed"
+        ws.close()
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+
+
+def case_uploads(ctx):
+    """Uploads: the same name twice keeps both files, a UTF-8 name is stored and served as sent, and
+    the program still answers (and stops cleanly) after the upload threads have ended."""
+    port = free_port()
+    media = os.path.join(ctx.work, "media-uploads")
+    os.makedirs(media)
+    k = Kestrova(ctx.exe, ctx.work, "uploads", ["--headless", "--port", str(port), "--output", "log:-",
+                                               "--media", windows_path(media)])
+    try:
+        k.wait_ready()
+        http = Http(port)
+        first, second = jpeg_bytes(4, 3), jpeg_bytes(8, 6)
+        assert http.upload("shot.jpg", first)[0] == 204
+        assert http.upload("shot.jpg", second)[0] == 204
+        names = sorted(os.listdir(media))
+        assert names == ["shot (1).jpg", "shot.jpg"], names
+        with open(os.path.join(media, "shot.jpg"), "rb") as f:
+            assert f.read() == first, "the second upload must not overwrite the first"
+        cafe = "caf\u00e9 \u753b\u50cf.jpg"
+        assert http.upload(cafe, first)[0] == 204
+        assert cafe in os.listdir(media), os.listdir(media)
+        status, listing = http.request("GET", "/api/images")
+        assert status == 200, status
+        listed = {image["name"]: image for image in json.loads(listing)["images"]}
+        assert set(listed) == {"shot.jpg", "shot (1).jpg", cafe}, listed
+        assert (listed["shot (1).jpg"]["width"], listed["shot (1).jpg"]["height"]) == (8, 6)
+        status, served = http.request("GET", "/image/" + urllib.parse.quote(cafe))
+        assert status == 200 and served == first, status
+        # The connection threads of the uploads have ended by now; the program must still be there.
+        time.sleep(1)
+        assert k.process.poll() is None, "kestrova.exe ended after the uploads: " + read_text(k.err_path)
+        assert http.request("GET", "/info.html")[0] == 200
+        status, _ = http.request("DELETE", "/api/images/" + urllib.parse.quote(cafe))
+        assert status == 200 and cafe not in os.listdir(media), status
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+
+
+def case_homebrew_log(ctx):
+    """Homebrew mode: UDP datagrams drive the output."""
+    port = free_port(socket.SOCK_DGRAM)
+    log = os.path.join(ctx.work, "homebrew.log")
+    k = Kestrova(ctx.exe, ctx.work, "homebrew", ["--headless", "--client", "homebrew", "--port", str(port),
+                                                "--output", "log:" + windows_path(log)])
+    try:
+        k.wait_ready()
+        assert f"127.0.0.1:{port}" in read_text(k.out_path) or f":{port}" in read_text(k.out_path)
+        # UDP may be dropped before the socket is fully up: send until the press is seen.
+        wait_for(lambda: udp_send(port, pad(GAMEPAD_A)) or log_has(log, "KeyDown", KEY_A), 10, "KeyDown A over UDP")
+        wait_for(lambda: udp_send(port, pad(0)) or log_has(log, "KeyUp", KEY_A), 10, "KeyUp A over UDP")
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+
+
+def case_sendinput(ctx):
+    """The real SendInput path: a focused window of another program receives the key, the button
+    and the motion."""
+    receiver_log = os.path.join(ctx.work, "receiver.txt")
+    receiver_out = open(os.path.join(ctx.work, "receiver.out"), "w")
+    receiver = subprocess.Popen(["wine64", ctx.receiver, windows_path(receiver_log), "60"], stdin=subprocess.DEVNULL,
+                                stdout=receiver_out, stderr=subprocess.STDOUT)
+    port = free_port()
+    k = None
+    try:
+        wait_for(lambda: "ready" in read_text(receiver_out.name), 60, "the receiver window to have the focus")
+        k = Kestrova(ctx.exe, ctx.work, "sendinput", ["--headless", "--port", str(port), "--output", "sendinput"])
+        k.wait_ready()
+        assert "output: sendinput" in read_text(k.err_path), read_text(k.err_path)
+        ws = WebSocket(port)
+        for text in (pad(GAMEPAD_A), pad(0), pad(GAMEPAD_LSTICK_CLICK), pad(0), pad(0, lStickX=1.0), pad(0)):
+            ws.text(text)
+            time.sleep(0.2)
+        ws.close()
+
+        def lines():
+            return read_text(receiver_log).splitlines()
+        wanted = ["keydown scan=30 extended=0", "keyup scan=30 extended=0", "lbuttondown", "lbuttonup"]
+        wait_for(lambda: all(w in lines() for w in wanted), 10, "the key and button in the window: " + str(lines()))
+        order = [lines().index(w) for w in wanted]
+        assert order == sorted(order), lines()
+        moves = [tuple(map(int, l.split()[1:])) for l in lines() if l.startswith("move ")]
+        assert any(b[0] > a[0] and b[1] == a[1] for a, b in zip(moves, moves[1:])), f"no motion to the right: {moves}"
+    finally:
+        try:
+            if k:
+                k.stop()
+        finally:
+            if k:
+                k.kill()
+            receiver.kill()
+            receiver.wait()
+            receiver_out.close()
+
+
+def case_driver_libraries(ctx):
+    """vJoy and ViGEm through their libraries placed beside the exe (our stand-ins, which log each
+    call): a joystick button and an Xbox pad button."""
+    folder = os.path.join(ctx.work, "with-drivers")
+    os.makedirs(folder)
+    exe = shutil.copy(ctx.exe, folder)
+    shutil.copy(os.path.join(ctx.fakes, "vjoy", "vJoyInterface.dll"), folder)
+    shutil.copy(os.path.join(ctx.fakes, "vigem", "ViGEmClient.dll"), folder)
+    calls = os.path.join(ctx.work, "driver-calls.txt")
+    settings = os.path.join(folder, "Settings.xml")
+    saved = subprocess.run(["wine64", exe, "--save-settings", windows_path(settings)], stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+    assert saved.returncode == 0, saved.stderr
+    text = read_text(settings)
+    # X presses joystick button 1, Y the Xbox pad's first control.
+    text = re.sub(r'(<WiiUGamePad>.*?<Button name="X" value=")\d+', r"\g<1>4097", text, count=1, flags=re.S)
+    text = re.sub(r'(<WiiUGamePad>.*?<Button name="Y" value=")\d+', r"\g<1>8193", text, count=1, flags=re.S)
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text)
+    port = free_port()
+    k = Kestrova(exe, ctx.work, "drivers", ["--headless", "--port", str(port), "--output", "sendinput", "--settings",
+                                           windows_path(settings)], env={"KESTROVA_FAKE_LOG": windows_path(calls)})
+    try:
+        k.wait_ready()
+        http = Http(port)
+        http.button(pad(GAMEPAD_X))
+        wait_for(lambda: "SetBtn 1 1 1" in read_text(calls), 10, "vJoy button 1 pressed: " + read_text(calls)[-500:])
+        http.button(pad(0))
+        wait_for(lambda: "SetBtn 0 1 1" in read_text(calls), 10, "vJoy button 1 released")
+        http.button(pad(GAMEPAD_Y))
+
+        def xbox_pressed():
+            return re.search(r"vigem_target_x360_update \S+ \S+ buttons=[1-9]", read_text(calls))
+        wait_for(xbox_pressed, 10, "an Xbox pad button: " + read_text(calls)[-500:])
+        http.button(pad(0))
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+    # Ending released the devices.
+    assert "RelinquishVJD 1" in read_text(calls), read_text(calls)[-500:]
+    assert "vigem_disconnect" in read_text(calls), read_text(calls)[-500:]
+
+
+CASES = [case_browser_log, case_uploads, case_homebrew_log, case_sendinput, case_driver_libraries]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("cases", nargs="*")
+    options = parser.parse_args()
+
+    class Context:
+        pass
+    ctx = Context()
+    ctx.exe = os.path.abspath(os.path.join(options.build, "src", "app", "kestrova.exe"))
+    ctx.receiver = os.path.abspath(os.path.join(options.build, "tests", "windows", "kestrova_input_receiver.exe"))
+    ctx.fakes = os.path.abspath(os.path.join(options.build, "tests", "windows", "fakes"))
+    ctx.work = os.path.abspath(options.work)
+    ctx.figures = {}
+    shutil.rmtree(ctx.work, ignore_errors=True)
+    os.makedirs(ctx.work)
+
+    passed = failed = 0
+    for case in CASES:
+        if options.cases and case.__name__ not in options.cases:
+            continue
+        began = time.monotonic()
+        try:
+            case(ctx)
+            passed += 1
+            print(f"  ok    {case.__name__} ({time.monotonic() - began:.1f} s)", flush=True)
+        except Exception:
+            failed += 1
+            print(f"  FAIL  {case.__name__} ({time.monotonic() - began:.1f} s)", flush=True)
+            traceback.print_exc()
+    for name, value in ctx.figures.items():
+        print(f"  {name}: {value}")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
