@@ -24,10 +24,11 @@ namespace http = boost::beast::http;
 using asio::ip::tcp;
 
 struct THTTPServer::TListener {
-  asio::io_context Io;
   // Connection sockets live here: an io_context that never runs. Sockets register with their
   // io_context's reactor, and one that runs would wake up on every request of every connection.
+  // Declared first so that it outlives Io, whose pending accept holds a socket of it.
   asio::io_context ConnectionIo;
+  asio::io_context Io;
   tcp::acceptor Acceptor{Io};
   asio::steady_timer Timer{Io};
   std::chrono::milliseconds Interval{1000};
