@@ -3,7 +3,10 @@
 // KeyDown of the A key it is mapped to at start. Paced at one press every 10 ms (the console's
 // rate) and flat out, plus the loopback floor from a UDP ping-pong between two sockets.
 //
-//   kestrova_latency [--program PATH] [--presses N] [--flat-seconds S]
+// The browser is paired first with the code the program prints, as a console's would be; with
+// --no-pairing the program is started without pairing, to compare.
+//
+//   kestrova_latency [--program PATH] [--presses N] [--flat-seconds S] [--no-pairing]
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,10 +23,12 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -48,6 +53,7 @@ struct TOptions {
   std::string Program = KESTROVA_PROGRAM_PATH;
   int Presses = 2000;
   double FlatSeconds = 3.0;
+  bool Pairing = true;
 };
 
 [[noreturn]] void Fail(const std::string& text) {
@@ -135,15 +141,19 @@ class TProgram {
     return 0;
   }
 
-  // The next log line that contains needle, or nothing at the deadline.
-  bool WaitFor(const char* needle, Clock::time_point deadline) {
+  // The next log line that contains needle, or nothing at the deadline; found, when given, gets
+  // the line.
+  bool WaitFor(const char* needle, Clock::time_point deadline, std::string* found = nullptr) {
     for (;;) {
       size_t end;
       while ((end = Buffer.find('\n', Start)) != std::string::npos) {
         std::string_view line(Buffer.data() + Start, end - Start);
         Start = end + 1;
         ++Lines;
-        if (line.find(needle) != std::string_view::npos) return true;
+        if (line.find(needle) != std::string_view::npos) {
+          if (found) *found = std::string(line);
+          return true;
+        }
       }
       if (Start > 0) {
         Buffer.erase(0, Start);
@@ -218,13 +228,38 @@ class TUdpSender : public ISender {
   int Socket = -1;
 };
 
+// Pairs like a console's browser: posts the code, returns the cookie ("name=value") it is given.
+std::string PairBrowser(int port, const std::string& code) {
+  namespace asio = boost::asio;
+  namespace http = boost::beast::http;
+  asio::io_context context;
+  asio::ip::tcp::socket socket(context);
+  socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+  http::request<http::string_body> request(http::verb::post, "/pair", 11);
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  request.set(http::field::content_type, "application/x-www-form-urlencoded");
+  request.body() = "code=" + code;
+  request.prepare_payload();
+  http::write(socket, request);
+  boost::beast::flat_buffer buffer;
+  http::response<http::string_body> answer;
+  http::read(socket, buffer, answer);
+  const std::string cookie(answer[http::field::set_cookie]);
+  if (answer.result_int() != 302 || cookie.empty()) Fail("pairing with the printed code failed");
+  return cookie.substr(0, cookie.find(';'));
+}
+
 class TWebSocketSender : public ISender {
  public:
-  explicit TWebSocketSender(int port) : Stream(Context) {
+  TWebSocketSender(int port, const std::string& cookie) : Stream(Context) {
     namespace asio = boost::asio;
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
     Stream.next_layer().connect(endpoint);
     Stream.next_layer().set_option(asio::ip::tcp::no_delay(true));
+    if (!cookie.empty()) {
+      Stream.set_option(boost::beast::websocket::stream_base::decorator(
+          [cookie](boost::beast::websocket::request_type& request) { request.set(boost::beast::http::field::cookie, cookie); }));
+    }
     Stream.handshake("127.0.0.1:" + std::to_string(port), "/");
     Stream.text(true);
   }
@@ -373,8 +408,11 @@ TFigures LoopbackFloor(int count, Clock::duration interval) {
 
 // The program listens for the given client type on the port and logs its output as JSON lines
 // on standard output, which is the pipe.
-std::vector<std::string> KestrovaArguments(const char* clientType, int port) {
-  return {"--headless", "--client", clientType, "--port", std::to_string(port), "--output", "log:-"};
+std::vector<std::string> KestrovaArguments(const char* clientType, int port, bool pairing) {
+  std::vector<std::string> arguments = {"--headless", "--client", clientType, "--port", std::to_string(port),
+                                        "--output", "log:-"};
+  if (!pairing) arguments.push_back("--no-pairing");
+  return arguments;
 }
 
 // The machine's load average: figures taken on a busy machine say more about it than about us.
@@ -407,8 +445,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.Presses = std::max(1, std::stoi(value()));
     } else if (arg == "--flat-seconds") {
       options.FlatSeconds = std::max(0.1, std::stod(value()));
+    } else if (arg == "--no-pairing") {
+      options.Pairing = false;
     } else if (arg == "--help" || arg == "-h") {
-      std::printf("usage: kestrova_latency [--program PATH] [--presses N] [--flat-seconds S]\n");
+      std::printf("usage: kestrova_latency [--program PATH] [--presses N] [--flat-seconds S] [--no-pairing]\n");
       std::exit(0);
     } else {
       Fail("unknown option " + arg + " (try --help)");
@@ -422,6 +462,10 @@ TOptions ParseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const TOptions options = ParseOptions(argc, argv);
+  // The paired browser goes into a list of its own, not the user's.
+  char configFolder[] = "/tmp/kestrova-latency-XXXXXX";
+  if (!mkdtemp(configFolder)) Fail("no temporary folder");
+  setenv("XDG_CONFIG_HOME", configFolder, 1);
   const auto interval = 10ms;
   const std::string loadBefore = LoadAverage();
   bool healthy = true;
@@ -430,12 +474,18 @@ int main(int argc, char** argv) {
 
   for (const TTransport& transport : {TTransport{"UDP", "homebrew", false}, TTransport{"WebSocket", "browser", true}}) {
     const int port = FreePort();
-    TProgram program(options.Program, KestrovaArguments(transport.ClientType, port));
+    TProgram program(options.Program, KestrovaArguments(transport.ClientType, port, options.Pairing));
     std::unique_ptr<ISender> sender;
     if (transport.WebSocket) {
+      std::string cookie;
+      if (options.Pairing) {
+        std::string line;
+        if (!program.WaitFor("Pairing code", Clock::now() + 30s, &line)) Fail("the program printed no pairing code");
+        cookie = PairBrowser(port, line.substr(line.size() - 6));
+      }
       for (int attempt = 0; attempt < 100 && !sender; ++attempt) {
         try {
-          sender = std::make_unique<TWebSocketSender>(port);
+          sender = std::make_unique<TWebSocketSender>(port, cookie);
         } catch (const std::exception&) {
           if (!program.Alive()) break;
           std::this_thread::sleep_for(50ms);
@@ -474,5 +524,7 @@ int main(int argc, char** argv) {
                 f.RssMaxKb, f.RssEndKb, f.Alive ? "alive" : "DIED", f.AnswersAfter ? "still answering" : "NOT ANSWERING");
     healthy = healthy && f.Alive && f.AnswersAfter;
   }
+  std::error_code ignored;
+  std::filesystem::remove_all(configFolder, ignored);
   return healthy ? 0 : 1;
 }

@@ -85,6 +85,10 @@ const std::vector<TOptionSpec>& OptionTable() {
        }},
       {"--allow-any-sender", nullptr, "also answer consoles outside the local networks (off by default)",
        [](THeadlessOptions& o, const std::string&) { o.AllowAnySender = true; }},
+      {"--no-pairing", nullptr, "accept input from any console on the local network, paired or not",
+       [](THeadlessOptions& o, const std::string&) { o.NoPairing = true; }},
+      {"--forget-consoles", nullptr, "remove every paired or approved console, then end",
+       [](THeadlessOptions& o, const std::string&) { o.ForgetConsoles = true; }},
       {"--settings", "FILE", "load assignments and screen regions from a settings file at start",
        [](THeadlessOptions& o, const std::string& v) {
          if (v.empty()) throw TOptionError("--settings needs a file name");

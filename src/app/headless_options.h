@@ -22,6 +22,8 @@ struct THeadlessOptions {
   int MouseSpeed = 12;              // track value 5..20
   std::string Output = "auto";      // auto, uinput, xtest, log, log:PATH
   bool AllowAnySender = false;
+  bool NoPairing = false;        // any browser of the local networks may send input
+  bool ForgetConsoles = false;   // empty the list of approved consoles, then end
   std::string SettingsFile;      // loaded at start
   std::string SaveSettingsFile;  // written, then the program ends
   bool Debug = false;             // the window's switch "d" (-d, /d): status lamp and request time

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <thread>
 
@@ -10,10 +11,28 @@
 #include "intake/main_thread.h"
 #include "intake/update_view.h"
 #include "output/startup_bindings.h"
+#include "settings/console_approvals.h"
 #include "system/stop_signal.h"
 
 namespace kestrova {
+int ForgetConsoles(std::ostream& out, std::ostream& err) {
+  TConsoleApprovals approvals(DefaultApprovalsFile());
+  if (const std::string problem = approvals.Load(); !problem.empty()) err << "kestrova: " << problem << std::endl;
+  const size_t count = approvals.List().size();
+  try {
+    approvals.Clear();
+  } catch (const std::exception& e) {
+    err << "kestrova: " << e.what() << std::endl;
+    return 1;
+  }
+  out << "Forgot " << count << (count == 1 ? " approved console" : " approved consoles")
+      << "; each must be paired again." << std::endl;
+  return 0;
+}
+
 int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream& err) {
+  // Lines of the pairing code come from connection threads too.
+  std::mutex outLock;
   TMainThreadDispatcher dispatcher;
   dispatcher.BindToCurrentThread();
   TNullUpdateView view;
@@ -33,6 +52,12 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   core->Web->SetMediaFolder(options.MediaFolder);
   core->Web->HTTPServer.PeerFilter.SetAllowAnySender(options.AllowAnySender);
   core->Udp->PeerFilter.SetAllowAnySender(options.AllowAnySender);
+  core->Web->RequirePairing = !options.NoPairing;
+  // A pairing changes the code; the next console needs the new one.
+  core->Pairing->OnCodeChanged = [&out, &outLock](const std::string& code) {
+    std::lock_guard<std::mutex> lock(outLock);
+    out << "A console was paired. Pairing code for the next one: " << code << std::endl;
+  };
 
   auto shutdown = [&] {
     core.reset();
@@ -63,8 +88,13 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
     return 1;
   }
   out << (browser ? "URL to use in the Wii U Internet Browser:" : "IP address to use in the homebrew:") << "\n";
-  for (const auto& line : ClientAddressList(options.Client, LocalAddresses(), port)) out << line << "\n";
-  out << std::flush;
+  {
+    std::lock_guard<std::mutex> lock(outLock);
+    for (const auto& line : ClientAddressList(options.Client, LocalAddresses(), port)) out << line << "\n";
+    if (browser && !options.NoPairing)
+      out << "Pairing code (enter it on a console the first time it connects): " << core->Pairing->Code() << "\n";
+    out << std::flush;
+  }
 
   std::atomic<bool> quit{false};
   std::thread signals([&] {

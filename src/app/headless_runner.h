@@ -14,6 +14,9 @@ namespace kestrova {
 // output or the server could not be started, 2 when --settings could not be loaded.
 int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream& err);
 
+// --forget-consoles: empties the user's list of approved consoles. Returns the exit status.
+int ForgetConsoles(std::ostream& out, std::ostream& err);
+
 inline constexpr const char* ServerStartFailedMessage =
     "Server could not be started! Try changing the port number and click on Start again. Your firewall may "
     "also block this application.";

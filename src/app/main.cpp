@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.SaveSettingsFile.empty()) return SaveSettingsAndExit(options, std::cerr);
+  if (options.ForgetConsoles) return ForgetConsoles(std::cout, std::cerr);
   if (!options.Headless) {
 #ifdef KESTROVA_WITH_UI
     if (!DisplayAvailable()) {

@@ -15,7 +15,11 @@ TProgramCore::TProgramCore(const std::string& output, IUpdateView& view, TMainTh
   auto pads = CreateViGEmApi(deviceKind, Input.Log);
   Xbox = std::make_unique<TXboxController>(pads);
   DualShock = std::make_unique<TDualShockController>(pads);
+  if (const std::string problem = Approvals.Load(); !problem.empty()) warnings << "kestrova: " << problem << std::endl;
+  Pairing = std::make_unique<TConsolePairing>(Approvals);
   Web = std::make_unique<TWebDataModule>();
+  Web->Pairing = Pairing.get();
+  Web->RequirePairing = true;
   Udp = std::make_unique<TUdpIntake>();
   Parser = std::make_unique<THTTPParser>(true, [this] { Cycle->Run(); }, &dispatcher);
   Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, Bindings, view);
@@ -31,6 +35,7 @@ TProgramCore::TProgramCore(const std::string& output, IUpdateView& view, TMainTh
 TProgramCore::~TProgramCore() {
   Udp.reset();
   Web.reset();
+  Pairing.reset();
   Parser.reset();
   Cycle.reset();
   Regions.RemoveAll();

@@ -17,7 +17,9 @@
 #include "output/control_bindings.h"
 #include "output/screen_regions.h"
 #include "output/simulation_factory.h"
+#include "settings/console_approvals.h"
 #include "settings/settings_store.h"
+#include "web/console_pairing.h"
 #include "web/web_data_module.h"
 
 namespace kestrova {
@@ -39,6 +41,10 @@ class TProgramCore {
   TControllerSet& Controllers() { return Parser->Controllers; }
   TSettingsModel SettingsModel() { return {Parser->Controllers, Bindings, Regions}; }
 
+  // The consoles the user approved, from the user's own file, and the pairing of new browsers
+  // (required from the start; the faces may turn it off).
+  TConsoleApprovals Approvals{DefaultApprovalsFile()};
+  std::unique_ptr<TConsolePairing> Pairing;
   TInputSimulationSetup Input;
   std::unique_ptr<TVJoy> VJoy;
   std::unique_ptr<TXboxController> Xbox;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kestrova {
 
@@ -19,7 +20,14 @@ struct TNewFile {
 };
 
 // Creates path as a new, empty file in one step: NameTaken when anything (a file, a folder, a
-// link, dangling or not) already has that name, so an existing file is never opened.
-TNewFile CreateNewFile(const std::filesystem::path& path);
+// link, dangling or not) already has that name, so an existing file is never opened. ownerOnly:
+// readable and writable by the user alone (Linux 0600; Windows files in the user's folders are
+// the user's already).
+TNewFile CreateNewFile(const std::filesystem::path& path, bool ownerOnly = false);
+
+// Writes text to path through a new file beside it that then replaces path in one step, so a
+// failed write never leaves a broken or half-written file. Throws std::runtime_error with the
+// reason.
+void ReplaceFileContent(const std::filesystem::path& path, std::string_view text, bool ownerOnly);
 
 }  // namespace kestrova

@@ -161,6 +161,15 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
     connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationIdle(); });
   EditPortChangeTracking();
+  // A pairing (on a connection's thread) changes the code.
+  Core->Pairing->OnCodeChanged = [this](const std::string& code) {
+    QMetaObject::invokeMethod(this, [this, code] { ShowPairingCode(code); }, Qt::QueuedConnection);
+  };
+  ShowPairingCode(Core->Pairing->Code());
+}
+
+void TForm1::ShowPairingCode(const std::string& code) {
+  LabelPairingCode->setText(QStringLiteral("Pairing code for a new console: ") + QString::fromStdString(code));
 }
 
 TForm1::~TForm1() {
@@ -198,6 +207,10 @@ void TForm1::BuildSettingsPage() {
   MemoURL = Place(new QPlainTextEdit(GroupBoxServer), 16, 136, 233, 41);
   MemoURL->setObjectName("MemoURL");
   MemoURL->setReadOnly(true);
+  // Browsers of new consoles pair with this code once.
+  LabelPairingCode = Caption("", GroupBoxServer, 16, 177, 233);
+  LabelPairingCode->setStyleSheet("font-size: 11px;");
+  LabelPairingCode->setObjectName("LabelPairingCode");
 
   GroupBoxFile = Group("File", page, 8, 209, 265, 57);
   ButtonLoadSettings = Place(new QPushButton("Load", GroupBoxFile), 16, 24, 80, 22);
@@ -522,6 +535,7 @@ void TForm1::ButtonStopClick() {
 }
 
 void TForm1::ComboBoxServerTypeChange() {
+  LabelPairingCode->setVisible(!Homebrew());
   if (Homebrew()) {
     LabelURL->setText(QStringLiteral("IP address to use in the homebrew:"));
     EditPort->setText(QStringLiteral("4242"));

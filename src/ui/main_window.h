@@ -100,6 +100,8 @@ class TForm1 : public QWidget, public IUpdateView {
   void ButtonStopClick();
   void ComboBoxServerTypeChange();
   void EditPortChangeTracking();
+  // The pairing code new console browsers must enter, below the addresses.
+  void ShowPairingCode(const std::string& code);
   // Throws when the server cannot be started.
   void StartServer();
   // Mirrors the server state into the controls; run whenever the event loop goes idle.
@@ -146,6 +148,7 @@ class TForm1 : public QWidget, public IUpdateView {
   QLineEdit* EditPort;
   QLabel* LabelURL;
   QPlainTextEdit* MemoURL;
+  QLabel* LabelPairingCode;
   QGroupBox* GroupBoxFile;
   QPushButton* ButtonLoadSettings;
   QPushButton* ButtonSaveSettings;

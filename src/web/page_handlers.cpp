@@ -1,4 +1,5 @@
 #include "web/page_answers.h"
+#include "web/pairing_gate.h"
 #include "web/web_data_module.h"
 
 namespace kestrova {
@@ -19,6 +20,11 @@ void TWebDataModule::HandleImagePage(TWebContext&, TWebRequest& request, TWebRes
 
 void TWebDataModule::HandleVideoPage(TWebContext&, TWebRequest& request, TWebResponse& response) {
   AnswerMediaPage("DATA_VIDEO", request, response);
+}
+
+void TWebDataModule::HandlePairPage(TWebContext&, TWebRequest& request, TWebResponse& response) {
+  if (!Pairing) return SendNotFound(response);
+  AnswerPairPage(*Pairing, request, response);
 }
 
 }  // namespace kestrova

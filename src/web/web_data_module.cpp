@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "web/pairing_gate.h"
 #include "web/resources.h"
 #include "web/websocket.h"
 
@@ -40,6 +41,7 @@ TWebDataModule::TWebDataModule(TCircularBuffer* queue) : Queue(queue) {
   d.AddEventRoute("/image[/]?", route(&TWebDataModule::HandleImagePage), kAny);
   d.AddEventRoute("/video[/]?", route(&TWebDataModule::HandleVideoPage), kAny);
   d.AddEventRoute("/pc.html", route(&TWebDataModule::HandlePcPage), kAny);
+  d.AddEventRoute("/pair[/]?", route(&TWebDataModule::HandlePairPage), kAny);
   d.AddEventRoute("/", route(&TWebDataModule::HandleIndexPage), kAny);
 
   HTTPServer.OnCommandGet = route(&TWebDataModule::HTTPServerCommandGet);
@@ -65,8 +67,24 @@ void TWebDataModule::SetMediaFolder(const std::string& path) {
   MediaFolderPath = std::move(folder);
 }
 
+bool TWebDataModule::Admitted(const TWebRequest& request) const {
+  if (!RequirePairing.load() || !Pairing) return true;
+  return Pairing->IsPaired(CookieValue(request, PairingCookieName));
+}
+
 void TWebDataModule::HTTPServerCommandGet(TWebContext& context, TWebRequest& request, TWebResponse& response) {
-  if (const auto key = FindWebSocketKey(request)) {
+  const auto key = FindWebSocketKey(request);
+  // What a browser can send for any page the user has open: a WebSocket, or a post, upload or
+  // delete. Such requests must come from this server's own pages (or from no page at all).
+  const bool reading = request.Command == THTTPCommand::hcGET || request.Command == THTTPCommand::hcHEAD;
+  if ((key || !reading) && !FromOwnPages(request, OwnHosts)) return SendForbidden(response);
+  if (!IsPublicPath(request.Path) && !Admitted(request)) {
+    if (key || !reading) return SendForbidden(response);
+    response.Redirect("/pair");
+    response.AddHeader("Cache-Control", "no-store");
+    return;
+  }
+  if (key) {
     response.Detached = true;
     response.CloseConnection = true;
     ServeWebSocket(context.Connection, *key, Queue, WebModuleClosing);

@@ -4,10 +4,13 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "intake/circular_buffer.h"
 #include "web/http_dispatcher.h"
+#include "web/console_pairing.h"
 #include "web/http_server.h"
+#include "web/request_origin.h"
 
 namespace kestrova {
 
@@ -43,6 +46,15 @@ class TWebDataModule {
   void HandleVideoFile(TWebContext& context, TWebRequest& request, TWebResponse& response);
   void HandleTextTrackFile(TWebContext& context, TWebRequest& request, TWebResponse& response);
   void HandleImageFile(TWebContext& context, TWebRequest& request, TWebResponse& response);
+  void HandlePairPage(TWebContext& context, TWebRequest& request, TWebResponse& response);
+
+  // Pairing of browser consoles. With RequirePairing raised, a browser without the cookie of an
+  // approved console gets only the public files and the pairing page; its WebSocket handshakes
+  // and input posts are refused. Set Pairing before the server starts.
+  TConsolePairing* Pairing = nullptr;
+  std::atomic<bool> RequirePairing{false};
+  // Besides IP literals and "localhost", the names a Host header may carry (this machine's).
+  std::vector<std::string> OwnHosts = OwnHostNames();
 
   // Members are destroyed in reverse order: the server (and its threads) before the routes.
   THTTPDispatcher Dispatcher;
@@ -51,6 +63,9 @@ class TWebDataModule {
   std::atomic<bool> WebModuleClosing{false};
 
  private:
+  // The browser may go on: pairing is off, or it carries an approved console's cookie.
+  bool Admitted(const TWebRequest& request) const;
+
   TCircularBuffer* Queue;
   mutable std::mutex MediaFolderLock;
   std::string MediaFolderPath;

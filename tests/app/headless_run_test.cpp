@@ -30,7 +30,7 @@ const std::string KeyUpA = R"({"dev":"input","op":"KeyUp","code":1966080})";  //
 TEST(HeadlessRunTest, BrowserClientDrivesTheOutputOverAWebSocket) {
   const std::string log = ::testing::TempDir() + "kestrova_headless_browser.log";
   std::remove(log.c_str());
-  TProgram program({"--headless", "--port", "0", "--output", "log:" + log});
+  TProgram program({"--headless", "--port", "0", "--output", "log:" + log, "--no-pairing"});
   ASSERT_EQ(program.ReadLine(), "URL to use in the Wii U Internet Browser:");
   const std::string address = program.ReadLine();
   ASSERT_EQ(address.rfind("http://", 0), 0u) << address;

@@ -23,20 +23,25 @@ function freePort() {
   });
 }
 
-// withMedia false: no media folder chosen.
-export async function startKestrova({ withMedia = true } = {}) {
+// withMedia false: no media folder chosen. pairing true: browsers must pair first (the program's
+// default); the tests of the pages themselves run without. configDir: the user folder of the
+// program (approved consoles), to keep it over a restart; a fresh one by default.
+export async function startKestrova({ withMedia = true, pairing = false, configDir = null, port = null } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'kestrova-browser-'));
   const mediaDir = join(folder, 'media');
   const logFile = join(folder, 'output.log');
   const { mkdirSync } = await import('node:fs');
   mkdirSync(mediaDir);
-  const port = await freePort();
+  port = port || await freePort();
   const args = ['--headless', '--port', String(port), '--output', `log:${logFile}`];
   if (withMedia) args.push('--media', mediaDir);
-  const child = spawn(programPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  if (!pairing) args.push('--no-pairing');
+  const env = { ...process.env, XDG_CONFIG_HOME: configDir || join(folder, 'config') };
+  const child = spawn(programPath, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let stderr = '';
+  let stdout = '';
   child.stderr.on('data', (d) => { stderr += d; });
-  child.stdout.on('data', () => {});
+  child.stdout.on('data', (d) => { stdout += d; });
   let exited = null;
   child.on('exit', (code, signal) => { exited = { code, signal }; });
 
@@ -60,6 +65,11 @@ export async function startKestrova({ withMedia = true } = {}) {
     baseUrl,
     mediaDir,
     logFile,
+    // The pairing code the program printed last.
+    pairingCode() {
+      const codes = [...stdout.matchAll(/(?:Pairing code \(enter it on a console the first time it connects\)|Pairing code for the next one): (\d{6})/g)];
+      return codes.length ? codes[codes.length - 1][1] : null;
+    },
     logLines() {
       if (!existsSync(logFile)) return [];
       return readFileSync(logFile, 'utf8').split('\n').filter((l) => l.trim() !== '').map((l) => JSON.parse(l));

@@ -2,7 +2,8 @@
 // running headless program: each console is emulated by its user agent and its controls.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync, existsSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { startKestrova, repoRoot } from './kestrova_process.mjs';
@@ -431,5 +432,59 @@ describe('media pages', () => {
     await page.waitForSelector('.alert-info');
     assert.match(await page.textContent('#output'), /No MP4 files were found in selected directory\./);
     await context.close();
+  });
+});
+
+describe('pairing', () => {
+  test('an unpaired console pairs with the code the PC shows, and stays paired after a restart', async () => {
+    const configDir = mkdtempSync(join(tmpdir(), 'kestrova-pairing-'));
+    let own = await startKestrova({ pairing: true, configDir });
+    const { context, page } = await newPage(agents.wiiu);
+    try {
+      await page.goto(`${own.baseUrl}/`);
+      assert.equal(new URL(page.url()).pathname, '/pair');
+      await page.screenshot({ path: join(screenshots, 'pairing.png') });
+      const code = own.pairingCode();
+      assert.match(code, /^\d{6}$/);
+
+      // A wrong code: the page says so and nothing is paired.
+      await page.fill('#code', code === '000000' ? '111111' : '000000');
+      await page.click('#pair');
+      await page.waitForSelector('#pair-message');
+      assert.equal(new URL(page.url()).pathname, '/pair');
+      const refused = await page.evaluate((port) => new Promise((done) => {
+        const socket = new WebSocket(`ws://127.0.0.1:${port}/`);
+        socket.onopen = () => done('open');
+        socket.onerror = () => done('refused');
+      }), own.port);
+      assert.equal(refused, 'refused');
+
+      // The right code leads to the menu, and input flows.
+      await page.fill('#code', code);
+      await page.click('#pair');
+      await page.waitForSelector('.btn-mainmenu');
+      assert.notEqual(own.pairingCode(), code);
+      const sendPress = (port) => page.evaluate((p) => new Promise((done, fail) => {
+        const socket = new WebSocket(`ws://127.0.0.1:${p}/`);
+        socket.onopen = () => { socket.send('{"wiiUGamePad":{"hold":32768}}'); done(); };
+        socket.onerror = () => fail(new Error('the WebSocket was refused'));
+      }), port);
+      await sendPress(own.port);
+      await own.waitForLog(keyLines(0x1E0000, 'KeyDown'));
+
+      // After a restart on the same port the console needs no code.
+      const port = own.port;
+      await own.stop();
+      own = await startKestrova({ pairing: true, configDir, port });
+      await page.goto(`${own.baseUrl}/`);
+      await page.waitForSelector('.btn-mainmenu');
+      await sendPress(own.port);
+      await own.waitForLog(keyLines(0x1E0000, 'KeyDown'));
+      assert.deepEqual(page.__errors || [], []);
+    } finally {
+      await context.close();
+      await own.stop();
+      rmSync(configDir, { recursive: true, force: true });
+    }
   });
 });

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <thread>
+
 #include "window_fixture.h"
 
 namespace kestrova {
@@ -55,6 +57,24 @@ TEST(ServerControlTest, ClientTypeSetsPortCaptionAndAddresses) {
   f.Window.ComboBoxServerType->setCurrentIndex(0);
   EXPECT_EQ(f.Window.LabelURL->text(), "URL to use in the Wii U Internet Browser:");
   EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://192.0.2.7");
+}
+
+TEST(ServerControlTest, PairingCodeForBrowsersFollowsEachPairing) {
+  TServerFixture f;
+  const std::string code = f.Window.Core->Pairing->Code();
+  EXPECT_EQ(f.Window.LabelPairingCode->text().toStdString(), "Pairing code for a new console: " + code);
+  EXPECT_FALSE(f.Window.LabelPairingCode->isHidden());
+  // A console pairs on a connection's thread; the label shows the next code.
+  std::thread connection([&] { f.Window.Core->Pairing->TryCode("192.0.2.9", code, "console"); });
+  connection.join();
+  const std::string next = f.Window.Core->Pairing->Code();
+  ASSERT_NE(next, code);
+  QTRY_COMPARE(f.Window.LabelPairingCode->text().toStdString(), "Pairing code for a new console: " + next);
+  // The homebrew client pairs no browser.
+  f.Window.ComboBoxServerType->setCurrentIndex(1);
+  EXPECT_TRUE(f.Window.LabelPairingCode->isHidden());
+  f.Window.ComboBoxServerType->setCurrentIndex(0);
+  EXPECT_FALSE(f.Window.LabelPairingCode->isHidden());
 }
 
 TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessage) {

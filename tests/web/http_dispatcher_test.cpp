@@ -27,10 +27,11 @@ TWebRequest MakeRequest(const std::string& method, const std::string& target) {
   return request;
 }
 
-TEST(HTTPDispatcherTest, TheTableHasTwentyFiveAnchoredRoutesInOrder) {
+TEST(HTTPDispatcherTest, TheTableHasTwentySixAnchoredRoutesInOrder) {
   TWebDataModule module;
   const auto& routes = module.Dispatcher.Routes();
-  ASSERT_EQ(routes.size(), 25u);
+  ASSERT_EQ(routes.size(), 26u);
+  EXPECT_EQ(routes[24]->PathInfo, "^/pair[/]?$");
   EXPECT_EQ(routes.front()->PathInfo, "^/button[/]?$");
   EXPECT_EQ(routes.front()->CommandType, THTTPCommand::hcPOST);
   EXPECT_EQ(routes[17]->PathInfo, "^/api/images/(.+)$");

@@ -10,6 +10,7 @@ Run by tests/suites/windows.sh with WINEPREFIX, DISPLAY and PATH (wine64) prepar
 import argparse
 import base64
 import ctypes
+import glob
 import json
 import os
 import re
@@ -202,7 +203,7 @@ class Kestrova:
                 raise AssertionError(f"kestrova.exe ended at start ({self.process.returncode}): "
                                      + read_text(self.err_path))
             text = read_text(self.out_path)
-            return ("URL to use" in text or "IP address to use" in text) and re.search(r":\d+\s*$", text)
+            return ("URL to use" in text or "IP address to use" in text) and re.search(r":\d+\s*$", text, re.M)
         wait_for(ready, 60, "kestrova.exe to listen")
         return time.monotonic() - self.started
 
@@ -240,7 +241,8 @@ def case_browser_log(ctx):
     media = os.path.join(ctx.work, "media-browser")
     os.makedirs(media)
     k = Kestrova(ctx.exe, ctx.work, "browser", ["--headless", "--port", str(port), "--output",
-                                               "log:" + windows_path(log), "--media", windows_path(media)])
+                                               "log:" + windows_path(log), "--media", windows_path(media),
+                                               "--no-pairing"])
     try:
         ctx.figures["start to listening, s"] = round(k.wait_ready(), 2)
         http = Http(port)
@@ -279,7 +281,7 @@ def case_uploads(ctx):
     media = os.path.join(ctx.work, "media-uploads")
     os.makedirs(media)
     k = Kestrova(ctx.exe, ctx.work, "uploads", ["--headless", "--port", str(port), "--output", "log:-",
-                                               "--media", windows_path(media)])
+                                               "--media", windows_path(media), "--no-pairing"])
     try:
         k.wait_ready()
         http = Http(port)
@@ -343,7 +345,8 @@ def case_sendinput(ctx):
     k = None
     try:
         wait_for(lambda: "ready" in read_text(receiver_out.name), 60, "the receiver window to have the focus")
-        k = Kestrova(ctx.exe, ctx.work, "sendinput", ["--headless", "--port", str(port), "--output", "sendinput"])
+        k = Kestrova(ctx.exe, ctx.work, "sendinput", ["--headless", "--port", str(port), "--output", "sendinput",
+                                                      "--no-pairing"])
         k.wait_ready()
         assert "output: sendinput" in read_text(k.err_path), read_text(k.err_path)
         ws = WebSocket(port)
@@ -393,7 +396,8 @@ def case_driver_libraries(ctx):
         f.write(text)
     port = free_port()
     k = Kestrova(exe, ctx.work, "drivers", ["--headless", "--port", str(port), "--output", "sendinput", "--settings",
-                                           windows_path(settings)], env={"KESTROVA_FAKE_LOG": windows_path(calls)})
+                                           windows_path(settings), "--no-pairing"],
+                 env={"KESTROVA_FAKE_LOG": windows_path(calls)})
     try:
         k.wait_ready()
         http = Http(port)
@@ -417,7 +421,54 @@ def case_driver_libraries(ctx):
     assert "vigem_disconnect" in read_text(calls), read_text(calls)[-500:]
 
 
-CASES = [case_browser_log, case_uploads, case_homebrew_log, case_sendinput, case_driver_libraries]
+def case_pairing(ctx):
+    """Pairing on Windows: the code printed at start pairs a browser (its cookie then drives the
+    output), only a hash of the token lands in %APPDATA%\\Kestrova, and pages of other sites are refused."""
+    port = free_port()
+    log = os.path.join(ctx.work, "pairing.log")
+    # Wine sets %APPDATA% from the prefix's user profile.
+    stored_files = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming",
+                                          "Kestrova", "consoles.xml"))
+    for path in stored_files:
+        os.remove(path)
+    k = Kestrova(ctx.exe, ctx.work, "pairing", ["--headless", "--port", str(port), "--output", "log:" + windows_path(log)])
+    try:
+        k.wait_ready()
+        code = wait_for(lambda: re.search(r"Pairing code \(enter it on a console the first time it connects\): (\d{6})",
+                                          read_text(k.out_path)), 10, "the pairing code").group(1)
+        http = Http(port)
+        status, _ = http.request("POST", "/button", pad(GAMEPAD_A).encode())
+        assert status == 403, f"an unpaired /button answered {status}"
+        status, _ = http.request("POST", "/button", pad(GAMEPAD_A).encode(), {"Origin": "http://evil.example"})
+        assert status == 403, status
+        form = {"Content-Type": "application/x-www-form-urlencoded"}
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+            body = f"code={code}".encode()
+            s.sendall(f"POST /pair HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: close\r\n"
+                      f"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: {len(body)}\r\n\r\n".encode() + body)
+            answer = b""
+            while chunk := s.recv(4096):
+                answer += chunk
+        cookie = re.search(rb"Set-Cookie: (kestrova_console=[0-9a-f]{32})", answer)
+        assert answer.startswith(b"HTTP/1.1 302") and cookie, answer[:300]
+        cookie = cookie.group(1).decode()
+        headers = {"Cookie": cookie, **form}
+        status, _ = http.request("POST", "/button", pad(GAMEPAD_A).encode(), headers)
+        assert status == 200, status
+        wait_for(lambda: log_has(log, "KeyDown", KEY_A), 10, "KeyDown A from the paired browser")
+        stored_files = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData",
+                                              "Roaming", "Kestrova", "consoles.xml"))
+        assert len(stored_files) == 1, stored_files
+        stored = read_text(stored_files[0])
+        assert 'tokenHash="' in stored and cookie.split("=")[1] not in stored, stored
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+
+
+CASES = [case_browser_log, case_uploads, case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing]
 
 
 def main():

@@ -10,10 +10,10 @@ namespace kestrova {
 
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
-TNewFile CreateNewFile(const std::filesystem::path& path) {
+TNewFile CreateNewFile(const std::filesystem::path& path, bool ownerOnly) {
   TNewFile file;
   // O_EXCL also refuses a symbolic link, dangling or not.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == EEXIST || error == EISDIR) {

@@ -16,7 +16,7 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
   return _wfopen(path.c_str(), wideMode.c_str());
 }
 
-TNewFile CreateNewFile(const std::filesystem::path& path) {
+TNewFile CreateNewFile(const std::filesystem::path& path, bool) {
   TNewFile file;
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

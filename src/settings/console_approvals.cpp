@@ -1,0 +1,229 @@
+#include "settings/console_approvals.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <pugixml.hpp>
+
+#include "system/file_access.h"
+#include "system/secrets.h"
+#include "system/user_folders.h"
+#include "system/utf8_path.h"
+
+namespace kestrova {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBrowser = "browser";
+constexpr const char* kHomebrew = "homebrew";
+
+std::string FileText(const fs::path& path, bool& missing) {
+  missing = false;
+  std::FILE* file = OpenFile(path, "rb");
+  if (!file) {
+    std::error_code ec;
+    missing = !fs::exists(fs::symlink_status(path, ec));
+    if (missing) return {};
+    throw std::runtime_error("cannot be opened");
+  }
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) throw std::runtime_error("cannot be read");
+  return text;
+}
+
+std::vector<TApprovedConsole> ParseConsoles(const std::string& text) {
+  pugi::xml_document document;
+  const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
+  if (!result) throw std::runtime_error(std::string("is not readable XML (") + result.description() + ")");
+  const pugi::xml_node root = document.child("Consoles");
+  if (!root) throw std::runtime_error("has no <Consoles> list");
+  std::vector<TApprovedConsole> consoles;
+  for (const pugi::xml_node node : root.children("Console")) {
+    TApprovedConsole console;
+    const std::string kind = node.attribute("kind").as_string();
+    console.Label = node.attribute("label").as_string();
+    console.Approved = node.attribute("approved").as_string();
+    if (kind == kBrowser) {
+      console.Kind = TApprovedConsole::TKind::Browser;
+      console.TokenHash = node.attribute("tokenHash").as_string();
+      if (console.TokenHash.size() != 64) continue;  // not a hash this program wrote
+    } else if (kind == kHomebrew) {
+      console.Kind = TApprovedConsole::TKind::Homebrew;
+      console.Address = node.attribute("address").as_string();
+      if (console.Address.empty()) continue;
+    } else {
+      continue;  // a kind of a later version: left out, not an error
+    }
+    consoles.push_back(std::move(console));
+  }
+  return consoles;
+}
+
+std::string ConsolesText(const std::vector<TApprovedConsole>& consoles) {
+  pugi::xml_document document;
+  pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value("1.0");
+  declaration.append_attribute("encoding").set_value("utf-8");
+  pugi::xml_node root = document.append_child("Consoles");
+  for (const auto& console : consoles) {
+    pugi::xml_node node = root.append_child("Console");
+    const bool browser = console.Kind == TApprovedConsole::TKind::Browser;
+    node.append_attribute("kind").set_value(browser ? kBrowser : kHomebrew);
+    node.append_attribute("label").set_value(console.Label.c_str());
+    node.append_attribute("approved").set_value(console.Approved.c_str());
+    if (browser)
+      node.append_attribute("tokenHash").set_value(console.TokenHash.c_str());
+    else
+      node.append_attribute("address").set_value(console.Address.c_str());
+  }
+  std::ostringstream text;
+  document.save(text, "  ", pugi::format_indent, pugi::encoding_utf8);
+  return text.str();
+}
+
+}  // namespace
+
+fs::path DefaultApprovalsFile() {
+  const fs::path folder = UserConfigFolder();
+  return folder.empty() ? fs::path() : folder / "consoles.xml";
+}
+
+std::string UtcTimestamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss time(now - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+TConsoleApprovals::TConsoleApprovals(fs::path path) : Path(std::move(path)) {}
+
+std::string TConsoleApprovals::Load() {
+  std::lock_guard<std::mutex> lock(Lock);
+  Consoles.clear();
+  if (Path.empty()) return {};
+  try {
+    bool missing = false;
+    const std::string text = FileText(Path, missing);
+    if (missing) return {};
+    Consoles = ParseConsoles(text);
+    return {};
+  } catch (const std::exception& e) {
+    fs::path aside = Path;
+    aside += ".broken";
+    std::error_code ec;
+    fs::rename(Path, aside, ec);
+    return "The list of approved consoles " + Utf8FromPath(Path) + " " + e.what() +
+           (ec ? std::string("; it is left as it is") : "; it was moved to " + Utf8FromPath(aside)) +
+           ". Consoles must be paired again.";
+  }
+}
+
+std::vector<TApprovedConsole> TConsoleApprovals::List() const {
+  std::lock_guard<std::mutex> lock(Lock);
+  return Consoles;
+}
+
+bool TConsoleApprovals::BrowserApproved(std::string_view tokenHash) const {
+  std::lock_guard<std::mutex> lock(Lock);
+  bool found = false;
+  for (const auto& console : Consoles)
+    if (console.Kind == TApprovedConsole::TKind::Browser && SameSecret(console.TokenHash, tokenHash)) found = true;
+  return found;
+}
+
+bool TConsoleApprovals::AddressApproved(std::string_view address) const {
+  std::lock_guard<std::mutex> lock(Lock);
+  for (const auto& console : Consoles)
+    if (console.Kind == TApprovedConsole::TKind::Homebrew && console.Address == address) return true;
+  return false;
+}
+
+void TConsoleApprovals::AddBrowser(std::string label, std::string tokenHash) {
+  {
+    std::lock_guard<std::mutex> lock(Lock);
+    TApprovedConsole console;
+    console.Kind = TApprovedConsole::TKind::Browser;
+    console.Label = std::move(label);
+    console.Approved = UtcTimestamp();
+    console.TokenHash = std::move(tokenHash);
+    Consoles.push_back(std::move(console));
+  }
+  Changed();
+}
+
+void TConsoleApprovals::AddAddress(std::string address, std::string label) {
+  {
+    std::lock_guard<std::mutex> lock(Lock);
+    for (const auto& console : Consoles)
+      if (console.Kind == TApprovedConsole::TKind::Homebrew && console.Address == address) return;
+    TApprovedConsole console;
+    console.Kind = TApprovedConsole::TKind::Homebrew;
+    console.Label = std::move(label);
+    console.Approved = UtcTimestamp();
+    console.Address = std::move(address);
+    Consoles.push_back(std::move(console));
+  }
+  Changed();
+}
+
+void TConsoleApprovals::Remove(size_t index) {
+  {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (index >= Consoles.size()) return;
+    Consoles.erase(Consoles.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  Changed();
+}
+
+void TConsoleApprovals::Clear() {
+  {
+    std::lock_guard<std::mutex> lock(Lock);
+    Consoles.clear();
+  }
+  Changed();
+}
+
+void TConsoleApprovals::Changed() {
+  std::string error;
+  {
+    std::lock_guard<std::mutex> lock(Lock);
+    try {
+      SaveLocked();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  if (OnChanged) OnChanged();
+  if (!error.empty()) throw std::runtime_error(error);
+}
+
+void TConsoleApprovals::SaveLocked() const {
+  if (Path.empty()) return;
+  std::error_code ec;
+  fs::create_directories(Path.parent_path(), ec);
+  try {
+    ReplaceFileContent(Path, ConsolesText(Consoles), true);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("The list of approved consoles could not be saved to " + Utf8FromPath(Path) + ": " +
+                             e.what());
+  }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,65 @@
+#pragma once
+// The consoles the user allowed to drive this PC: browsers paired with a code (kept as a hash of
+// the token their cookie holds) and homebrew senders approved by address. One file per user,
+// replaced in one step on each change and readable by the user alone.
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+struct TApprovedConsole {
+  enum class TKind { Browser, Homebrew };
+  TKind Kind = TKind::Browser;
+  std::string Label;      // what the user recognises it by: address and browser
+  std::string Approved;   // when, UTC, "2026-12-16T14:05:00Z"
+  std::string TokenHash;  // Browser: SHA-256 of the cookie's token (hex)
+  std::string Address;    // Homebrew: the sender's IP address
+};
+
+// "consoles.xml" in the user's folder of the program.
+std::filesystem::path DefaultApprovalsFile();
+
+class TConsoleApprovals {
+ public:
+  // path empty: kept in memory only.
+  explicit TConsoleApprovals(std::filesystem::path path = {});
+
+  // Reads the file. A missing file is an empty list. A file that cannot be read as a list is moved
+  // aside to "<name>.broken" (nothing is lost) and the list starts empty; the text says what
+  // happened. Returns the empty text when all went well.
+  std::string Load();
+
+  std::vector<TApprovedConsole> List() const;
+  bool BrowserApproved(std::string_view tokenHash) const;
+  bool AddressApproved(std::string_view address) const;
+
+  // Each change is written at once; a failed write throws std::runtime_error (the change stays
+  // in effect for this run).
+  void AddBrowser(std::string label, std::string tokenHash);
+  void AddAddress(std::string address, std::string label);
+  void Remove(size_t index);
+  void Clear();
+
+  // Called after every change, on the thread that made it (the window refreshes its list).
+  std::function<void()> OnChanged;
+
+  const std::filesystem::path& File() const { return Path; }
+
+ private:
+  void SaveLocked() const;
+  void Changed();
+
+  mutable std::mutex Lock;
+  std::filesystem::path Path;
+  std::vector<TApprovedConsole> Consoles;
+};
+
+// The current time as the file keeps it: "2026-12-16T14:05:00Z".
+std::string UtcTimestamp();
+
+}  // namespace kestrova

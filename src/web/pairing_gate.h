@@ -1,0 +1,29 @@
+#pragma once
+// Which requests an unpaired console may make, and the pairing page itself.
+
+#include <string>
+#include <string_view>
+
+#include "web/console_pairing.h"
+#include "web/web_request.h"
+
+namespace kestrova {
+
+// The value of the named cookie in the request's Cookie headers; empty when absent.
+std::string CookieValue(const TWebRequest& request, std::string_view name);
+
+// The style sheets, scripts, fonts and pictures the pages (the pairing page among them) load,
+// and the help page: open to everyone. Compared like the routes, without regard to case.
+bool IsPublicPath(std::string_view path);
+
+// How the approved list names a console: its address and what its user agent says it is.
+std::string ConsoleLabel(const std::string& address, std::string_view userAgent);
+
+// GET "/pair": the form. POST "/pair" with "code=NNNNNN": a right code sets the cookie and sends
+// the browser to the menu; a wrong one shows the form again with why.
+void AnswerPairPage(TConsolePairing& pairing, const TWebRequest& request, TWebResponse& response);
+
+// 403 with a short page.
+void SendForbidden(TWebResponse& response);
+
+}  // namespace kestrova
