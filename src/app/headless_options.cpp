@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <boost/asio/ip/address.hpp>
+
 #include "output/simulation_factory.h"
 #include "system/utf8_path.h"
 
@@ -87,6 +89,15 @@ const std::vector<TOptionSpec>& OptionTable() {
        [](THeadlessOptions& o, const std::string&) { o.AllowAnySender = true; }},
       {"--no-pairing", nullptr, "accept input from any console on the local network, paired or not",
        [](THeadlessOptions& o, const std::string&) { o.NoPairing = true; }},
+      {"--allow", "ADDRESS", "approve the homebrew console at this IP address (may be repeated; kept for later starts)",
+       [](THeadlessOptions& o, const std::string& v) {
+         boost::system::error_code ec;
+         const auto address = boost::asio::ip::make_address(v, ec);
+         if (ec) throw TOptionError("--allow needs an IP address, not '" + v + "'");
+         o.AllowSenders.push_back(address.to_string());
+       }},
+      {"--pair", nullptr, "approve the first new homebrew console that sends in the next 2 minutes",
+       [](THeadlessOptions& o, const std::string&) { o.PairSender = true; }},
       {"--forget-consoles", nullptr, "remove every paired or approved console, then end",
        [](THeadlessOptions& o, const std::string&) { o.ForgetConsoles = true; }},
       {"--settings", "FILE", "load assignments and screen regions from a settings file at start",

@@ -24,6 +24,8 @@ struct THeadlessOptions {
   bool AllowAnySender = false;
   bool NoPairing = false;        // any browser of the local networks may send input
   bool ForgetConsoles = false;   // empty the list of approved consoles, then end
+  std::vector<std::string> AllowSenders;  // homebrew consoles approved by address at start
+  bool PairSender = false;       // approve the first new homebrew console that sends
   std::string SettingsFile;      // loaded at start
   std::string SaveSettingsFile;  // written, then the program ends
   bool Debug = false;             // the window's switch "d" (-d, /d): status lamp and request time

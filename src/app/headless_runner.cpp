@@ -53,6 +53,23 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   core->Web->HTTPServer.PeerFilter.SetAllowAnySender(options.AllowAnySender);
   core->Udp->PeerFilter.SetAllowAnySender(options.AllowAnySender);
   core->Web->RequirePairing = !options.NoPairing;
+  core->Senders->Required = !options.NoPairing;
+  for (const std::string& address : options.AllowSenders) {
+    try {
+      core->Senders->Approve(address);
+    } catch (const std::exception& e) {
+      err << "kestrova: " << e.what() << std::endl;
+    }
+  }
+  core->Senders->OnRefused = [&err, &outLock](const std::string& address) {
+    std::lock_guard<std::mutex> lock(outLock);
+    err << "kestrova: refused input from " << address << ", a console that is not approved. To approve it, start "
+        << "with --allow " << address << ", or with --pair and send from the console within 2 minutes." << std::endl;
+  };
+  core->Senders->OnApproved = [&out, &outLock](const std::string& address) {
+    std::lock_guard<std::mutex> lock(outLock);
+    out << "Approved the console at " << address << "; it is kept for later starts." << std::endl;
+  };
   // A pairing changes the code; the next console needs the new one.
   core->Pairing->OnCodeChanged = [&out, &outLock](const std::string& code) {
     std::lock_guard<std::mutex> lock(outLock);
@@ -93,6 +110,10 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
     for (const auto& line : ClientAddressList(options.Client, LocalAddresses(), port)) out << line << "\n";
     if (browser && !options.NoPairing)
       out << "Pairing code (enter it on a console the first time it connects): " << core->Pairing->Code() << "\n";
+    if (!browser && options.PairSender && !options.NoPairing) {
+      core->Senders->OpenPairing(std::chrono::minutes(2));
+      out << "Pairing: the first new console that sends in the next 2 minutes is approved.\n";
+    }
     out << std::flush;
   }
 

@@ -21,6 +21,8 @@ TProgramCore::TProgramCore(const std::string& output, IUpdateView& view, TMainTh
   Web->Pairing = Pairing.get();
   Web->RequirePairing = true;
   Udp = std::make_unique<TUdpIntake>();
+  Senders = std::make_unique<TSenderApproval>(Approvals);
+  Udp->Senders = Senders.get();
   Parser = std::make_unique<THTTPParser>(true, [this] { Cycle->Run(); }, &dispatcher);
   Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, Bindings, view);
   Cycle->VJoy = VJoy.get();

@@ -11,6 +11,7 @@
 
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
+#include "intake/sender_approval.h"
 #include "intake/udp_intake.h"
 #include "intake/update_cycle.h"
 #include "intake/update_view.h"
@@ -45,6 +46,7 @@ class TProgramCore {
   // (required from the start; the faces may turn it off).
   TConsoleApprovals Approvals{DefaultApprovalsFile()};
   std::unique_ptr<TConsolePairing> Pairing;
+  std::unique_ptr<TSenderApproval> Senders;
   TInputSimulationSetup Input;
   std::unique_ptr<TVJoy> VJoy;
   std::unique_ptr<TXboxController> Xbox;

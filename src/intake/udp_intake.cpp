@@ -28,7 +28,8 @@ struct TUdpIntake::TListener {
                                 if (ec == asio::error::operation_aborted) return;
                                 // Other errors (an ICMP report on an earlier datagram) are not
                                 // the listener's end: keep receiving.
-                                if (!ec && Owner->PeerFilter.Allows(Sender.address()))
+                                if (!ec && Owner->PeerFilter.Allows(Sender.address()) &&
+                                    (!Owner->Senders || Owner->Senders->Allows(Sender.address())))
                                   Owner->IdUDPServerUDPRead(std::string_view(Buffer.data(), size));
                                 Receive();
                               });

@@ -10,6 +10,7 @@
 
 #include "intake/circular_buffer.h"
 #include "intake/peer_filter.h"
+#include "intake/sender_approval.h"
 
 namespace kestrova {
 
@@ -30,6 +31,8 @@ class TUdpIntake {
   uint16_t LocalPort() const { return BoundPort.load(); }
 
   TPeerFilter PeerFilter;
+  // Which senders of the allowed networks are taken; null: all of them. Set before Start.
+  TSenderApproval* Senders = nullptr;
 
   // Largest UDP payload, so any datagram is received whole.
   static constexpr size_t ReceiveBufferSize = 65535;

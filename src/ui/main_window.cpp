@@ -166,6 +166,54 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
     QMetaObject::invokeMethod(this, [this, code] { ShowPairingCode(code); }, Qt::QueuedConnection);
   };
   ShowPairingCode(Core->Pairing->Code());
+  // The list changes on connection and listening threads too (a pairing, an approval).
+  Core->Approvals.OnChanged = [this] { QMetaObject::invokeMethod(this, [this] { RefreshConsoles(); }, Qt::QueuedConnection); };
+  Core->Senders->OnRefused = [this](const std::string& address) {
+    QMetaObject::invokeMethod(this, [this, address] { AskToAllowSender(address); }, Qt::QueuedConnection);
+  };
+  RefreshConsoles();
+}
+
+void TForm1::RefreshConsoles() {
+  const int row = ListBoxConsoles->currentRow();
+  ListBoxConsoles->clear();
+  for (const TApprovedConsole& console : Core->Approvals.List()) {
+    const bool browser = console.Kind == TApprovedConsole::TKind::Browser;
+    const QString date = QString::fromStdString(console.Approved.substr(0, 10));
+    ListBoxConsoles->addItem(QString::fromStdString(console.Label) + (browser ? QStringLiteral(", browser") : QStringLiteral(", homebrew")) +
+                             QStringLiteral(", since ") + date);
+  }
+  ListBoxConsoles->setCurrentRow(std::min(row, ListBoxConsoles->count() - 1));
+  ButtonRemoveConsole->setEnabled(ListBoxConsoles->count() > 0);
+}
+
+void TForm1::ButtonRemoveConsoleClick() {
+  const int row = ListBoxConsoles->currentRow();
+  if (row < 0) return;
+  try {
+    Core->Approvals.Remove(static_cast<size_t>(row));
+  } catch (const std::exception& e) {
+    Dialogs->ShowError(this, QString::fromStdString(e.what()));
+  }
+  RefreshConsoles();
+}
+
+void TForm1::CheckBoxAnyConsoleChange() {
+  const bool any = CheckBoxAnyConsole->isChecked();
+  WebDataModule->RequirePairing = !any;
+  Core->Senders->Required = !any;
+  LabelPairingCode->setEnabled(!any);
+}
+
+void TForm1::AskToAllowSender(const std::string& address) {
+  const QString text = QStringLiteral("A console at %1 is sending input. Allow it?").arg(QString::fromStdString(address));
+  if (!Dialogs->AskYesNo(this, text)) return;
+  try {
+    Core->Senders->Approve(address);
+  } catch (const std::exception& e) {
+    Dialogs->ShowError(this, QString::fromStdString(e.what()));
+  }
+  RefreshConsoles();
 }
 
 void TForm1::ShowPairingCode(const std::string& code) {
@@ -249,7 +297,18 @@ void TForm1::BuildSettingsPage() {
   EditStickDeadZone->setObjectName("EditStickDeadZone");
   Caption("%", GroupBoxConfiguration, 193, 163, 20);
 
+  GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 197);
+  CheckBoxAnyConsole = Place(new QCheckBox("Accept any console on the local network", GroupBoxConsoles), 16, 22, 349, 20);
+  CheckBoxAnyConsole->setObjectName("CheckBoxAnyConsole");
+  Caption("Paired and approved consoles:", GroupBoxConsoles, 16, 48, 349);
+  ListBoxConsoles = Place(new QListWidget(GroupBoxConsoles), 16, 66, 349, 92);
+  ListBoxConsoles->setObjectName("ListBoxConsoles");
+  ButtonRemoveConsole = Place(new QPushButton("Remove", GroupBoxConsoles), 16, 164, 80, 22);
+  ButtonRemoveConsole->setObjectName("ButtonRemoveConsole");
+
   MouseSpeed().SetTrackValue(TrackBarMouseSpeed->value());
+  connect(CheckBoxAnyConsole, &QCheckBox::toggled, this, [this] { CheckBoxAnyConsoleChange(); });
+  connect(ButtonRemoveConsole, &QPushButton::clicked, this, [this] { ButtonRemoveConsoleClick(); });
   connect(TrackBarMouseSpeed, &QSlider::valueChanged, this, [this](int value) { MouseSpeed().SetTrackValue(value); });
   connect(ButtonBrowseVideo, &QPushButton::clicked, this, [this] { ButtonBrowseVideoClick(); });
   connect(ButtonSaveSettings, &QPushButton::clicked, this, [this] { ButtonSaveSettingsClick(); });

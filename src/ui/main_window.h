@@ -4,10 +4,12 @@
 // The window is a face over the core objects it owns: the parser with the controllers, the
 // bindings, the screen regions, the mouse speed and the output devices.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -102,6 +104,12 @@ class TForm1 : public QWidget, public IUpdateView {
   void EditPortChangeTracking();
   // The pairing code new console browsers must enter, below the addresses.
   void ShowPairingCode(const std::string& code);
+  // The approved consoles, as the list on the settings page shows them.
+  void RefreshConsoles();
+  void ButtonRemoveConsoleClick();
+  void CheckBoxAnyConsoleChange();
+  // A homebrew console that is not approved sent input: ask once whether to allow it.
+  void AskToAllowSender(const std::string& address);
   // Throws when the server cannot be started.
   void StartServer();
   // Mirrors the server state into the controls; run whenever the event loop goes idle.
@@ -149,6 +157,11 @@ class TForm1 : public QWidget, public IUpdateView {
   QLabel* LabelURL;
   QPlainTextEdit* MemoURL;
   QLabel* LabelPairingCode;
+  // The consoles allowed to drive the PC.
+  QGroupBox* GroupBoxConsoles;
+  QCheckBox* CheckBoxAnyConsole;
+  QListWidget* ListBoxConsoles;
+  QPushButton* ButtonRemoveConsole;
   QGroupBox* GroupBoxFile;
   QPushButton* ButtonLoadSettings;
   QPushButton* ButtonSaveSettings;

@@ -37,4 +37,9 @@ QString TQtUserDialogs::ExistingDirectory(QWidget* parent, const QString& title,
   return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
+bool TQtUserDialogs::AskYesNo(QWidget* parent, const QString& text) {
+  return QMessageBox::question(parent, QStringLiteral("Kestrova"), text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 }  // namespace kestrova

@@ -26,6 +26,8 @@ class IUserDialogs {
   virtual QString OpenFileName(QWidget* parent, const TFileDialogSpec& spec) = 0;
   // The chosen folder, or empty when cancelled.
   virtual QString ExistingDirectory(QWidget* parent, const QString& title, const QString& start) = 0;
+  // A question with Yes and No; true for Yes.
+  virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
 };
 
 class TQtUserDialogs final : public IUserDialogs {
@@ -34,6 +36,7 @@ class TQtUserDialogs final : public IUserDialogs {
   QString SaveFileName(QWidget* parent, const TFileDialogSpec& spec) override;
   QString OpenFileName(QWidget* parent, const TFileDialogSpec& spec) override;
   QString ExistingDirectory(QWidget* parent, const QString& title, const QString& start) override;
+  bool AskYesNo(QWidget* parent, const QString& text) override;
 };
 
 }  // namespace kestrova

@@ -80,7 +80,7 @@ TEST_F(PairingRunTest, OnlyAPairedBrowserDrivesThePcAlsoAfterARestart) {
   std::string cookie;
   {
     TRunningProgram run(Folder);
-    const std::string line = run.Program->ReadLine();
+    const std::string line = run.Program->ReadLineStartingWith("Pairing code");
     ASSERT_EQ(line.rfind(CodePrefix, 0), 0u) << line;
     const std::string code = line.substr(CodePrefix.size());
     ASSERT_EQ(code.size(), 6u);
@@ -113,7 +113,7 @@ TEST_F(PairingRunTest, OnlyAPairedBrowserDrivesThePcAlsoAfterARestart) {
     ASSERT_GE(cookie.size(), std::string("kestrova_console=").size() + 32) << cookie;
 
     // The code changed: the old one pairs nothing more.
-    const std::string next = run.Program->ReadLine();
+    const std::string next = run.Program->ReadLineStartingWith("A console was paired");
     EXPECT_NE(next.find("Pairing code for the next one: "), std::string::npos) << next;
     EXPECT_EQ(next.find(code), std::string::npos);
     EXPECT_EQ(TTestClient(run.Port).Request("POST", "/pair", form, "code=" + code).Status, 200);

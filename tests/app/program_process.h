@@ -76,6 +76,16 @@ class TProgram {
     return line;
   }
 
+  // The next line of standard output that begins with prefix, skipping others (such as one address
+  // line per network interface); empty after the time-out.
+  std::string ReadLineStartingWith(const std::string& prefix, int timeoutMs = 10000) {
+    for (int i = 0; i < 50; ++i) {
+      const std::string line = ReadLine(timeoutMs);
+      if (line.empty() || line.rfind(prefix, 0) == 0) return line;
+    }
+    return {};
+  }
+
   // Exit status once the program ended by itself (bounded wait), -1 if it did not. Standard
   // error is collected meanwhile so a chatty program cannot block on a full pipe.
   int Wait(int timeoutMs = 10000) {

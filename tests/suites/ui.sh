@@ -48,7 +48,7 @@ export DISPLAY=":$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 log="$OUT/output.jsonl"
-XDG_CONFIG_HOME="$OUT/config" "$BUILD/src/app/kestrova" -d --output "log:$log" >"$OUT/program.log" 2>&1 &
+XDG_CONFIG_HOME="$PWD/$OUT/config" "$BUILD/src/app/kestrova" -d --output "log:$log" >"$OUT/program.log" 2>&1 &
 program=$!
 window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Kestrova$' | head -1 || true)
 check "the window opens" test -n "$window"

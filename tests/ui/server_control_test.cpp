@@ -77,6 +77,59 @@ TEST(ServerControlTest, PairingCodeForBrowsersFollowsEachPairing) {
   EXPECT_FALSE(f.Window.LabelPairingCode->isHidden());
 }
 
+TEST(ServerControlTest, ConsolesListFollowsApprovalsAndRemoveTakesOneAway) {
+  TServerFixture f;
+  EXPECT_EQ(f.Window.ListBoxConsoles->count(), 0);
+  EXPECT_FALSE(f.Window.ButtonRemoveConsole->isEnabled());
+  // A browser pairs and a homebrew console is approved on other threads.
+  std::thread other([&] {
+    f.Window.Core->Pairing->TryCode("192.0.2.30", f.Window.Core->Pairing->Code(), "192.0.2.30 (Wii U)");
+    f.Window.Core->Senders->Approve("192.0.2.40");
+  });
+  other.join();
+  QTRY_COMPARE(f.Window.ListBoxConsoles->count(), 2);
+  EXPECT_TRUE(f.Window.ListBoxConsoles->item(0)->text().startsWith("192.0.2.30 (Wii U), browser, since "));
+  EXPECT_TRUE(f.Window.ListBoxConsoles->item(1)->text().startsWith("192.0.2.40, homebrew, since "));
+  f.Window.ListBoxConsoles->setCurrentRow(1);
+  QTest::mouseClick(f.Window.ButtonRemoveConsole, Qt::LeftButton);
+  EXPECT_EQ(f.Window.ListBoxConsoles->count(), 1);
+  EXPECT_FALSE(f.Window.Core->Approvals.AddressApproved("192.0.2.40"));
+  EXPECT_EQ(f.Window.Core->Approvals.List().size(), 1u);
+}
+
+TEST(ServerControlTest, AnUnknownHomebrewConsoleIsAskedAboutOnce) {
+  TServerFixture f;
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow);
+    f.Dialogs.Questions.clear();
+    f.Dialogs.NextAnswer = allow;
+    const std::string address = allow ? "192.0.2.51" : "192.0.2.50";
+    std::thread listener([&] {
+      for (int i = 0; i < 3; ++i) f.Window.Core->Senders->Allows(boost::asio::ip::make_address(address));
+    });
+    listener.join();
+    QTRY_COMPARE(f.Dialogs.Questions.size(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(f.Dialogs.Questions.size(), 1);
+    EXPECT_EQ(f.Dialogs.Questions.front().toStdString(), "A console at " + address + " is sending input. Allow it?");
+    EXPECT_EQ(f.Window.Core->Approvals.AddressApproved(address), allow);
+    EXPECT_EQ(f.Window.ListBoxConsoles->count(), allow ? 1 : 0);
+  }
+}
+
+TEST(ServerControlTest, AcceptAnyConsoleTurnsPairingOff) {
+  TServerFixture f;
+  EXPECT_TRUE(f.Window.WebDataModule->RequirePairing.load());
+  EXPECT_TRUE(f.Window.Core->Senders->Required.load());
+  f.Window.CheckBoxAnyConsole->setChecked(true);
+  EXPECT_FALSE(f.Window.WebDataModule->RequirePairing.load());
+  EXPECT_FALSE(f.Window.Core->Senders->Required.load());
+  EXPECT_TRUE(f.Window.Core->Senders->Allows(boost::asio::ip::make_address("192.0.2.60")));
+  f.Window.CheckBoxAnyConsole->setChecked(false);
+  EXPECT_TRUE(f.Window.WebDataModule->RequirePairing.load());
+  EXPECT_TRUE(f.Window.Core->Senders->Required.load());
+}
+
 TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessage) {
   for (const char* port : {"", "0", "70000", "123456789012"}) {
     TServerFixture f;

@@ -1,7 +1,11 @@
 #pragma once
 // A window with dialogs that the test answers, and helpers to find its parts.
 
+#include <stdlib.h>
+
 #include <QApplication>
+#include <QDir>
+#include <filesystem>
 #include <QStringList>
 #include <memory>
 #include <ostream>
@@ -29,10 +33,30 @@ class TFakeDialogs : public IUserDialogs {
     Starts << start;
     return NextFolder;
   }
+  bool AskYesNo(QWidget*, const QString& text) override {
+    Questions << text;
+    return NextAnswer;
+  }
 
-  QStringList Errors, Titles, Starts;
+  QStringList Errors, Titles, Starts, Questions;
+  bool NextAnswer = false;
   std::vector<TFileDialogSpec> Specs;
   QString NextFile, NextFolder;
+};
+
+// A user folder of the program's own for each window, so that approved consoles do not carry over
+// from one test to the next.
+struct TUserFolder {
+  TUserFolder() {
+    QByteArray pattern = QDir::temp().filePath("kestrova-ui-XXXXXX").toLocal8Bit();
+    Path = mkdtemp(pattern.data());
+    setenv("XDG_CONFIG_HOME", Path.c_str(), 1);
+  }
+  ~TUserFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string Path;
 };
 
 struct TWindowFixture {
@@ -43,6 +67,7 @@ struct TWindowFixture {
     options.Output = "log:/dev/null";  // devices log too, so every menu entry is there
     return options;
   }
+  TUserFolder UserFolder;
   TFakeDialogs Dialogs;
   TForm1 Window;
 
