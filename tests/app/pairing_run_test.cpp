@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "program_process.h"
+#include "settings/console_approvals.h"
 #include "web_test_client.h"
 
 namespace kestrova {
@@ -185,6 +186,22 @@ TEST_F(PairingRunTest, OtherSitesAndRebindingAreRefusedEvenWithoutPairing) {
            "Content-Length: " + std::to_string(PressA.size()) + "\r\n\r\n" + PressA);
   EXPECT_EQ(own.ReadResponse().Status, 200);
   EXPECT_TRUE(WaitForText(run.Log, KeyDownA));
+}
+
+TEST_F(PairingRunTest, ForgetConsolesEmptiesTheListAndEnds) {
+  const auto file = std::filesystem::path(Folder) / "config" / "kestrova" / "consoles.xml";
+  {
+    TConsoleApprovals approvals(file);
+    approvals.AddBrowser("192.168.1.23 (Wii U)", std::string(64, 'a'));
+    approvals.AddAddress("192.168.1.40", "192.168.1.40");
+  }
+  setenv("XDG_CONFIG_HOME", (Folder + "/config").c_str(), 1);
+  TProgram program({"--forget-consoles"});
+  EXPECT_EQ(program.ReadLine(), "Forgot 2 approved consoles; each must be paired again.");
+  EXPECT_EQ(program.Wait(), 0) << program.Errors();
+  TConsoleApprovals after(file);
+  EXPECT_EQ(after.Load(), "");
+  EXPECT_TRUE(after.List().empty());
 }
 
 }  // namespace
