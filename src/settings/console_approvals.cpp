@@ -156,28 +156,30 @@ bool TConsoleApprovals::AddressApproved(std::string_view address) const {
 }
 
 void TConsoleApprovals::AddBrowser(std::string label, std::string tokenHash) {
-  {
-    std::lock_guard<std::mutex> lock(Lock);
-    TApprovedConsole console;
-    console.Kind = TApprovedConsole::TKind::Browser;
-    console.Label = std::move(label);
-    console.Approved = UtcTimestamp();
-    console.TokenHash = std::move(tokenHash);
-    Consoles.push_back(std::move(console));
-  }
-  Changed();
+  TApprovedConsole console;
+  console.Kind = TApprovedConsole::TKind::Browser;
+  console.Label = std::move(label);
+  console.TokenHash = std::move(tokenHash);
+  Add(std::move(console));
 }
 
 void TConsoleApprovals::AddAddress(std::string address, std::string label) {
+  TApprovedConsole console;
+  console.Kind = TApprovedConsole::TKind::Homebrew;
+  console.Label = std::move(label);
+  console.Address = std::move(address);
+  Add(std::move(console));
+}
+
+void TConsoleApprovals::Add(TApprovedConsole console) {
+  console.Approved = UtcTimestamp();
   {
     std::lock_guard<std::mutex> lock(Lock);
-    for (const auto& console : Consoles)
-      if (console.Kind == TApprovedConsole::TKind::Homebrew && console.Address == address) return;
-    TApprovedConsole console;
-    console.Kind = TApprovedConsole::TKind::Homebrew;
-    console.Label = std::move(label);
-    console.Approved = UtcTimestamp();
-    console.Address = std::move(address);
+    // An address is approved once.
+    for (const auto& known : Consoles)
+      if (console.Kind == TApprovedConsole::TKind::Homebrew && known.Kind == console.Kind &&
+          known.Address == console.Address)
+        return;
     Consoles.push_back(std::move(console));
   }
   Changed();

@@ -51,6 +51,7 @@ class TConsoleApprovals {
   const std::filesystem::path& File() const { return Path; }
 
  private:
+  void Add(TApprovedConsole console);
   void SaveLocked() const;
   void Changed();
 

@@ -13,6 +13,26 @@
 
 namespace kestrova {
 
+// The throwing forms of read_some and write_some that Asio's and Beast's sync algorithms also call,
+// made from the error-code forms of Stream (which brings them in with a using-declaration).
+template <class Stream>
+struct TThrowingSyncStream {
+  template <class Buffers>
+  size_t read_some(const Buffers& buffers) {
+    boost::system::error_code ec;
+    const size_t n = static_cast<Stream*>(this)->read_some(buffers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return n;
+  }
+  template <class Buffers>
+  size_t write_some(const Buffers& buffers) {
+    boost::system::error_code ec;
+    const size_t n = static_cast<Stream*>(this)->write_some(buffers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return n;
+  }
+};
+
 struct TServerLimits {
   size_t MaxConnections = 64;                     // further connections are closed at once
   uint64_t MaxBodySize = 64ull * 1024 * 1024;     // request body (uploads)
@@ -42,10 +62,13 @@ class TWebConnection {
 
   // A sync stream over the socket that notes activity and failures; the server's request
   // reading and answer writing go through it.
-  struct TStream {
+  struct TStream : TThrowingSyncStream<TStream> {
+    explicit TStream(TWebConnection& owner) : Owner(owner) {}
     TWebConnection& Owner;
     using executor_type = boost::asio::ip::tcp::socket::executor_type;
     executor_type get_executor() { return Owner.Socket.get_executor(); }
+    using TThrowingSyncStream<TStream>::read_some;
+    using TThrowingSyncStream<TStream>::write_some;
     template <class Buffers>
     size_t read_some(const Buffers& buffers, boost::system::error_code& ec) {
       const size_t n = Owner.Socket.read_some(buffers, ec);
@@ -53,23 +76,9 @@ class TWebConnection {
       return n;
     }
     template <class Buffers>
-    size_t read_some(const Buffers& buffers) {
-      boost::system::error_code ec;
-      const size_t n = read_some(buffers, ec);
-      if (ec) throw boost::system::system_error(ec);
-      return n;
-    }
-    template <class Buffers>
     size_t write_some(const Buffers& buffers, boost::system::error_code& ec) {
       const size_t n = Owner.Socket.write_some(buffers, ec);
       Owner.Note(ec);
-      return n;
-    }
-    template <class Buffers>
-    size_t write_some(const Buffers& buffers) {
-      boost::system::error_code ec;
-      const size_t n = write_some(buffers, ec);
-      if (ec) throw boost::system::system_error(ec);
       return n;
     }
   };

@@ -22,11 +22,14 @@ namespace {
 
 // The connection as the WebSocket stream reads it: bytes the request reader read ahead (frames a
 // client sent right behind its handshake) come first.
-struct TUpgradedStream {
+struct TUpgradedStream : TThrowingSyncStream<TUpgradedStream> {
+  explicit TUpgradedStream(TWebConnection& connection) : Connection(connection) {}
   TWebConnection& Connection;
 
   using executor_type = TWebConnection::TStream::executor_type;
   executor_type get_executor() { return Connection.Stream.get_executor(); }
+  using TThrowingSyncStream<TUpgradedStream>::read_some;
+  using TThrowingSyncStream<TUpgradedStream>::write_some;
 
   template <class Buffers>
   size_t read_some(const Buffers& buffers, boost::system::error_code& ec) {
@@ -37,19 +40,8 @@ struct TUpgradedStream {
     return n;
   }
   template <class Buffers>
-  size_t read_some(const Buffers& buffers) {
-    boost::system::error_code ec;
-    const size_t n = read_some(buffers, ec);
-    if (ec) throw boost::system::system_error(ec);
-    return n;
-  }
-  template <class Buffers>
   size_t write_some(const Buffers& buffers, boost::system::error_code& ec) {
     return Connection.Stream.write_some(buffers, ec);
-  }
-  template <class Buffers>
-  size_t write_some(const Buffers& buffers) {
-    return Connection.Stream.write_some(buffers);
   }
 };
 
@@ -99,7 +91,7 @@ std::optional<std::string> FindWebSocketKey(const TWebRequest& request) {
 
 void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularBuffer* queue,
                     const std::atomic<bool>& closing) {
-  websocket::stream<TUpgradedStream, false> socket(TUpgradedStream{connection});
+  websocket::stream<TUpgradedStream, false> socket(connection);
   const std::string accept = WebSocketAcceptKey(key);
   socket.set_option(websocket::stream_base::decorator([&accept](websocket::response_type& answer) {
     answer.clear();
