@@ -12,6 +12,7 @@
 #include <boost/beast/core/buffer_traits.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include "web/form_decoding.h"
@@ -48,6 +49,17 @@ template <class Buffers>
 void WriteAll(TWebConnection::TStream& stream, const Buffers& buffers) {
   boost::beast::buffers_suffix<Buffers> rest(buffers);
   while (boost::beast::buffer_bytes(rest) > 0) rest.consume(stream.write_some(rest));
+}
+
+// RFC 9112 6.3: a request whose last transfer coding is not chunked has no length a server can
+// know, and reading it any other way than a proxy in front does lets one request hide another.
+bool FramingIsKnown(const http::fields& fields) {
+  const auto [first, end] = fields.equal_range(http::field::transfer_encoding);
+  if (first == end) return true;
+  std::string last;
+  for (auto field = first; field != end; ++field)
+    for (const auto& coding : http::token_list(field->value())) last = std::string(coding);
+  return EqualsIgnoringCase(last, "chunked");
 }
 
 bool IsNoBodyStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
@@ -222,6 +234,10 @@ void THTTPServer::Serve(TClient& client) {
       parser.header_limit(64 * 1024);
       boost::system::error_code ec;
       http::read_header(connection.Stream, connection.Buffer, parser, ec);
+      if (!ec && !FramingIsKnown(parser.get())) {
+        AnswerPlain(connection, 400);
+        break;
+      }
       if (!ec && !parser.is_done()) {
         if (allowed && ContainsNoCase(std::string(parser.get()[http::field::expect]), "100-continue"))
           connection.Write("HTTP/1.1 100 Continue\r\n\r\n");

@@ -108,12 +108,34 @@ TEST(ConnectionBoundsTest, ABodyPastTheBoundEndsThatConnection) {
 }
 
 TEST(ConnectionBoundsTest, AMalformedRequestGetsBadRequest) {
-  TWebDataModule module;
+  TCircularBuffer queue(10);
+  TWebDataModule module(&queue);
   module.HTTPServer.Start(0);
+  const std::string hidden = "GET /button HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const char* const framings[] = {
+      "NOT A REQUEST\r\n\r\n",
+      // A body whose framing a proxy in front would read otherwise: the rest must not become the
+      // next request.
+      "POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n\r\n",
+      "POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n",
+      "POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n",
+  };
+  for (const char* request : framings) {
+    SCOPED_TRACE(request);
+    TTestClient client(module.HTTPServer.LocalPort());
+    ASSERT_TRUE(client.Send(std::string(request) + hidden));
+    EXPECT_EQ(client.ReadResponse().Status, 400);
+    EXPECT_TRUE(client.WaitClosed());
+  }
+  // A chunked body is read as one.
   TTestClient client(module.HTTPServer.LocalPort());
-  ASSERT_TRUE(client.Send("NOT A REQUEST\r\n\r\n"));
-  EXPECT_EQ(client.ReadResponse().Status, 400);
-  EXPECT_TRUE(client.WaitClosed());
+  ASSERT_TRUE(client.Send("POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
+                          "Content-Type: application/x-www-form-urlencoded\r\n\r\n"
+                          "2\r\n{}\r\n0\r\n\r\n"));
+  EXPECT_EQ(client.ReadResponse().Status, 200);
+  std::string text;
+  EXPECT_TRUE(queue.Pop(text));
+  EXPECT_EQ(text, "{}");
 }
 
 }  // namespace
