@@ -19,7 +19,7 @@ TMimeTable::TMimeTable() {
   static constexpr std::pair<const char*, const char*> kBuiltIn[] = {
       {".css", "text/css"},           {".js", "text/javascript"},     {".ico", "image/x-icon"},
       {".png", "image/x-png"},        {".html", "text/html"},         {".htm", "text/html"},
-      {".mp4", "video/mpeg"},         {".webm", "video/webm"},        {".jpg", "image/jpeg"},
+      {".mp4", "video/mp4"},           {".webm", "video/webm"},        {".jpg", "image/jpeg"},
       {".jpeg", "image/jpeg"},        {".jpe", "image/jpeg"},         {".gif", "image/gif"},
       {".bmp", "image/bmp"},          {".svg", "image/svg+xml"},      {".webp", "image/webp"},
       {".tif", "image/tiff"},         {".tiff", "image/tiff"},        {".txt", "text/plain"},

@@ -391,9 +391,9 @@ describe('media pages', () => {
           on: v.querySelector('track').default },
         caption: v.parentElement.querySelector('.caption').textContent.trim() })));
       assert.deepEqual(players, [
-        { width: '320', height: '240', controls: true, src: `${kestrova.baseUrl}/my%20clip.mp4`, type: 'video/mpeg',
+        { width: '320', height: '240', controls: true, src: `${kestrova.baseUrl}/my%20clip.mp4`, type: 'video/mp4',
           track: { src: `${kestrova.baseUrl}/my%20clip.vtt`, lang: 'en', on: true }, caption: 'my clip.mp4' },
-        { width: '320', height: '240', controls: true, src: `${kestrova.baseUrl}/other.mp4`, type: 'video/mpeg',
+        { width: '320', height: '240', controls: true, src: `${kestrova.baseUrl}/other.mp4`, type: 'video/mp4',
           track: null, caption: 'other.mp4' },
       ]);
       const track = await page.request.get(players[0].track.src);
@@ -423,6 +423,44 @@ describe('media pages', () => {
       await context.close();
     } finally {
       await own.stop();
+    }
+  });
+
+  test('videos: a real MP4 loads its metadata in the player', async () => {
+    // Chromium records a short MP4 of a canvas; the folder then offers it like any video.
+    const { context, page } = await newPage(agents.wiiu);
+    try {
+      await page.goto(`${kestrova.baseUrl}/info.html`);
+      const base64 = await page.evaluate(async () => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 64;
+        canvas.height = 48;
+        const g = canvas.getContext('2d');
+        const recorder = new MediaRecorder(canvas.captureStream(30), { mimeType: 'video/mp4' });
+        const chunks = [];
+        recorder.ondataavailable = (e) => chunks.push(e.data);
+        let frame = 0;
+        const timer = setInterval(() => { g.fillStyle = frame++ % 2 ? 'red' : 'blue'; g.fillRect(0, 0, 64, 48); }, 30);
+        recorder.start();
+        await new Promise((done) => setTimeout(done, 500));
+        const stopped = new Promise((done) => { recorder.onstop = done; });
+        recorder.stop();
+        await stopped;
+        clearInterval(timer);
+        const bytes = new Uint8Array(await new Blob(chunks).arrayBuffer());
+        let text = '';
+        for (const b of bytes) text += String.fromCharCode(b);
+        return btoa(text);
+      });
+      writeFileSync(join(kestrova.mediaDir, 'first.mp4'), Buffer.from(base64, 'base64'));
+      await page.goto(`${kestrova.baseUrl}/video`);
+      await page.waitForSelector('video');
+      assert.equal(await page.getAttribute('video source', 'type'), 'video/mp4');
+      await page.waitForFunction(() => document.querySelector('video').readyState >= 1, null, { timeout: 10000 });
+      assert.equal(await page.evaluate(() => document.querySelector('video').videoWidth), 64);
+    } finally {
+      await context.close();
+      rmSync(join(kestrova.mediaDir, 'first.mp4'), { force: true });
     }
   });
 

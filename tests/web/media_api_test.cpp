@@ -70,8 +70,8 @@ TEST_F(MediaApiTest, VideoListWithTracksAndCaseInsensitiveExtension) {
   EXPECT_EQ(answer.Status, 200);
   EXPECT_EQ(answer.Header("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(answer.Body,
-            "{\"videos\":[{\"name\":\"clip.mp4\",\"size\":3000,\"mimeType\":\"video/mpeg\",\"textTrackFilename\":"
-            "\"clip.vtt\"},{\"name\":\"loud.MP4\",\"size\":1,\"mimeType\":\"video/mpeg\"}]}");
+            "{\"videos\":[{\"name\":\"clip.mp4\",\"size\":3000,\"mimeType\":\"video/mp4\",\"textTrackFilename\":"
+            "\"clip.vtt\"},{\"name\":\"loud.MP4\",\"size\":1,\"mimeType\":\"video/mp4\"}]}");
   EXPECT_EQ(Get("/api/videos/").Body, answer.Body);
 }
 
@@ -203,7 +203,7 @@ TEST_F(MediaApiTest, VideoFileFromTheStartOfTheLastRange) {
   for (const auto& c : cases) {
     const TRawAnswer answer = Get("/clip.mp4", c.Range);
     EXPECT_EQ(answer.Status, 200) << c.Range;
-    EXPECT_EQ(answer.Header("Content-Type"), "video/mpeg") << c.Range;
+    EXPECT_EQ(answer.Header("Content-Type"), "video/mp4") << c.Range;
     EXPECT_EQ(answer.Header("Content-Range"), "") << c.Range;
     EXPECT_EQ(answer.Header("Content-Length"), std::to_string(c.Body.size())) << c.Range;
     EXPECT_TRUE(answer.Body == c.Body) << c.Range << " got " << answer.Body.size() << " bytes";

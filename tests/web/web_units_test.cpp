@@ -49,7 +49,7 @@ TEST(MimeTableTest, KnownAndUnknownExtensions) {
       {"a.css", "text/css"},          {"/x/y.JS", "text/javascript"},  {"i.ico", "image/x-icon"},
       {"p.png", "image/x-png"},       {"p.html", "text/html"},         {"f.woff", "application/font-woff"},
       {"f.woff2", "application/font-woff2"},                           {"t.vtt", "text/vtt"},
-      {"m.mp4", "video/mpeg"},        {"m.webm", "video/webm"},        {"j.jpg", "image/jpeg"},
+      {"m.mp4", "video/mp4"},          {"m.webm", "video/webm"},        {"j.jpg", "image/jpeg"},
       {"j.JPEG", "image/jpeg"},       {"x.unknownext", "application/octet-stream"},
       {"noextension", "application/octet-stream"},                     {"/dir.d/file", "application/octet-stream"},
   };
