@@ -177,13 +177,21 @@ std::string TSettingsDocument::ToText() const {
 
 void TSettingsDocument::SaveToFile(const std::string& fileName) const {
   const std::string text = ToText();
-  const fs::path target = PathFromUtf8(fileName);
+  fs::path target = PathFromUtf8(fileName);
   auto fail = [&](const std::string& reason) {
     throw TSettingsError("Cannot save the settings file " + Quoted(fileName) + ": " + reason);
   };
   if (target.filename().empty()) fail("no file name");
 
   std::error_code ec;
+  // Saving onto a symbolic link writes the file it points to (the rename below would replace the
+  // link itself); a chain of links is followed to its end.
+  for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+    if (hops == 40) fail("too many symbolic links");
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) fail(ec.message());
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
   if (fs::is_directory(target, ec)) fail("a folder of that name is in the way");
 
   // A random name beside the target: same file system, so the rename below replaces the old

@@ -1,5 +1,8 @@
 #include "settings/settings_store.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrova {
 namespace {
 
@@ -36,14 +39,23 @@ auto Numbered(const TArray& controllers, int32_t order) -> decltype(controllers[
   return controllers[static_cast<size_t>(order - 1)].get();
 }
 
+// A region lies on the GamePad's screen (427 x 240 preview pixels). A number far outside it (1e308
+// is infinity as a float) would only make a region no editor can show and the file then keeps as
+// INF: such coordinates are clamped to well beyond the screen, and one that is no number is 0.
+float RegionCoordinate(double fileValue) {
+  constexpr double kFarOutside = 100000.0;
+  if (std::isnan(fileValue)) return 0.0f;
+  return static_cast<float>(std::clamp(fileValue * PixelsToPreview, -kFarOutside, kFarOutside));
+}
+
 void ReadRegions(TSettingsModel& model, const TXMLScreenType& screen) {
   for (TXMLBoxType box : screen) {
     TXMLRectType rectElement = box.Rect();
     TRegionRect rect;
-    rect.Left = static_cast<float>(rectElement.Left() * PixelsToPreview);
-    rect.Top = static_cast<float>(rectElement.Top() * PixelsToPreview);
-    rect.Right = static_cast<float>(rectElement.Right() * PixelsToPreview);
-    rect.Bottom = static_cast<float>(rectElement.Bottom() * PixelsToPreview);
+    rect.Left = RegionCoordinate(rectElement.Left());
+    rect.Top = RegionCoordinate(rectElement.Top());
+    rect.Right = RegionCoordinate(rectElement.Right());
+    rect.Bottom = RegionCoordinate(rectElement.Bottom());
     AssignmentCode code = 0;
     try {
       code = SettingsIntegerToCode(box.Value());

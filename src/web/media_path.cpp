@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "intake/utf8.h"
 #include "system/utf8_path.h"
 
 namespace kestrova {
@@ -45,6 +46,8 @@ std::string UploadFileName(std::string_view sentName) {
   const size_t slash = sentName.find_last_of("/\\");
   const std::string_view name = slash == std::string_view::npos ? sentName : sentName.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return {};
+  // A name that is no UTF-8 could be saved but never listed, shown or deleted again.
+  if (!IsValidUtf8(name)) return {};
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) return {};
     if (std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos) return {};

@@ -20,7 +20,8 @@ bool StaysInsideFolder(const std::filesystem::path& mediaFolder, const std::file
 
 // The file name under which an uploaded part is saved: the text after the last "/" or "\" of the
 // name the browser sent. Empty when nothing usable is left: an empty name, "." or "..", or a name
-// with a character that a file name cannot hold (control characters and < > : " | ? *).
+// with a character that a file name cannot hold (control characters and < > : " | ? *), or one
+// that is not valid UTF-8 (it could be saved but never listed or deleted again).
 std::string UploadFileName(std::string_view sentName);
 
 }  // namespace kestrova

@@ -233,6 +233,24 @@ TEST(SettingsDocument, SavedFileLoadsBackAndLeavesNoTemporaryFile) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(SettingsDocument, SavingOntoALinkWritesTheFileItPointsTo) {
+  TempFolder folder;
+  fs::create_directory(folder.Path / "real");
+  WriteFile(folder.File("real/Settings.xml"), "old");
+  fs::create_symlink("real/Settings.xml", folder.Path / "link.xml");   // relative
+  fs::create_symlink(folder.Path / "link.xml", folder.Path / "chain.xml");  // a link to a link
+  fs::create_symlink("real/new.xml", folder.Path / "dangling.xml");   // its file is made
+  TSettingsDocument document = NewSettingsDocument();
+  for (const char* name : {"chain.xml", "dangling.xml"}) {
+    SCOPED_TRACE(name);
+    document.SaveToFile(folder.File(name));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.Path / name)));
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.Path / "link.xml")));
+  EXPECT_EQ(ReadFile(folder.File("real/Settings.xml")), document.ToText());
+  EXPECT_EQ(ReadFile(folder.File("real/new.xml")), document.ToText());
+}
+
 TEST(SettingsDocument, FailedSaveLeavesTheOldFileIntact) {
   TempFolder folder;
   TSettingsDocument document = NewSettingsDocument();

@@ -264,6 +264,20 @@ TEST(SettingsStore, HandWrittenFileLoadsToTheExpectedCodes) {
   EXPECT_EQ(program.Regions.AddRegion(0, "", {0, 0, 50, 50}, true).Name, "Region 6");
 }
 
+TEST(SettingsStore, RegionCoordinatesFarOutsideTheScreenAreClampedNotKeptAsInfinity) {
+  TProgram program;
+  TSettingsLoadResult result = LoadText(
+      program, File("<WiiUGamePad><Screen><Box name=\"Huge\" value=\"0\" enabled=\"true\">"
+                    "<Rect left=\"-1e308\" top=\"NaN\" right=\"1e308\" bottom=\"INF\" /></Box></Screen></WiiUGamePad>"));
+  ASSERT_TRUE(result.Applied);
+  EXPECT_EQ(program.RegionStates(), (std::vector<TRegionState>{{"Huge", -100000, 0, 100000, 100000, true, 0}}));
+  TempFolder folder;
+  SaveSettings(program.Model, folder.File("Settings.xml"));
+  const std::string text = ReadFile(folder.File("Settings.xml"));
+  EXPECT_EQ(text.find("INF"), std::string::npos) << text;
+  EXPECT_EQ(text.find("NaN"), std::string::npos) << text;
+}
+
 TEST(SettingsStore, AFileNamingOneButtonChangesItAndRemovesAllRegions) {
   TProgram program;
   program.Regions.AddRegion(0, "", {0, 0, 50, 50}, true);

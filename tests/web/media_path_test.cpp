@@ -77,6 +77,8 @@ TEST(UploadFileNameTest, TakesTheLastComponent) {
       {"pipe|.jpg", ""},
       {"new\nline.jpg", ""},
       {"caf\xc3\xa9.jpg", "caf\xc3\xa9.jpg"},
+      {"caf\xe9.jpg", ""},          // Latin-1, not UTF-8
+      {"\xc0\xafetc.jpg", ""},      // overlong encoding
   };
   for (const auto& c : cases) EXPECT_EQ(UploadFileName(c.Sent), c.Saved) << c.Sent;
 }
