@@ -5,7 +5,10 @@
 #include <array>
 #include <cfloat>
 #include <cstdint>
+#include <charconv>
 #include <cstring>
+#include <new>
+#include <string>
 #include <limits>
 #include <optional>
 
@@ -211,6 +214,56 @@ void ApplyGameCubes(element value, TControllerSet& set) {
 
 constexpr std::array<std::string_view, 6> ProKeys = {"order", "hold", "lStickX", "lStickY", "rStickX", "rStickY"};
 
+// A number no double or 64-bit integer holds (1e999, a 30-digit integer) makes the whole text
+// unreadable for the JSON reader. Each such number is written as 1e308 with its sign: a float key
+// then stores its default, an integer key is skipped, and the other keys of the message still
+// apply. Only texts the reader refused for a number come here.
+std::string WithReadableNumbers(std::string_view text) {
+  auto isNumberChar = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+  };
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (inString) {
+      const size_t n = c == '\\' && i + 1 < text.size() ? 2 : 1;
+      out.append(text.substr(i, n));
+      if (c == '"') inString = false;
+      i += n;
+      continue;
+    }
+    if (c != '-' && !(c >= '0' && c <= '9')) {
+      if (c == '"') inString = true;
+      out += c;
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && isNumberChar(text[end])) ++end;
+    const std::string_view token = text.substr(i, end - i);
+    const char* first = token.data();
+    const char* last = token.data() + token.size();
+    bool unreadable = false;
+    if (token.find_first_of(".eE") == std::string_view::npos) {
+      int64_t signedValue = 0;
+      uint64_t unsignedValue = 0;
+      unreadable = std::from_chars(first, last, signedValue).ec == std::errc::result_out_of_range &&
+                   (token.front() == '-' || std::from_chars(first, last, unsignedValue).ec == std::errc::result_out_of_range);
+    } else {
+      double value = 0;
+      unreadable = std::from_chars(first, last, value).ec == std::errc::result_out_of_range;
+    }
+    if (unreadable)
+      out += token.front() == '-' ? "-1e308" : "1e308";
+    else
+      out.append(token);
+    i = end;
+  }
+  return out;
+}
+
 void ApplyPros(element value, TControllerSet& set) {
   ForEachEntry(value, [&](simdjson::dom::object entry) {
     const TKeySlots s(entry, ProKeys);
@@ -226,14 +279,22 @@ void ApplyPros(element value, TControllerSet& set) {
 }  // namespace
 
 TInputMessageReader::TInputMessageReader(TControllerSet& controllers)
-    : Controllers(controllers), Parser(new simdjson::dom::parser(MaxTextLength)) {}
+    : Controllers(controllers), Parser(new simdjson::dom::parser(MaxTextLength)) {
+  // Deep enough for any text that fits: an unknown key is skipped however deeply its value nests.
+  if (Parser->allocate(MaxTextLength, MaxTextLength / 2 + 1)) throw std::bad_alloc();
+}
 
 TInputMessageReader::~TInputMessageReader() { delete Parser; }
 
 bool TInputMessageReader::Apply(const std::string& text) {
   if (text.size() > MaxTextLength) return false;
   element document;
-  if (Parser->parse(text).get(document)) return false;  // not JSON, too deep: dropped whole
+  auto error = Parser->parse(text).get(document);
+  if (error == simdjson::NUMBER_ERROR) {
+    const std::string readable = WithReadableNumbers(text);
+    error = Parser->parse(readable).get(document);
+  }
+  if (error) return false;  // not JSON: dropped whole
   simdjson::dom::object top;
   if (document.get_object().get(top)) return false;  // JSON, but not an object
 

@@ -156,6 +156,33 @@ TEST_F(ReaderTest, ThreeDSLeavesStickDirectionsAsHoldSays) {
   EXPECT_TRUE(Pressed(Pad(), "LStickUp"));
 }
 
+TEST_F(ReaderTest, UnreadableNumbersAndDeepUnknownValuesSpoilOnlyTheirOwnKey) {
+  const std::string deep = std::string(3000, '[') + std::string(3000, ']');
+  struct TCase {
+    std::string Label, Text;
+    bool A;          // A held afterwards
+    float LStickX;   // the stick's right value afterwards
+  };
+  const TCase cases[] = {
+      {"float beyond every double", R"({"wiiUGamePad":{"hold":32768,"accX":1e999,"lStickX":0.5}})", true, 0.5f},
+      {"stick beyond every double", R"({"wiiUGamePad":{"hold":32768,"lStickX":-1e999}})", true, 0.0f},
+      {"hold beyond every integer is skipped",
+       R"({"wiiUGamePad":{"hold":123456789012345678901234567890,"lStickX":0.5}})", false, 0.5f},
+      {"such numbers inside strings stay text", R"({"wiiUGamePad":{"hold":32768,"note":"1e999 \" 1e999","accY":1e999}})",
+       true, 0.0f},
+      {"unknown key nesting deeply", R"({"wiiUGamePad":{"hold":32768,"x":)" + deep + "}}", true, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TControllerSet set;
+    TInputMessageReader reader(set);
+    EXPECT_TRUE(reader.Apply(c.Text));
+    EXPECT_EQ(Pressed(*set.GamePad, "A"), c.A);
+    EXPECT_FLOAT_EQ(Value(*set.GamePad, "LStickRight"), c.LStickX);
+    EXPECT_EQ(set.GamePad->acc.x, 0.0f);
+  }
+}
+
 TEST_F(ReaderTest, DiscardedTexts) {
   const std::string bad[] = {"", "[]", "5", "\"x\"", "{", "not json", "{\"wiiUGamePad\":}",
                              std::string(70000, ' ') + "{}", std::string(5000, '[') + std::string(5000, ']')};
