@@ -191,11 +191,17 @@ size_t THTTPServer::ConnectionCount() {
 }
 
 void THTTPServer::Accepted(tcp::socket socket) {
+  // A peer outside the allowed networks is closed at once: no thread, no slot, nothing read.
+  boost::system::error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  if (ec || !PeerFilter.Allows(Unmapped(remote.address()))) {
+    socket.close(ec);
+    return;
+  }
   Housekeeping();
   std::lock_guard<std::mutex> lock(ClientsLock);
   const auto live = std::count_if(Clients.begin(), Clients.end(), [](const auto& c) { return !c->Done.load(); });
   if (static_cast<size_t>(live) >= Limits.MaxConnections) {
-    boost::system::error_code ec;
     socket.close(ec);
     return;
   }
@@ -226,7 +232,6 @@ void THTTPServer::Housekeeping() {
 
 void THTTPServer::Serve(TClient& client) {
   TWebConnection& connection = *client.Connection;
-  const bool allowed = PeerFilter.Allows(connection.PeerAddress);
   try {
     while (!StopRequested.load() && connection.Connected()) {
       http::request_parser<http::string_body> parser;
@@ -239,7 +244,7 @@ void THTTPServer::Serve(TClient& client) {
         break;
       }
       if (!ec && !parser.is_done()) {
-        if (allowed && ContainsNoCase(std::string(parser.get()[http::field::expect]), "100-continue"))
+        if (ContainsNoCase(std::string(parser.get()[http::field::expect]), "100-continue"))
           connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
         http::read(connection.Stream, connection.Buffer, parser, ec);
       }
@@ -259,23 +264,18 @@ void THTTPServer::Serve(TClient& client) {
       TWebRequest request = MakeRequest(message, connection);
       TWebResponse response;
       TWebContext context{connection};
-      if (!allowed) {
-        response.ResponseNo = 403;
-        response.CloseConnection = true;
-      } else {
-        try {
-          const auto command = request.Command;
-          const bool get = command == THTTPCommand::hcHEAD || command == THTTPCommand::hcGET ||
-                           command == THTTPCommand::hcPOST;
-          const TCommandEvent& event = get ? OnCommandGet : OnCommandOther;
-          if (event) event(context, request, response);
-        } catch (const std::exception& error) {
-          if (response.Detached) break;
-          response = TWebResponse{};
-          response.ResponseNo = 500;
-          response.CharSet = "utf-8";
-          response.SetText(error.what());
-        }
+      try {
+        const auto command = request.Command;
+        const bool get = command == THTTPCommand::hcHEAD || command == THTTPCommand::hcGET ||
+                         command == THTTPCommand::hcPOST;
+        const TCommandEvent& event = get ? OnCommandGet : OnCommandOther;
+        if (event) event(context, request, response);
+      } catch (const std::exception& error) {
+        if (response.Detached) break;
+        response = TWebResponse{};
+        response.ResponseNo = 500;
+        response.CharSet = "utf-8";
+        response.SetText(error.what());
       }
       if (response.Detached) break;
       Answer(connection, request, response, keepAlive);

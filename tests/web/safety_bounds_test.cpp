@@ -13,22 +13,27 @@ namespace {
 using testing::TakeTexts;
 using testing::TTestClient;
 
-TEST(PeerFilterOnHTTPTest, ARefusedPeerGetsForbiddenForEverything) {
+TEST(PeerFilterOnHTTPTest, ARefusedPeerIsClosedAtOnceWithoutBeingRead) {
   TCircularBuffer queue(10);
   TWebDataModule module(&queue);
   module.HTTPServer.PeerFilter.SetNetworks({*TPeerFilter::ParseNetwork("10.0.0.0/8")});
   module.HTTPServer.Start(0);
   const uint16_t port = module.HTTPServer.LocalPort();
-  for (const char* path : {"/info.html", "/nothing"}) {
+  const std::string requests[] = {
+      "GET /info.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+      // A body that is announced large and never comes: nothing waits for it.
+      "POST /api/images HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 60000000\r\n\r\n",
+      "POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}",
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+  };
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request);
     TTestClient client(port);
-    const auto answer = client.Request("GET", path);
-    EXPECT_EQ(answer.Status, 403) << path;
+    client.Send(request);
     EXPECT_TRUE(client.WaitClosed());
+    EXPECT_TRUE(client.Pending.empty());
   }
-  TTestClient button(port);
-  EXPECT_EQ(button.Request("POST", "/button", "Content-Type: application/x-www-form-urlencoded\r\n", "{}").Status, 403);
-  TTestClient socket(port);
-  EXPECT_EQ(socket.Upgrade().Status, 403);
+  EXPECT_EQ(module.HTTPServer.ConnectionCount(), 0u);
   EXPECT_TRUE(TakeTexts(queue, 1, 100).empty());
 
   module.HTTPServer.PeerFilter.SetAllowAnySender(true);
