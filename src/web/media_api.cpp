@@ -14,8 +14,8 @@ void TWebDataModule::HandleImageList(TWebContext&, TWebRequest&, TWebResponse& r
   AnswerImageList(MediaFolder(), response);
 }
 
-void TWebDataModule::HandleImageUpload(TWebContext&, TWebRequest& request, TWebResponse& response) {
-  AnswerImageUpload(MediaFolder(), request, response);
+void TWebDataModule::HandleImageUpload(TWebContext& context, TWebRequest& request, TWebResponse& response) {
+  AnswerImageUpload(MediaFolder(), request, response, [&context] { return !context.Connection.PeerGone(); });
 }
 
 void TWebDataModule::HandleImageDelete(TWebContext&, TWebRequest& request, TWebResponse& response) {

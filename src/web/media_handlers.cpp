@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -63,7 +64,8 @@ void AnswerImageList(const std::string& mediaFolder, TWebResponse& response) {
   response.SetText(ImagesJson(*images));
 }
 
-void AnswerImageUpload(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response) {
+void AnswerImageUpload(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response,
+                       const std::function<bool()>& keepGoing) {
   const TUpload upload = ParseUpload(request.ContentType, request.Body);
   if (upload.State != TUpload::TState::Parts) {
     // No usable boundary: the connection cannot be trusted to be in step any more.
@@ -71,14 +73,20 @@ void AnswerImageUpload(const std::string& mediaFolder, const TWebRequest& reques
     response.CloseConnection = true;
     return;
   }
+  // Where the numbering of each name goes on: many parts of one name cost one try each, not a
+  // search from the start every time.
+  std::map<fs::path, unsigned> nextNumber;
+  size_t files = 0;
   for (const TUploadPart& part : upload.Parts) {
     if (!part.HasFileName || part.FileName.empty()) continue;  // a plain form field
+    if (++files > MaxUploadParts || !keepGoing()) break;
     const std::string name = UploadFileName(part.FileName);
     if (name.empty()) break;  // a name no file can have ends the upload; saved parts stay
     const auto path = ResolveMediaPath(mediaFolder, name);
     if (!path) break;
     try {
-      SaveUniqueFile(*path, part.Content.data(), part.Content.size());
+      unsigned& next = nextNumber[*path];
+      next = SaveUniqueFile(*path, part.Content.data(), part.Content.size(), next).Number + 1;
     } catch (const std::exception&) {
       break;  // folder missing or not writable: the answer stays 204 as for the other failures
     }

@@ -2,6 +2,7 @@
 // The media API: lists, upload, deletion and the media files of the media folder. Each function
 // is the body of one route handler; mediaFolder is the module's folder read once per request.
 
+#include <functional>
 #include <string>
 
 #include "web/mime_table.h"
@@ -13,8 +14,12 @@ namespace kestrova {
 void AnswerVideoList(const std::string& mediaFolder, const TMimeTable& mimeTable, TWebResponse& response);
 // GET /api/images: {"images":[...]} with the JPEG sizes, or the "Invalid Directory" error.
 void AnswerImageList(const std::string& mediaFolder, TWebResponse& response);
-// POST /api/images: saves every file part of a multipart form under a free name; 204.
-void AnswerImageUpload(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response);
+// POST /api/images: saves the file parts of a multipart form under free names, at most
+// MaxUploadParts of them; 204. keepGoing is asked before each part: false (the client is gone)
+// ends the upload there.
+inline constexpr size_t MaxUploadParts = 1000;
+void AnswerImageUpload(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response,
+                       const std::function<bool()>& keepGoing = [] { return true; });
 // DELETE /api/images/NAME.
 void AnswerImageDelete(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response);
 // /NAME.mp4 and /NAME.webm, from the start of the last byte range on, with status 200.

@@ -23,11 +23,11 @@ fs::path NumberedFileName(const fs::path& path, unsigned number) {
   return PathFromUtf8(Utf8FromPath(base) + " (" + std::to_string(number) + ")" + Utf8FromPath(path.extension()));
 }
 
-TUniqueFile CreateUniqueFile(const fs::path& path) {
-  for (unsigned number = 0; number <= kLastNumber; ++number) {
+TUniqueFile CreateUniqueFile(const fs::path& path, unsigned firstNumber) {
+  for (unsigned number = firstNumber; number <= kLastNumber; ++number) {
     const fs::path candidate = number == 0 ? path : NumberedFileName(path, number);
     TNewFile file = CreateNewFile(candidate);
-    if (file.Result == TNewFile::TResult::Created) return TUniqueFile{candidate, file.Stream};
+    if (file.Result == TNewFile::TResult::Created) return TUniqueFile{candidate, file.Stream, number};
     if (file.Result == TNewFile::TResult::NameTaken) continue;
     // Some systems refuse a name taken by a folder with another error; try the next number then.
     std::error_code ec;
@@ -37,8 +37,8 @@ TUniqueFile CreateUniqueFile(const fs::path& path) {
   throw std::runtime_error("No free file name for " + Utf8FromPath(path));
 }
 
-fs::path SaveUniqueFile(const fs::path& path, const void* bytes, size_t size) {
-  TUniqueFile file = CreateUniqueFile(path);
+TUniqueFile SaveUniqueFile(const fs::path& path, const void* bytes, size_t size, unsigned firstNumber) {
+  TUniqueFile file = CreateUniqueFile(path, firstNumber);
   const bool written = size == 0 || std::fwrite(bytes, 1, size, file.Stream) == size;
   const bool closed = std::fclose(file.Stream) == 0;
   if (!written || !closed) {
@@ -46,7 +46,8 @@ fs::path SaveUniqueFile(const fs::path& path, const void* bytes, size_t size) {
     fs::remove(file.Path, ec);
     throw std::runtime_error("Cannot write the file " + Utf8FromPath(file.Path));
   }
-  return file.Path;
+  file.Stream = nullptr;
+  return file;
 }
 
 }  // namespace kestrova

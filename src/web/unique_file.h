@@ -18,14 +18,17 @@ std::filesystem::path NumberedFileName(const std::filesystem::path& path, unsign
 struct TUniqueFile {
   std::filesystem::path Path;
   std::FILE* Stream = nullptr;
+  unsigned Number = 0;  // 0: path itself; n: its numbered form n
 };
 
 // Throws std::runtime_error when the file cannot be created for another reason than an existing
-// name (missing folder, no permission, a name the file system refuses).
-TUniqueFile CreateUniqueFile(const std::filesystem::path& path);
+// name (missing folder, no permission, a name the file system refuses). firstNumber: where the
+// search starts (0: the name itself), so that many files of one name cost one try each.
+TUniqueFile CreateUniqueFile(const std::filesystem::path& path, unsigned firstNumber = 0);
 
-// Like CreateUniqueFile, then writes bytes and closes it; returns the path written. A failed write
+// Like CreateUniqueFile, then writes bytes and closes it; returns what was written. A failed write
 // removes the partial file and throws.
-std::filesystem::path SaveUniqueFile(const std::filesystem::path& path, const void* bytes, size_t size);
+TUniqueFile SaveUniqueFile(const std::filesystem::path& path, const void* bytes, size_t size,
+                           unsigned firstNumber = 0);
 
 }  // namespace kestrova

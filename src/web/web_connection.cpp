@@ -42,6 +42,20 @@ std::chrono::steady_clock::time_point TWebConnection::LastActivity() const {
 
 void TWebConnection::Write(std::string_view bytes) { asio::write(Stream, asio::buffer(bytes.data(), bytes.size())); }
 
+bool TWebConnection::PeerGone() {
+  if (Closed.load()) return true;
+  boost::system::error_code ec;
+  Socket.non_blocking(true, ec);
+  if (ec) return false;
+  char byte;
+  Socket.receive(asio::buffer(&byte, 1), asio::socket_base::message_peek, ec);
+  boost::system::error_code ignored;
+  Socket.non_blocking(false, ignored);
+  // Nothing to read yet, or a pipelined request waiting: the peer is still there.
+  if (!ec || ec == asio::error::would_block || ec == asio::error::try_again) return false;
+  return true;  // end of stream or a reset
+}
+
 void TWebConnection::Shutdown() {
   Closed = true;
   boost::system::error_code ec;

@@ -52,6 +52,9 @@ class TWebConnection {
   bool Connected() const { return !Closed.load(); }
   // Ends the connection; wakes a read or write that blocks on another thread.
   void Shutdown();
+  // True when the peer has closed or reset the connection, found without waiting (a handler
+  // doing long work asks this to stop early). Bytes the peer sent meanwhile stay unread.
+  bool PeerGone();
   // Steady-clock time of the last byte read or written.
   std::chrono::steady_clock::time_point LastActivity() const;
 

@@ -7,6 +7,8 @@
 #include "intake/circular_buffer.h"
 #include "raw_http_client.h"
 #include "test_jpeg.h"
+#include "web/media_handlers.h"
+#include "web/unique_file.h"
 #include "web/web_data_module.h"
 
 namespace kestrova {
@@ -110,6 +112,32 @@ TEST_F(MediaApiTest, UploadTheSameNameThreeTimes) {
   }
   for (const char* name : {"shot.jpg", "shot (1).jpg", "shot (2).jpg"}) EXPECT_EQ(ReadFile(Media.Path / name), jpeg) << name;
   EXPECT_FALSE(fs::exists(Media.Path / "shot (3).jpg"));
+}
+
+TEST_F(MediaApiTest, ManyPartsOfOneNameAreNumberedOnAndCapped) {
+  WriteFile(Media.Path / "x.jpg", "older");
+  std::string body;
+  for (size_t i = 0; i < MaxUploadParts + 100; ++i) {
+    body += std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.jpg\"\r\n\r\n" +
+            std::to_string(i) + "\r\n";
+  }
+  body += std::string("--") + kBoundary + "--\r\n";
+  EXPECT_EQ(Upload(body).Status, 204);
+  EXPECT_EQ(ReadFile(Media.Path / "x.jpg"), "older");
+  EXPECT_EQ(ReadFile(Media.Path / "x (1).jpg"), "0");
+  EXPECT_EQ(ReadFile(Media.Path / NumberedFileName("x.jpg", MaxUploadParts)), std::to_string(MaxUploadParts - 1));
+  EXPECT_FALSE(fs::exists(Media.Path / NumberedFileName("x.jpg", MaxUploadParts + 1)));
+}
+
+TEST_F(MediaApiTest, AnUploadEndsWhenItsClientIsGone) {
+  TWebRequest request;
+  request.ContentType = std::string("multipart/form-data; boundary=") + kBoundary;
+  request.Body = Form({{"f", "a.jpg", "1"}, {"f", "b.jpg", "2"}, {"f", "c.jpg", "3"}});
+  TWebResponse response;
+  int asked = 0;
+  AnswerImageUpload(Media.Path.string() + "/", request, response, [&] { return ++asked < 3; });
+  EXPECT_TRUE(fs::exists(Media.Path / "b.jpg"));
+  EXPECT_FALSE(fs::exists(Media.Path / "c.jpg"));
 }
 
 TEST_F(MediaApiTest, UploadSavesFilesOnlyInOrderUnderTheirLastName) {

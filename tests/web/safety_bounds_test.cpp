@@ -1,5 +1,6 @@
 // Who the server answers and the bounds that end one connection while the rest go on.
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,31 @@ TEST(ConnectionBoundsTest, ABodyPastTheBoundEndsThatConnection) {
   TTestClient other(port);
   EXPECT_EQ(other.Request("POST", "/button", "Content-Type: application/x-www-form-urlencoded\r\n",
                           std::string(1000, 'x')).Status, 200);
+}
+
+TEST(ConnectionBoundsTest, AHandlerSeesWhenItsClientIsGone) {
+  TWebDataModule module;
+  std::atomic<int> stage{0};
+  std::atomic<bool> goneWhileThere{true}, goneAfterClose{false};
+  module.Dispatcher.AddEventRoute("/t/long", [&](TWebContext& context, TWebRequest&, TWebResponse&) {
+    goneWhileThere = context.Connection.PeerGone();
+    stage = 1;
+    for (int i = 0; i < 500 && stage.load() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 200 && !context.Connection.PeerGone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    goneAfterClose = context.Connection.PeerGone();
+    stage = 3;
+  }, THTTPCommand::hcUnknown);
+  module.HTTPServer.Start(0);
+  {
+    TTestClient client(module.HTTPServer.LocalPort());
+    // A second request waits behind the first: unread bytes are no sign of a gone client.
+    ASSERT_TRUE(client.Send("GET /t/long HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /x HTTP/1.1\r\n"));
+    for (int i = 0; i < 500 && stage.load() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  stage = 2;
+  for (int i = 0; i < 500 && stage.load() != 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(goneWhileThere.load());
+  EXPECT_TRUE(goneAfterClose.load());
 }
 
 TEST(ConnectionBoundsTest, AMalformedRequestGetsBadRequest) {

@@ -28,9 +28,9 @@ TEST(NumberedFileNameTest, PutsTheNumberBeforeTheExtension) {
 TEST(SaveUniqueFileTest, SameNameThreeTimes) {
   TTempFolder temp;
   const fs::path target = temp.Path / "shot.jpg";
-  EXPECT_EQ(SaveUniqueFile(target, "one", 3), target);
-  EXPECT_EQ(SaveUniqueFile(target, "two", 3), temp.Path / "shot (1).jpg");
-  EXPECT_EQ(SaveUniqueFile(target, "three", 5), temp.Path / "shot (2).jpg");
+  EXPECT_EQ(SaveUniqueFile(target, "one", 3).Path, target);
+  EXPECT_EQ(SaveUniqueFile(target, "two", 3).Path, temp.Path / "shot (1).jpg");
+  EXPECT_EQ(SaveUniqueFile(target, "three", 5).Path, temp.Path / "shot (2).jpg");
   EXPECT_EQ(ReadFile(temp.Path / "shot.jpg"), "one");
   EXPECT_EQ(ReadFile(temp.Path / "shot (1).jpg"), "two");
   EXPECT_EQ(ReadFile(temp.Path / "shot (2).jpg"), "three");
@@ -40,7 +40,7 @@ TEST(SaveUniqueFileTest, NeverWritesOverAndGoesOnPastOneHundred) {
   TTempFolder temp;
   WriteFile(temp.Path / "shot.jpg", "original");
   for (unsigned i = 1; i <= 100; ++i) WriteFile(NumberedFileName(temp.Path / "shot.jpg", i), "taken");
-  EXPECT_EQ(SaveUniqueFile(temp.Path / "shot.jpg", "new", 3), temp.Path / "shot (101).jpg");
+  EXPECT_EQ(SaveUniqueFile(temp.Path / "shot.jpg", "new", 3).Path, temp.Path / "shot (101).jpg");
   EXPECT_EQ(ReadFile(temp.Path / "shot.jpg"), "original");
   EXPECT_EQ(ReadFile(temp.Path / "shot (100).jpg"), "taken");
 }
@@ -50,8 +50,21 @@ TEST(SaveUniqueFileTest, NamesTakenByFoldersOrLinksAreSkipped) {
   TTempFolder other;
   fs::create_directory(temp.Path / "shot.jpg");
   fs::create_symlink(other.Path / "target.jpg", temp.Path / "shot (1).jpg");  // dangling link
-  EXPECT_EQ(SaveUniqueFile(temp.Path / "shot.jpg", "x", 1), temp.Path / "shot (2).jpg");
+  EXPECT_EQ(SaveUniqueFile(temp.Path / "shot.jpg", "x", 1).Path, temp.Path / "shot (2).jpg");
   EXPECT_FALSE(fs::exists(other.Path / "target.jpg"));
+}
+
+TEST(SaveUniqueFileTest, TheSearchStartsWhereTheCallerSays) {
+  TTempFolder temp;
+  const fs::path target = temp.Path / "x.jpg";
+  const TUniqueFile first = SaveUniqueFile(target, "a", 1);
+  EXPECT_EQ(first.Number, 0u);
+  // The next free number is known: nothing before it is tried, and a name free again stays unused.
+  const TUniqueFile second = SaveUniqueFile(target, "b", 1, first.Number + 1);
+  EXPECT_EQ(second.Path, temp.Path / "x (1).jpg");
+  EXPECT_EQ(second.Number, 1u);
+  fs::remove(target);
+  EXPECT_EQ(SaveUniqueFile(target, "c", 1, second.Number + 1).Path, temp.Path / "x (2).jpg");
 }
 
 TEST(SaveUniqueFileTest, MissingFolderFails) {
@@ -67,7 +80,7 @@ TEST(SaveUniqueFileTest, ConcurrentSavesGetDifferentFiles) {
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       const std::string content = "file " + std::to_string(i);
-      saved[i] = SaveUniqueFile(temp.Path / "shot.jpg", content.data(), content.size());
+      saved[i] = SaveUniqueFile(temp.Path / "shot.jpg", content.data(), content.size()).Path;
     });
   }
   for (auto& t : threads) t.join();
