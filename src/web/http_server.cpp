@@ -131,7 +131,8 @@ void THTTPServer::Start(uint16_t port) {
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) throw std::runtime_error("Could not listen on port " + std::to_string(port) + ": " + ec.message());
   BoundPort = acceptor.local_endpoint().port();
-  listener->Interval = std::clamp(Limits.IdleTimeout / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
+  const auto shortest = std::min({Limits.IdleTimeout, Limits.HeaderTimeout, Limits.StallTimeout});
+  listener->Interval = std::clamp(shortest / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
 
   StopRequested = false;
   Listener = std::move(listener);
@@ -199,11 +200,33 @@ void THTTPServer::Accepted(tcp::socket socket) {
     return;
   }
   Housekeeping();
+  const auto peer = Unmapped(remote.address());
   std::lock_guard<std::mutex> lock(ClientsLock);
-  const auto live = std::count_if(Clients.begin(), Clients.end(), [](const auto& c) { return !c->Done.load(); });
-  if (static_cast<size_t>(live) >= Limits.MaxConnections) {
+  size_t live = 0, fromPeer = 0;
+  TWebConnection* longestIdle = nullptr;
+  std::chrono::steady_clock::time_point idleSince{};
+  for (const auto& client : Clients) {
+    if (client->Done.load()) continue;
+    ++live;
+    if (client->Connection->PeerAddress == peer) ++fromPeer;
+    const auto since = client->Connection->IdleSince();
+    if (since && (!longestIdle || *since < idleSince) && client->Connection->Connected()) {
+      longestIdle = client->Connection.get();
+      idleSince = *since;
+    }
+  }
+  if (fromPeer >= Limits.MaxConnectionsPerPeer) {
     socket.close(ec);
     return;
+  }
+  if (live >= Limits.MaxConnections) {
+    // Full: the connection that has waited longest for a request makes room; when every one is
+    // busy with a request, the new one waits for none of them and is closed.
+    if (!longestIdle) {
+      socket.close(ec);
+      return;
+    }
+    longestIdle->Shutdown();
   }
   auto client = std::make_unique<TClient>();
   client->Connection = std::make_unique<TWebConnection>(std::move(socket), Limits);
@@ -225,7 +248,7 @@ void THTTPServer::Housekeeping() {
       it = Clients.erase(it);
       continue;
     }
-    if (now - client.Connection->LastActivity() > Limits.IdleTimeout) client.Connection->Shutdown();
+    if (client.Connection->Overdue(now)) client.Connection->Shutdown();
     ++it;
   }
 }
@@ -238,7 +261,9 @@ void THTTPServer::Serve(TClient& client) {
       parser.body_limit(Limits.MaxBodySize);
       parser.header_limit(64 * 1024);
       boost::system::error_code ec;
+      connection.AwaitRequest();
       http::read_header(connection.Stream, connection.Buffer, parser, ec);
+      connection.ReadingBody();
       if (!ec && !FramingIsKnown(parser.get())) {
         AnswerPlain(connection, 400);
         break;
@@ -259,6 +284,7 @@ void THTTPServer::Serve(TClient& client) {
           AnswerPlain(connection, 400);
         break;
       }
+      connection.Working();
       auto& message = parser.get();
       const bool keepAlive = message.keep_alive();
       TWebRequest request = MakeRequest(message, connection);

@@ -26,18 +26,49 @@ TWebConnection::TWebConnection(asio::ip::tcp::socket socket, const TServerLimits
   // Room for a whole library file (jQuery is 85 KiB) in the socket, so that the thread does not
   // sleep half-way through an answer.
   Socket.set_option(asio::socket_base::send_buffer_size(256 * 1024), ec);
-  Activity = SteadyNow();
+  AwaitRequest();
 }
 
-void TWebConnection::Note(const boost::system::error_code& ec) {
-  if (ec)
+void TWebConnection::Note(const boost::system::error_code& ec, bool read) {
+  if (ec) {
     Closed = true;
-  else
-    Activity.store(SteadyNow(), std::memory_order_relaxed);
+    return;
+  }
+  const int64_t now = SteadyNow();
+  Progress.store(now, std::memory_order_relaxed);
+  // The first byte of a request starts its header deadline; later bytes do not move it.
+  TPhase idle = TPhase::Idle;
+  if (read && Phase.compare_exchange_strong(idle, TPhase::Header)) PhaseStart.store(now);
 }
 
-std::chrono::steady_clock::time_point TWebConnection::LastActivity() const {
-  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(Activity.load()));
+void TWebConnection::Enter(TPhase phase) {
+  const int64_t now = SteadyNow();
+  PhaseStart.store(now);
+  Progress.store(now);
+  Phase.store(phase);
+}
+
+void TWebConnection::AwaitRequest() { Enter(TPhase::Idle); }
+void TWebConnection::ReadingBody() { Enter(TPhase::Body); }
+void TWebConnection::Working() { Enter(TPhase::Working); }
+
+bool TWebConnection::Overdue(std::chrono::steady_clock::time_point now) const {
+  using std::chrono::steady_clock;
+  const auto since = [&](const std::atomic<int64_t>& ticks) {
+    return now - steady_clock::time_point(steady_clock::duration(ticks.load()));
+  };
+  switch (Phase.load()) {
+    case TPhase::Idle: return since(PhaseStart) > Limits.IdleTimeout;
+    case TPhase::Header: return since(PhaseStart) > Limits.HeaderTimeout;
+    case TPhase::Body: return since(Progress) > Limits.StallTimeout;
+    case TPhase::Working: return Writing.load() && since(Progress) > Limits.StallTimeout;
+  }
+  return false;
+}
+
+std::optional<std::chrono::steady_clock::time_point> TWebConnection::IdleSince() const {
+  if (Phase.load() != TPhase::Idle) return std::nullopt;
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(PhaseStart.load()));
 }
 
 void TWebConnection::Write(std::string_view bytes) { asio::write(Stream, asio::buffer(bytes.data(), bytes.size())); }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,15 @@ struct TThrowingSyncStream {
   }
 };
 
+// The bounds nginx keeps too: no client can hold a place by sending slowly or not at all.
 struct TServerLimits {
-  size_t MaxConnections = 64;                     // further connections are closed at once
-  uint64_t MaxBodySize = 64ull * 1024 * 1024;     // request body (uploads)
-  size_t MaxFramePayload = 64 * 1024;             // one WebSocket frame
-  std::chrono::milliseconds IdleTimeout{60'000};  // nothing received or sent for this long
+  size_t MaxConnections = 64;          // at the cap the longest-idle connection makes room
+  size_t MaxConnectionsPerPeer = 16;   // one address cannot take every place
+  uint64_t MaxBodySize = 64ull * 1024 * 1024;       // request body (uploads)
+  size_t MaxFramePayload = 64 * 1024;               // one WebSocket message
+  std::chrono::milliseconds IdleTimeout{60'000};    // from the end of the last request or message
+  std::chrono::milliseconds HeaderTimeout{10'000};  // from a request's first byte to its blank line
+  std::chrono::milliseconds StallTimeout{10'000};   // a body read or an answer written without progress
 };
 
 class TWebConnection {
@@ -55,8 +60,16 @@ class TWebConnection {
   // True when the peer has closed or reset the connection, found without waiting (a handler
   // doing long work asks this to stop early). Bytes the peer sent meanwhile stay unread.
   bool PeerGone();
-  // Steady-clock time of the last byte read or written.
-  std::chrono::steady_clock::time_point LastActivity() const;
+  // Where the connection is, for its deadlines. AwaitRequest: waiting for the next request (or
+  // WebSocket message), idle until its first byte, which starts the header deadline. ReadingBody:
+  // each read must make progress. Working: the handler runs; only a write must make progress.
+  void AwaitRequest();
+  void ReadingBody();
+  void Working();
+  // True when the connection missed its deadline at now.
+  bool Overdue(std::chrono::steady_clock::time_point now) const;
+  // Since when the connection waits for a request; nothing while one is under way.
+  std::optional<std::chrono::steady_clock::time_point> IdleSince() const;
 
   const TServerLimits& Limits;
   boost::asio::ip::address PeerAddress;  // IPv4-mapped addresses as IPv4
@@ -75,13 +88,15 @@ class TWebConnection {
     template <class Buffers>
     size_t read_some(const Buffers& buffers, boost::system::error_code& ec) {
       const size_t n = Owner.Socket.read_some(buffers, ec);
-      Owner.Note(ec);
+      Owner.Note(ec, true);
       return n;
     }
     template <class Buffers>
     size_t write_some(const Buffers& buffers, boost::system::error_code& ec) {
+      Owner.Writing = true;
       const size_t n = Owner.Socket.write_some(buffers, ec);
-      Owner.Note(ec);
+      Owner.Writing = false;
+      Owner.Note(ec, false);
       return n;
     }
   };
@@ -89,11 +104,16 @@ class TWebConnection {
   boost::beast::flat_buffer Buffer;  // bytes read ahead of the current request or frame
 
  private:
-  void Note(const boost::system::error_code& ec);
+  enum class TPhase : int { Idle, Header, Body, Working };
+  void Note(const boost::system::error_code& ec, bool read);
+  void Enter(TPhase phase);
 
   boost::asio::ip::tcp::socket Socket;
   std::atomic<bool> Closed{false};
-  std::atomic<int64_t> Activity{0};
+  std::atomic<TPhase> Phase{TPhase::Idle};
+  std::atomic<int64_t> PhaseStart{0};  // steady-clock ticks
+  std::atomic<int64_t> Progress{0};    // the last byte read or written
+  std::atomic<bool> Writing{false};
 };
 
 // What a handler gets besides request and response: the connection it runs on.

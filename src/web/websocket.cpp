@@ -112,6 +112,8 @@ void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularB
   beast::flat_buffer message;
   while (connection.Connected() && !closing.load()) {
     CountRequest();
+    // Idle time runs from the last complete message; a message must come whole in time.
+    connection.AwaitRequest();
     socket.read(message, ec);
     if (ec) break;
     if (socket.got_text()) {

@@ -1,6 +1,9 @@
 // Who the server answers and the bounds that end one connection while the rest go on.
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -42,22 +45,21 @@ TEST(PeerFilterOnHTTPTest, ARefusedPeerIsClosedAtOnceWithoutBeingRead) {
   EXPECT_EQ(allowed.Request("GET", "/info.html").Status, 200);
 }
 
-TEST(ConnectionBoundsTest, ConnectionsPastTheCapAreClosedTheOthersGoOn) {
+TEST(ConnectionBoundsTest, AtTheCapTheLongestIdleConnectionMakesRoom) {
   TWebDataModule module;
   module.HTTPServer.Limits.MaxConnections = 2;
   module.HTTPServer.Start(0);
   const uint16_t port = module.HTTPServer.LocalPort();
   TTestClient first(port), second(port);
   ASSERT_EQ(first.Request("GET", "/kestrova.css").Status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(second.Request("GET", "/kestrova.css").Status, 200);
   TTestClient third(port);
-  EXPECT_TRUE(third.WaitClosed());
-  EXPECT_EQ(first.Request("GET", "/kestrova.js").Status, 200);
-  // A closed connection frees its place.
-  {
-    TTestClient gone(port);  // refused too, still at the cap
-    EXPECT_TRUE(gone.WaitClosed());
-  }
+  EXPECT_EQ(third.Request("GET", "/kestrova.js").Status, 200);
+  EXPECT_TRUE(first.WaitClosed());  // it had waited longest
+  EXPECT_EQ(second.Request("GET", "/kestrova.js").Status, 200);
+  for (int i = 0; i < 100 && module.HTTPServer.ConnectionCount() > 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   second.Send("GET /nothing HTTP/1.1\r\n\r\n");  // 404 closes it
   EXPECT_EQ(second.ReadResponse().Status, 404);
   EXPECT_TRUE(second.WaitClosed());
@@ -96,6 +98,81 @@ TEST(ConnectionBoundsTest, IdleConnectionsAreClosedBusyOnesStay) {
   EXPECT_EQ(busy.Request("GET", "/kestrova.css").Status, 200);
   // A WebSocket that goes quiet ends the same way.
   EXPECT_TRUE(socket.WaitClosed());
+}
+
+TEST(ConnectionBoundsTest, SlowSendersAreClosedAtTheirDeadlineWhateverTheyTrickle) {
+  TWebDataModule module;
+  module.HTTPServer.Limits.HeaderTimeout = std::chrono::milliseconds(400);
+  module.HTTPServer.Limits.StallTimeout = std::chrono::milliseconds(400);
+  module.HTTPServer.Start(0);
+  const uint16_t port = module.HTTPServer.LocalPort();
+  struct TCase {
+    const char* Name;
+    std::string First;  // sent at once
+    std::string Drip;   // then one byte of it every 50 ms
+  };
+  const TCase cases[] = {
+      // Every byte would once have refreshed the idle time: the header must be whole in time.
+      {"a header sent a byte at a time", "", "GET /kestrova.css HTTP/1.1\r\nX-Slow: " + std::string(200, 'a')},
+      {"a body that stops", "POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{}", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestClient client(port, 100);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.Send(c.First));
+    bool closed = false;
+    for (size_t i = 0; !closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(5); ++i) {
+      if (i < c.Drip.size() && !client.Send(c.Drip.substr(i, 1))) closed = true;
+      if (!closed) closed = client.WaitClosed();
+      if (!client.Pending.empty()) break;  // an answer: not what this case is about
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(client.Pending.empty()) << client.Pending;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+}
+
+TEST(ConnectionBoundsTest, OneAddressCannotTakeEveryPlace) {
+  TWebDataModule module;
+  module.HTTPServer.Limits.MaxConnectionsPerPeer = 3;
+  module.HTTPServer.Start(0);
+  const uint16_t port = module.HTTPServer.LocalPort();
+  std::vector<std::unique_ptr<TTestClient>> mine;
+  for (int i = 0; i < 3; ++i) {
+    mine.push_back(std::make_unique<TTestClient>(port, 1000, "127.0.0.3"));
+    ASSERT_EQ(mine.back()->Request("GET", "/kestrova.css").Status, 200);
+  }
+  TTestClient fourth(port, 1000, "127.0.0.3");
+  EXPECT_TRUE(fourth.WaitClosed());
+  TTestClient other(port, 1000, "127.0.0.4");
+  EXPECT_EQ(other.Request("GET", "/kestrova.css").Status, 200);
+}
+
+// 500 sockets from one address, idle or sending a header byte now and then, with the program's
+// own limits: a console at another address is still answered at once.
+TEST(ConnectionBoundsTest, FiveHundredIdleOrSlowSocketsDoNotLockOthersOut) {
+  TWebDataModule module;
+  module.HTTPServer.Start(0);
+  const uint16_t port = module.HTTPServer.LocalPort();
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "slowloris" : "idle");
+    std::vector<std::unique_ptr<TTestClient>> crowd;
+    for (int i = 0; i < 500; ++i) {
+      crowd.push_back(std::make_unique<TTestClient>(port, 50, "127.0.0.5"));
+      if (slow) crowd.back()->Send("G");
+    }
+    if (slow)
+      for (auto& c : crowd) c->Send("E");
+    const auto start = std::chrono::steady_clock::now();
+    TTestClient console(port, 3000, "127.0.0.6");
+    EXPECT_EQ(console.Request("GET", "/kestrova.css").Status, 200);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ::testing::Test::RecordProperty(slow ? "answered_beside_slow_us" : "answered_beside_idle_us",
+                                    static_cast<int>(took.count()));
+    std::printf("answered beside 500 %s sockets in %lld us\n", slow ? "slow" : "idle",
+                static_cast<long long>(took.count()));
+  }
 }
 
 TEST(ConnectionBoundsTest, ABodyPastTheBoundEndsThatConnection) {

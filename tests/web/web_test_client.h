@@ -45,10 +45,17 @@ struct TRawResponse {
 
 class TTestClient {
  public:
-  explicit TTestClient(uint16_t port, int timeoutMs = 3000) {
+  // from: the loopback address to connect from (127.0.0.2 looks like another host).
+  explicit TTestClient(uint16_t port, int timeoutMs = 3000, const char* from = nullptr) {
     Fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (Fd < 0) throw std::runtime_error("socket");
     SetTimeout(timeoutMs);
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &local.sin_addr);
+      if (::bind(Fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) throw std::runtime_error("bind");
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
