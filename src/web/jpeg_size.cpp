@@ -13,8 +13,10 @@ namespace kestrova {
 namespace {
 
 // The header of most JPEGs fits into this; a file whose header does not (a large EXIF block with a
-// thumbnail) is read whole for a second try.
+// thumbnail) is read further for a second try, up to kMostHeadBytes: a header that is not found
+// by then belongs to no photo, and reading on would read a whole 60 MB file per listing.
 constexpr size_t kHeadBytes = 16 * 1024;
+constexpr size_t kMostHeadBytes = 1024 * 1024;
 
 struct TDecompressor {
   tjhandle Handle = tjInitDecompress();
@@ -54,9 +56,10 @@ std::optional<TImageSize> ReadJpegSize(const std::filesystem::path& path) {
   if (auto size = HeaderSize(decompressor.Handle, bytes)) return size;
   if (got < kHeadBytes) return std::nullopt;
 
-  // The header goes on past the first piece: read the rest and try again.
-  unsigned char chunk[64 * 1024];
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  // The header goes on past the first piece: read on (within the bound) and try again.
+  bytes.resize(kMostHeadBytes);
+  got += std::fread(bytes.data() + got, 1, kMostHeadBytes - got, file.get());
+  bytes.resize(got);
   return HeaderSize(decompressor.Handle, bytes);
 }
 

@@ -102,6 +102,12 @@ TEST(ReadJpegSizeTest, HeaderBeyondTheFirstPiece) {
   EXPECT_EQ(size->Width, 33);
   EXPECT_EQ(size->Height, 17);
   EXPECT_FALSE(ReadJpegSize(temp.Path / "missing.jpg").has_value());
+
+  // Sixteen such segments put the header past the first megabyte: the file is left out.
+  std::string far = MakeJpeg(33, 17);
+  for (int i = 0; i < 16; ++i) far.insert(2, filler);
+  WriteFile(temp.Path / "far.jpg", far);
+  EXPECT_FALSE(ReadJpegSize(temp.Path / "far.jpg").has_value());
 }
 
 TEST(MediaJsonTest, AnswersAndEscapes) {
