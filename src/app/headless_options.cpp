@@ -41,11 +41,7 @@ float THeadlessOptions::DeadZone() const { return static_cast<float>(ReadDecimal
 
 // The --output words of this platform, as the help shows them.
 const char* OutputArgument() {
-  static const std::string text = [] {
-    std::string words;
-    for (const auto& word : PlatformInputSimulations()) words += word + "|";
-    return words + "log[:PATH]";
-  }();
+  static const std::string text = ListedInputSimulations("|") + "log[:PATH]";
   return text.c_str();
 }
 
@@ -77,11 +73,8 @@ const std::vector<TOptionSpec>& OptionTable() {
       {"--output", OutputArgument(), "where key, mouse and pad output goes (log: JSON lines, '-' standard output)",
        [](THeadlessOptions& o, const std::string& v) {
          const auto& words = PlatformInputSimulations();
-         if (std::find(words.begin(), words.end(), v) == words.end() && v != "log" && v.rfind("log:", 0) != 0) {
-           std::string expected;
-           for (const auto& word : words) expected += word + ", ";
-           throw TOptionError("--output must be " + expected + "log or log:PATH, not '" + v + "'");
-         }
+         if (std::find(words.begin(), words.end(), v) == words.end() && v != "log" && v.rfind("log:", 0) != 0)
+           throw TOptionError("--output must be " + ListedInputSimulations(", ") + "log or log:PATH, not '" + v + "'");
          if (v == "log:") throw TOptionError("--output log: needs a file name (or '-')");
          o.Output = v;
        }},

@@ -20,10 +20,15 @@ std::optional<TInputSimulationSetup> ChooseLogInputSimulation(const std::string&
   return MakeLogInputSimulation(path);
 }
 
+std::string ListedInputSimulations(std::string_view separator) {
+  std::string list;
+  for (const auto& word : PlatformInputSimulations()) (list += word) += separator;
+  return list;
+}
+
 std::runtime_error UnknownInputSimulation(const std::string& choice) {
-  std::string expected;
-  for (const auto& word : PlatformInputSimulations()) expected += word + ", ";
-  return std::runtime_error("Unknown output backend \"" + choice + "\" (expected " + expected + "log or log:PATH)");
+  return std::runtime_error("Unknown output backend \"" + choice + "\" (expected " + ListedInputSimulations(", ") +
+                            "log or log:PATH)");
 }
 
 }  // namespace kestrova

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/input_simulation.h"
@@ -37,6 +38,8 @@ TInputSimulationSetup CreateInputSimulation(const std::string& choice);  // warn
 // The platform's backend words besides "log" and "log:PATH": "auto", "uinput", "xtest" on Linux;
 // "auto", "sendinput" on Windows.
 const std::vector<std::string>& PlatformInputSimulations();
+// Those words, each followed by separator, as help and error texts list them.
+std::string ListedInputSimulations(std::string_view separator);
 
 // The parts of the choice every platform shares:
 // The log backend, writing to path (standard output for "" or "-").

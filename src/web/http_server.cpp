@@ -69,7 +69,19 @@ bool ContainsNoCase(std::string_view text, std::string_view what) {
   return AsciiLower(text).find(what) != std::string::npos;
 }
 
-TWebRequest MakeRequest(http::request<http::string_body>& message, const TWebConnection& connection) {
+// A short plain answer for requests that never reach a handler (bad request, too large).
+void AnswerPlain(TWebConnection& connection, int status) {
+  const std::string body = "<HTML><BODY><B>" + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
+                           "</B></BODY></HTML>";
+  connection.Write("HTTP/1.1 " + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
+                   "\r\nConnection: close\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+}  // namespace
+
+TWebRequest MakeRequest(http::request<http::string_body>& message, const std::string& remoteAddress,
+                        uint16_t remotePort) {
   TWebRequest request;
   request.Method = std::string(message.method_string());
   request.Command = CommandFromMethod(request.Method);
@@ -89,21 +101,17 @@ TWebRequest MakeRequest(http::request<http::string_body>& message, const TWebCon
   request.UserAgent = std::string(message[http::field::user_agent]);
   request.ContentType = std::string(message[http::field::content_type]);
   request.Body = std::move(message.body());
-  request.RemoteAddress = connection.RemoteAddress;
-  request.RemotePort = connection.RemotePort;
+  request.RemoteAddress = remoteAddress;
+  request.RemotePort = remotePort;
   return request;
 }
 
-// A short plain answer for requests that never reach a handler (bad request, too large).
-void AnswerPlain(TWebConnection& connection, int status) {
-  const std::string body = "<HTML><BODY><B>" + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
-                           "</B></BODY></HTML>";
-  connection.Write("HTTP/1.1 " + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
-                   "\r\nConnection: close\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n" + body);
+void THTTPServer::RunEvent(TWebContext& context, TWebRequest& request, TWebResponse& response) const {
+  const auto command = request.Command;
+  const bool get = command == THTTPCommand::hcHEAD || command == THTTPCommand::hcGET || command == THTTPCommand::hcPOST;
+  const TCommandEvent& event = get ? OnCommandGet : OnCommandOther;
+  if (event) event(context, request, response);
 }
-
-}  // namespace
 
 THTTPServer::THTTPServer() = default;
 
@@ -195,12 +203,12 @@ void THTTPServer::Accepted(tcp::socket socket) {
   // A peer outside the allowed networks is closed at once: no thread, no slot, nothing read.
   boost::system::error_code ec;
   const auto remote = socket.remote_endpoint(ec);
-  if (ec || !PeerFilter.Allows(Unmapped(remote.address()))) {
+  const auto peer = Unmapped(remote.address());
+  if (ec || !PeerFilter.Allows(peer)) {
     socket.close(ec);
     return;
   }
   Housekeeping();
-  const auto peer = Unmapped(remote.address());
   std::lock_guard<std::mutex> lock(ClientsLock);
   size_t live = 0, fromPeer = 0;
   TWebConnection* longestIdle = nullptr;
@@ -287,15 +295,11 @@ void THTTPServer::Serve(TClient& client) {
       connection.Working();
       auto& message = parser.get();
       const bool keepAlive = message.keep_alive();
-      TWebRequest request = MakeRequest(message, connection);
+      TWebRequest request = MakeRequest(message, connection.RemoteAddress, connection.RemotePort);
       TWebResponse response;
       TWebContext context{connection};
       try {
-        const auto command = request.Command;
-        const bool get = command == THTTPCommand::hcHEAD || command == THTTPCommand::hcGET ||
-                         command == THTTPCommand::hcPOST;
-        const TCommandEvent& event = get ? OnCommandGet : OnCommandOther;
-        if (event) event(context, request, response);
+        RunEvent(context, request, response);
       } catch (const std::exception& error) {
         if (response.Detached) break;
         response = TWebResponse{};

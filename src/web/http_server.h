@@ -11,11 +11,18 @@
 #include <mutex>
 #include <thread>
 
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
 #include "intake/peer_filter.h"
 #include "web/web_connection.h"
 #include "web/web_request.h"
 
 namespace kestrova {
+
+// The request as handlers see it, from a parsed message (its body is moved out) and its peer.
+TWebRequest MakeRequest(boost::beast::http::request<boost::beast::http::string_body>& message,
+                        const std::string& remoteAddress, uint16_t remotePort);
 
 class THTTPServer {
  public:
@@ -28,6 +35,8 @@ class THTTPServer {
 
   TCommandEvent OnCommandGet;
   TCommandEvent OnCommandOther;
+  // Hands a request to OnCommandGet (HEAD, GET, POST) or OnCommandOther (every other method).
+  void RunEvent(TWebContext& context, TWebRequest& request, TWebResponse& response) const;
   // Read by connection threads; change only while the server is stopped.
   TServerLimits Limits;
   TPeerFilter PeerFilter;

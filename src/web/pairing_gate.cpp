@@ -11,12 +11,6 @@ namespace kestrova {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 void SendPairPage(TWebResponse& response, int status, const std::string& message) {
   response.ResponseNo = status;
   response.ContentType = "text/html";
@@ -35,11 +29,11 @@ std::string CookieValue(const TWebRequest& request, std::string_view name) {
     std::string_view rest(value);
     while (!rest.empty()) {
       const size_t end = rest.find(';');
-      const std::string_view pair = Trimmed(rest.substr(0, end));
+      const std::string_view pair = TrimAscii(rest.substr(0, end), " \t");
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
       const size_t equals = pair.find('=');
-      if (equals != std::string_view::npos && Trimmed(pair.substr(0, equals)) == name)
-        return std::string(Trimmed(pair.substr(equals + 1)));
+      if (equals != std::string_view::npos && TrimAscii(pair.substr(0, equals), " \t") == name)
+        return std::string(TrimAscii(pair.substr(equals + 1), " \t"));
     }
   }
   return {};
@@ -91,7 +85,7 @@ void AnswerPairPage(TConsolePairing& pairing, const TWebRequest& request, TWebRe
   }
   std::string code;
   for (const std::string& param : request.Params())
-    if (param.rfind("code=", 0) == 0) code = std::string(Trimmed(std::string_view(param).substr(5)));
+    if (param.rfind("code=", 0) == 0) code = std::string(TrimAscii(std::string_view(param).substr(5), " \t"));
   const auto attempt = pairing.TryCode(request.RemoteAddress, code, ConsoleLabel(request.RemoteAddress, request.UserAgent));
   using TResult = TConsolePairing::TAttempt::TResult;
   switch (attempt.Result) {

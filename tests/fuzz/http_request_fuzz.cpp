@@ -75,33 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ec && !parser.is_done()) parser.put_eof(ec);
   if (ec || !parser.is_done()) return 0;
 
-  auto& message = parser.get();
-  TWebRequest request;
-  request.Method = std::string(message.method_string());
-  request.Command = CommandFromMethod(request.Method);
-  request.Target = std::string(message.target());
-  request.Path = request.Target.substr(0, request.Target.find('?'));
-  if (request.Target.find('?') != std::string::npos) request.Query = request.Target.substr(request.Target.find('?') + 1);
-  for (const auto& field : message) {
-    request.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    request.RawHeaders.push_back(std::string(field.name_string()) + ": " + std::string(field.value()));
-  }
-  request.UserAgent = std::string(message[http::field::user_agent]);
-  request.ContentType = std::string(message[http::field::content_type]);
-  request.Body = message.body();
-  request.RemoteAddress = "192.168.1.23";
-
+  TWebRequest request = MakeRequest(parser.get(), "192.168.1.23", 50000);
   // A connection whose socket is not open: a WebSocket handshake fails at once.
   TWebConnection connection(boost::asio::ip::tcp::socket(io), limits);
   TWebContext context{connection};
   TWebResponse response;
   try {
-    const bool get = request.Command == THTTPCommand::hcHEAD || request.Command == THTTPCommand::hcGET ||
-                     request.Command == THTTPCommand::hcPOST;
-    if (get)
-      module->HTTPServerCommandGet(context, request, response);
-    else
-      module->HTTPServerCommandOther(context, request, response);
+    module->HTTPServer.RunEvent(context, request, response);
   } catch (const std::exception&) {
     // The server answers 500 with the message: a handled outcome.
   }
