@@ -17,6 +17,7 @@ struct TNewFile {
   TResult Result = TResult::Failed;
   std::FILE* Stream = nullptr;  // open for binary writing when Created; the caller closes it
   std::string Error;            // the system's reason when Failed
+  std::filesystem::path Path;   // the file's name when Created
 };
 
 // Creates path as a new, empty file in one step: NameTaken when anything (a file, a folder, a
@@ -24,6 +25,10 @@ struct TNewFile {
 // readable and writable by the user alone (Linux 0600; Windows files in the user's folders are
 // the user's already).
 TNewFile CreateNewFile(const std::filesystem::path& path, bool ownerOnly = false);
+
+// A new file named stem + "." + 12 random hex digits + ".tmp", for content that is written first
+// and given its real name when complete (same folder, so a rename is one step). Created or Failed.
+TNewFile CreateTemporaryFile(const std::filesystem::path& stem, bool ownerOnly);
 
 // Writes text to path through a new file beside it that then replaces path in one step, so a
 // failed write never leaves a broken or half-written file. Throws std::runtime_error with the

@@ -9,17 +9,23 @@ namespace kestrova {
 
 namespace fs = std::filesystem;
 
+TNewFile CreateTemporaryFile(const fs::path& stem, bool ownerOnly) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    fs::path name = stem;
+    name += "." + HexText(SecureRandomBytes(6)) + ".tmp";
+    TNewFile file = CreateNewFile(name, ownerOnly);
+    if (file.Result != TNewFile::TResult::NameTaken) return file;
+  }
+  TNewFile file;
+  file.Error = "no free temporary file name";
+  return file;
+}
+
 void ReplaceFileContent(const fs::path& path, std::string_view text, bool ownerOnly) {
   // A new file beside the target: same file system, so the rename below replaces it in one step.
-  fs::path temporary;
-  TNewFile file;
-  for (int attempt = 0; attempt < 8 && file.Result != TNewFile::TResult::Created; ++attempt) {
-    temporary = path;
-    temporary += "." + HexText(SecureRandomBytes(6)) + ".tmp";
-    file = CreateNewFile(temporary, ownerOnly);
-    if (file.Result == TNewFile::TResult::Failed) throw std::runtime_error(file.Error);
-  }
-  if (file.Result != TNewFile::TResult::Created) throw std::runtime_error("no free temporary file name");
+  TNewFile file = CreateTemporaryFile(path, ownerOnly);
+  if (file.Result != TNewFile::TResult::Created) throw std::runtime_error(file.Error);
+  const fs::path temporary = file.Path;
   const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), file.Stream) == text.size();
   const bool closed = std::fclose(file.Stream) == 0;
   std::error_code ec;

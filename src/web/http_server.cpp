@@ -13,7 +13,8 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/rfc7230.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/parser.hpp>
 
 #include "web/form_decoding.h"
 #include "intake/ascii_case.h"
@@ -78,9 +79,98 @@ void AnswerPlain(TWebConnection& connection, int status) {
                    std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
+// Uploads are read as their handler goes; every other body arrives whole.
+bool IsStreamedBody(std::string_view contentType) {
+  constexpr std::string_view kMultipart = "multipart/form-data";
+  return EqualsIgnoringCase(TrimAscii(contentType, " \t").substr(0, kMultipart.size()), kMultipart);
+}
+
+using TRequestParser = http::request_parser<http::buffer_body>;
+
+// The body of the request being read, pulled as it is wanted. The first read sends "100
+// Continue" to a client that waits for it. Errors are kept: the answer then says what failed.
+class TConnectionBody : public TBodyReader {
+ public:
+  TConnectionBody(TWebConnection& connection, TRequestParser& parser) : Connection(connection), Parser(parser) {}
+
+  size_t Read(char* buffer, size_t size) override {
+    if (Error) throw boost::system::system_error(Error);
+    if (Parser.is_done()) return 0;
+    try {
+      if (!ContinueSent) {
+        ContinueSent = true;
+        if (ContainsExpectContinue()) Connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
+      }
+      Connection.ReadingBody();
+      for (;;) {
+        auto& body = Parser.get().body();
+        body.data = buffer;
+        body.size = size;
+        boost::system::error_code ec;
+        http::read_some(Connection.Stream, Connection.Buffer, Parser, ec);
+        if (ec == http::error::need_buffer) ec = {};
+        if (ec) throw boost::system::system_error(ec);
+        const size_t got = size - body.size;
+        if (got > 0 || Parser.is_done()) {
+          Connection.Working();
+          return got;
+        }
+      }
+    } catch (const boost::system::system_error& error) {
+      Error = error.code();
+      Connection.Working();
+      throw;
+    }
+  }
+
+  // The whole body as text; Error tells whether it is all there.
+  std::string ReadAll() {
+    std::string text;
+    std::vector<char> chunk(64 * 1024);
+    try {
+      while (const size_t got = Read(chunk.data(), chunk.size())) text.append(chunk.data(), got);
+    } catch (const boost::system::system_error&) {
+    }
+    return text;
+  }
+
+  // Reads what a handler left unread and drops it, so that the next request starts in step.
+  void Skip() {
+    if (Parser.is_done() || Error) return;
+    std::vector<char> chunk(64 * 1024);
+    try {
+      while (Read(chunk.data(), chunk.size()) > 0) {
+      }
+    } catch (const boost::system::system_error&) {
+    }
+  }
+
+  boost::system::error_code Error;
+
+ private:
+  bool ContainsExpectContinue() const {
+    return ContainsNoCase(std::string(Parser.get()[http::field::expect]), "100-continue");
+  }
+
+  TWebConnection& Connection;
+  TRequestParser& Parser;
+  bool ContinueSent = false;
+};
+
+// The answer to a request that failed while being read, if the client can still be told.
+void AnswerReadError(TWebConnection& connection, const boost::system::error_code& ec) {
+  if (ec == http::error::body_limit)
+    AnswerPlain(connection, 413);
+  else if (ec == http::error::header_limit)
+    AnswerPlain(connection, 431);
+  else if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message && connection.Connected())
+    AnswerPlain(connection, 400);
+}
+
 }  // namespace
 
-TWebRequest MakeRequest(http::request<http::string_body>& message, const std::string& remoteAddress,
+TWebRequest MakeRequest(const http::request_header<>& message, std::string body, const std::string& remoteAddress,
                         uint16_t remotePort) {
   TWebRequest request;
   request.Method = std::string(message.method_string());
@@ -100,7 +190,7 @@ TWebRequest MakeRequest(http::request<http::string_body>& message, const std::st
   }
   request.UserAgent = std::string(message[http::field::user_agent]);
   request.ContentType = std::string(message[http::field::content_type]);
-  request.Body = std::move(message.body());
+  request.Body = std::move(body);
   request.RemoteAddress = remoteAddress;
   request.RemotePort = remotePort;
   return request;
@@ -265,37 +355,43 @@ void THTTPServer::Serve(TClient& client) {
   TWebConnection& connection = *client.Connection;
   try {
     while (!StopRequested.load() && connection.Connected()) {
-      http::request_parser<http::string_body> parser;
+      TRequestParser parser;
       parser.body_limit(Limits.MaxBodySize);
       parser.header_limit(64 * 1024);
       boost::system::error_code ec;
       connection.AwaitRequest();
       http::read_header(connection.Stream, connection.Buffer, parser, ec);
-      connection.ReadingBody();
-      if (!ec && !FramingIsKnown(parser.get())) {
+      connection.Working();
+      if (ec) {
+        // A client that went away is normal; a malformed or oversized request is told why.
+        AnswerReadError(connection, ec);
+        break;
+      }
+      auto& message = parser.get();
+      if (!FramingIsKnown(message)) {
         AnswerPlain(connection, 400);
         break;
       }
-      if (!ec && !parser.is_done()) {
-        if (ContainsNoCase(std::string(parser.get()[http::field::expect]), "100-continue"))
-          connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
-        http::read(connection.Stream, connection.Buffer, parser, ec);
-      }
-      if (ec) {
-        // A client that went away is normal; a malformed or oversized request is told why.
-        if (ec == http::error::body_limit)
+      TConnectionBody body(connection, parser);
+      const bool streamed = IsStreamedBody(message[http::field::content_type]);
+      std::string wholeBody;
+      if (!streamed) {
+        // Only uploads may be large: a body held in memory has its own, smaller bound.
+        const uint64_t bound = std::min(Limits.MaxBodySize, Limits.MaxBufferedBody);
+        if (parser.content_length().value_or(0) > bound) {
           AnswerPlain(connection, 413);
-        else if (ec == http::error::header_limit)
-          AnswerPlain(connection, 431);
-        else if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
-                 ec != http::error::end_of_stream && ec != http::error::partial_message && connection.Connected())
-          AnswerPlain(connection, 400);
-        break;
+          break;
+        }
+        parser.body_limit(bound);
+        wholeBody = body.ReadAll();
+        if (body.Error) {
+          AnswerReadError(connection, body.Error);
+          break;
+        }
       }
-      connection.Working();
-      auto& message = parser.get();
       const bool keepAlive = message.keep_alive();
-      TWebRequest request = MakeRequest(message, connection.RemoteAddress, connection.RemotePort);
+      TWebRequest request = MakeRequest(message, std::move(wholeBody), connection.RemoteAddress, connection.RemotePort);
+      if (streamed) request.BodyStream = &body;
       TWebResponse response;
       TWebContext context{connection};
       try {
@@ -308,6 +404,11 @@ void THTTPServer::Serve(TClient& client) {
         response.SetText(error.what());
       }
       if (response.Detached) break;
+      body.Skip();
+      if (body.Error) {
+        AnswerReadError(connection, body.Error);
+        break;
+      }
       Answer(connection, request, response, keepAlive);
       if (response.CloseConnection || !keepAlive) break;
     }

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include "intake/peer_filter.h"
 #include "web/web_connection.h"
@@ -20,8 +19,8 @@
 
 namespace kestrova {
 
-// The request as handlers see it, from a parsed message (its body is moved out) and its peer.
-TWebRequest MakeRequest(boost::beast::http::request<boost::beast::http::string_body>& message,
+// The request as handlers see it, from a parsed request header, its body and its peer.
+TWebRequest MakeRequest(const boost::beast::http::request_header<>& header, std::string body,
                         const std::string& remoteAddress, uint16_t remotePort);
 
 class THTTPServer {

@@ -1,11 +1,14 @@
 #include "web/media_handlers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "web/media_listing.h"
 #include "system/file_access.h"
@@ -64,32 +67,110 @@ void AnswerImageList(const std::string& mediaFolder, TWebResponse& response) {
   response.SetText(ImagesJson(*images));
 }
 
+namespace {
+
+// Saves each file part of an upload as it arrives: into a new temporary file in the media folder,
+// which takes its free name once the part is complete. A part cut off leaves nothing behind.
+class TUploadSaver : public TPartSink {
+ public:
+  TUploadSaver(const std::string& mediaFolder, const std::function<bool()>& keepGoing)
+      : MediaFolder(mediaFolder), KeepGoing(keepGoing) {}
+  ~TUploadSaver() override { Discard(); }
+
+  bool Begin(const TUploadPart& part) override {
+    Discard();
+    if (!part.HasFileName || part.FileName.empty()) return true;  // a plain form field
+    if (++Files > MaxUploadParts || !KeepGoing()) return false;
+    const std::string name = UploadFileName(part.FileName);
+    if (name.empty()) return false;  // a name no file can have ends the upload; saved parts stay
+    const auto path = ResolveMediaPath(MediaFolder, name);
+    if (!path) return false;
+    // A folder missing or not writable ends it too; the answer stays 204 as for the other failures.
+    const TNewFile file = CreateTemporaryFile(path->parent_path() / ".upload", false);
+    if (file.Result != TNewFile::TResult::Created) return false;
+    Target = *path;
+    Temporary = file.Path;
+    Stream = file.Stream;
+    return true;
+  }
+
+  bool Content(std::string_view bytes) override {
+    if (!Stream) return true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), Stream) == bytes.size()) return true;
+    Discard();
+    return false;
+  }
+
+  bool End() override {
+    if (!Stream) return true;
+    const bool closed = std::fclose(std::exchange(Stream, nullptr)) == 0;
+    try {
+      if (!closed) throw std::runtime_error("the file could not be written");
+      // Where the numbering of each name goes on: many parts of one name cost one try each, not a
+      // search from the start every time.
+      unsigned& next = NextNumber[Target];
+      next = MoveToUniqueName(Temporary, Target, next).Number + 1;
+    } catch (const std::exception&) {
+      std::error_code ec;
+      fs::remove(Temporary, ec);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void Discard() {
+    if (!Stream) return;
+    std::fclose(std::exchange(Stream, nullptr));
+    std::error_code ec;
+    fs::remove(Temporary, ec);
+  }
+
+  const std::string& MediaFolder;
+  const std::function<bool()>& KeepGoing;
+  std::map<fs::path, unsigned> NextNumber;
+  size_t Files = 0;
+  fs::path Target, Temporary;
+  std::FILE* Stream = nullptr;
+};
+
+// An in-memory body read like one that arrives over the connection.
+class TTextBody : public TBodyReader {
+ public:
+  explicit TTextBody(std::string_view text) : Rest(text) {}
+  size_t Read(char* buffer, size_t size) override {
+    const size_t n = std::min(size, Rest.size());
+    std::copy_n(Rest.data(), n, buffer);
+    Rest.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view Rest;
+};
+
+}  // namespace
+
 void AnswerImageUpload(const std::string& mediaFolder, const TWebRequest& request, TWebResponse& response,
                        const std::function<bool()>& keepGoing) {
-  const TUpload upload = ParseUpload(request.ContentType, request.Body);
-  if (upload.State != TUpload::TState::Parts) {
+  TUploadSaver saver(mediaFolder, keepGoing);
+  TMultipartReader reader(request.ContentType, saver);
+  TTextBody whole(request.Body);
+  TBodyReader& body = request.BodyStream ? *request.BodyStream : whole;
+  std::vector<char> chunk(64 * 1024);
+  while (reader.Wants()) {
+    const size_t got = body.Read(chunk.data(), chunk.size());
+    if (got == 0) {
+      reader.Finish();
+      break;
+    }
+    reader.Feed(std::string_view(chunk.data(), got));
+  }
+  if (reader.State() != TUpload::TState::Parts) {
     // No usable boundary: the connection cannot be trusted to be in step any more.
     response.ResponseNo = 400;
     response.CloseConnection = true;
     return;
-  }
-  // Where the numbering of each name goes on: many parts of one name cost one try each, not a
-  // search from the start every time.
-  std::map<fs::path, unsigned> nextNumber;
-  size_t files = 0;
-  for (const TUploadPart& part : upload.Parts) {
-    if (!part.HasFileName || part.FileName.empty()) continue;  // a plain form field
-    if (++files > MaxUploadParts || !keepGoing()) break;
-    const std::string name = UploadFileName(part.FileName);
-    if (name.empty()) break;  // a name no file can have ends the upload; saved parts stay
-    const auto path = ResolveMediaPath(mediaFolder, name);
-    if (!path) break;
-    try {
-      unsigned& next = nextNumber[*path];
-      next = SaveUniqueFile(*path, part.Content.data(), part.Content.size(), next).Number + 1;
-    } catch (const std::exception&) {
-      break;  // folder missing or not writable: the answer stays 204 as for the other failures
-    }
   }
   response.ContentType = kJsonType;
   response.ResponseNo = 204;

@@ -37,16 +37,24 @@ TUniqueFile CreateUniqueFile(const fs::path& path, unsigned firstNumber) {
   throw std::runtime_error("No free file name for " + Utf8FromPath(path));
 }
 
-TUniqueFile SaveUniqueFile(const fs::path& path, const void* bytes, size_t size, unsigned firstNumber) {
-  TUniqueFile file = CreateUniqueFile(path, firstNumber);
-  const bool written = size == 0 || std::fwrite(bytes, 1, size, file.Stream) == size;
-  const bool closed = std::fclose(file.Stream) == 0;
-  if (!written || !closed) {
-    std::error_code ec;
-    fs::remove(file.Path, ec);
-    throw std::runtime_error("Cannot write the file " + Utf8FromPath(file.Path));
+TUniqueFile MoveToUniqueName(const fs::path& temporary, const fs::path& path, unsigned firstNumber) {
+  std::error_code ec;
+  TUniqueFile file;
+  try {
+    file = CreateUniqueFile(path, firstNumber);
+  } catch (const std::exception&) {
+    fs::remove(temporary, ec);
+    throw;
   }
+  std::fclose(file.Stream);
   file.Stream = nullptr;
+  fs::rename(temporary, file.Path, ec);
+  if (ec) {
+    const std::string reason = ec.message();
+    fs::remove(temporary, ec);
+    fs::remove(file.Path, ec);
+    throw std::runtime_error("Cannot name the file " + Utf8FromPath(file.Path) + ": " + reason);
+  }
   return file;
 }
 

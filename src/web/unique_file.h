@@ -26,9 +26,12 @@ struct TUniqueFile {
 // search starts (0: the name itself), so that many files of one name cost one try each.
 TUniqueFile CreateUniqueFile(const std::filesystem::path& path, unsigned firstNumber = 0);
 
-// Like CreateUniqueFile, then writes bytes and closes it; returns what was written. A failed write
-// removes the partial file and throws.
-TUniqueFile SaveUniqueFile(const std::filesystem::path& path, const void* bytes, size_t size,
-                           unsigned firstNumber = 0);
+// Gives the complete file at temporary (beside path) the name path or its first free numbered form
+// from firstNumber on, as CreateUniqueFile picks it: the name is taken by an exclusive create and
+// then replaced by temporary in one step, so a file that appears meanwhile is never written over.
+// temporary is gone afterwards; when no name can be had it is removed and std::runtime_error
+// thrown.
+TUniqueFile MoveToUniqueName(const std::filesystem::path& temporary, const std::filesystem::path& path,
+                             unsigned firstNumber = 0);
 
 }  // namespace kestrova

@@ -38,7 +38,8 @@ struct TThrowingSyncStream {
 struct TServerLimits {
   size_t MaxConnections = 64;          // at the cap the longest-idle connection makes room
   size_t MaxConnectionsPerPeer = 16;   // one address cannot take every place
-  uint64_t MaxBodySize = 64ull * 1024 * 1024;       // request body (uploads)
+  uint64_t MaxBodySize = 64ull * 1024 * 1024;       // an upload's body, written to files as it comes
+  uint64_t MaxBufferedBody = 1024 * 1024;           // any other body, which is held in memory
   size_t MaxFramePayload = 64 * 1024;               // one WebSocket message
   std::chrono::milliseconds IdleTimeout{60'000};    // from the end of the last request or message
   std::chrono::milliseconds HeaderTimeout{10'000};  // from a request's first byte to its blank line

@@ -26,6 +26,15 @@ struct TByteRange {
   std::optional<uint64_t> Last;
 };
 
+// A request body read while the handler runs (uploads), instead of whole into TWebRequest::Body.
+class TBodyReader {
+ public:
+  virtual ~TBodyReader() = default;
+  // Up to size bytes into buffer; 0 once the body has ended. Throws when the body cannot be read
+  // (the connection failed or stalled, the body is malformed or too large).
+  virtual size_t Read(char* buffer, size_t size) = 0;
+};
+
 struct TWebRequest {
   THTTPCommand Command = THTTPCommand::hcUnknown;
   std::string Method;     // as received, e.g. "GET"
@@ -41,7 +50,8 @@ struct TWebRequest {
   std::vector<std::string> RawHeaders;
   std::string UserAgent;
   std::string ContentType;
-  std::string Body;
+  std::string Body;                    // the whole body, unless BodyStream is set
+  TBodyReader* BodyStream = nullptr;   // the body still to be read, for uploads
   std::string RemoteAddress;  // IPv4-mapped addresses written as IPv4
   uint16_t RemotePort = 0;
   // Sub-matches of the route pattern that answered ([0] is the whole path).

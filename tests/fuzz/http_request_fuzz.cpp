@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ec && !parser.is_done()) parser.put_eof(ec);
   if (ec || !parser.is_done()) return 0;
 
-  TWebRequest request = MakeRequest(parser.get(), "192.168.1.23", 50000);
+  TWebRequest request = MakeRequest(parser.get(), std::move(parser.get().body()), "192.168.1.23", 50000);
   // A connection whose socket is not open: a WebSocket handshake fails at once.
   TWebConnection connection(boost::asio::ip::tcp::socket(io), limits);
   TWebContext context{connection};

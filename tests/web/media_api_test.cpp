@@ -1,8 +1,10 @@
 // The media API through the real server on a loopback port, against a temporary media folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "intake/circular_buffer.h"
 #include "raw_http_client.h"
@@ -10,6 +12,7 @@
 #include "web/media_handlers.h"
 #include "web/unique_file.h"
 #include "web/web_data_module.h"
+#include "web_test_client.h"
 
 namespace kestrova {
 namespace {
@@ -19,10 +22,11 @@ using testing::MakeJpeg;
 using testing::RawRequest;
 using testing::ReadFile;
 using testing::TRawAnswer;
+using testing::TTestClient;
 using testing::TTempFolder;
 using testing::WriteFile;
 
-constexpr const char* kBoundary = "----KestrovaFormBoundaryq1w2e3";
+const std::string kBoundary = "----KestrovaFormBoundaryq1w2e3";
 
 class MediaApiTest : public ::testing::Test {
  protected:
@@ -56,7 +60,40 @@ class MediaApiTest : public ::testing::Test {
     return body + "--" + kBoundary + "--\r\n";
   }
   TRawAnswer Upload(const std::string& body) {
-    return Post("/api/images", std::string("multipart/form-data; boundary=") + kBoundary, body);
+    return Post("/api/images", "multipart/form-data; boundary=" + kBoundary, body);
+  }
+
+  // The start of an upload request of one file part whose content is contentSize bytes long.
+  static std::string UploadHead(const std::string& name, size_t contentSize, const std::string& framing = "") {
+    const std::string partHead = std::string("--") + kBoundary +
+                                 "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" + name + "\"\r\n\r\n";
+    const size_t length = partHead.size() + contentSize + PartTail().size();
+    return std::string("POST /api/images HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=") +
+           kBoundary + "\r\n" + (framing.empty() ? "Content-Length: " + std::to_string(length) : framing) + "\r\n\r\n" +
+           partHead;
+  }
+  static std::string PartTail() { return std::string("\r\n--") + kBoundary + "--\r\n"; }
+  // Bytes that look like delimiters and line breaks here and there.
+  static std::string Content(size_t size) {
+    std::string content;
+    for (size_t i = 0; content.size() < size; ++i)
+      content += i % 97 == 0 ? std::string("\r\n--") + kBoundary.substr(0, 10) : std::string(1, static_cast<char>(i * 31));
+    content.resize(size);
+    return content;
+  }
+  std::vector<fs::path> Entries() const {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(Media.Path)) entries.push_back(entry.path().filename());
+    return entries;
+  }
+  // Waits (bounded) until predicate holds.
+  template <class Predicate>
+  static bool WaitFor(Predicate predicate) {
+    for (int i = 0; i < 500; ++i) {
+      if (predicate()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return predicate();
   }
 
   TTempFolder Media;
@@ -131,7 +168,7 @@ TEST_F(MediaApiTest, ManyPartsOfOneNameAreNumberedOnAndCapped) {
 
 TEST_F(MediaApiTest, AnUploadEndsWhenItsClientIsGone) {
   TWebRequest request;
-  request.ContentType = std::string("multipart/form-data; boundary=") + kBoundary;
+  request.ContentType = "multipart/form-data; boundary=" + kBoundary;
   request.Body = Form({{"f", "a.jpg", "1"}, {"f", "b.jpg", "2"}, {"f", "c.jpg", "3"}});
   TWebResponse response;
   int asked = 0;
@@ -170,6 +207,77 @@ TEST_F(MediaApiTest, UploadWithoutBoundaryOrClosingFirstIs400AndCloses) {
   EXPECT_EQ(answer.Status, 400);
   EXPECT_TRUE(answer.Closed);
   EXPECT_FALSE(fs::exists(Media.Path / "a.jpg"));
+}
+
+TEST_F(MediaApiTest, AnUploadGoesToDiskAsItArrives) {
+  const std::string content = Content(300000);
+  TTestClient client(Module.HTTPServer.LocalPort(), 5000);
+  ASSERT_TRUE(client.Send(UploadHead("big.jpg", content.size()) + content.substr(0, 200000)));
+  // Before the request is complete its bytes are in a temporary file, not under the file's name.
+  const auto onDisk = [&] {
+    const auto entries = Entries();
+    return entries.size() == 1 && fs::file_size(Media.Path / entries[0]) >= 150000;
+  };
+  EXPECT_TRUE(WaitFor(onDisk));
+  EXPECT_FALSE(fs::exists(Media.Path / "big.jpg"));
+  ASSERT_TRUE(client.Send(content.substr(200000) + PartTail()));
+  EXPECT_EQ(client.ReadResponse().Status, 204);
+  EXPECT_EQ(ReadFile(Media.Path / "big.jpg"), content);
+  EXPECT_EQ(Entries(), std::vector<fs::path>{"big.jpg"});
+  EXPECT_EQ(client.Request("GET", "/api/images").Status, 200);  // the connection goes on
+}
+
+TEST_F(MediaApiTest, AnUploadCutOffKeepsItsCompletePartsOnly) {
+  const std::string first = Form({{"f", "first.jpg", "complete"}});
+  const std::string second = std::string("--") + kBoundary +
+                             "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"second.jpg\"\r\n\r\n" +
+                             Content(100000);
+  const std::string head = "POST /api/images HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" +
+                           kBoundary + "\r\nContent-Length: 1000000\r\n\r\n";
+  {
+    TTestClient client(Module.HTTPServer.LocalPort());
+    // The first form without its closing line, then most of a second part.
+    ASSERT_TRUE(client.Send(head + first.substr(0, first.size() - kBoundary.size() - 6) + second));
+    EXPECT_TRUE(WaitFor([&] { return Entries().size() == 2; }));  // first.jpg and the second's temporary file
+  }
+  EXPECT_TRUE(WaitFor([&] { return Module.HTTPServer.ConnectionCount() == 0; }));
+  EXPECT_EQ(Entries(), std::vector<fs::path>{"first.jpg"});
+  EXPECT_EQ(ReadFile(Media.Path / "first.jpg"), "complete");
+}
+
+TEST_F(MediaApiTest, AnUploadThatEndsEarlyIsStillReadToItsEnd) {
+  // A name no file can have ends the saving at once; the rest of the body is read and dropped, so
+  // the answer comes and the next request is understood.
+  const std::string content = Content(500000);
+  TTestClient client(Module.HTTPServer.LocalPort(), 5000);
+  ASSERT_TRUE(client.Send(UploadHead("bad:name.jpg", content.size()) + content + PartTail()));
+  EXPECT_EQ(client.ReadResponse().Status, 204);
+  EXPECT_EQ(client.Request("GET", "/api/images").Status, 200);
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(MediaApiTest, AnUploadPastTheBoundIs413AndKeepsWhatWasComplete) {
+  Module.HTTPServer.Stop();
+  Module.HTTPServer.Limits.MaxBodySize = 200000;
+  Module.HTTPServer.Start(0);
+  // Chunked, so the size shows only on the way: the first file is whole before the bound is hit.
+  const std::string first = Form({{"f", "first.jpg", "complete"}});
+  const std::string opening = first.substr(0, first.size() - kBoundary.size() - 6) + "--" + kBoundary +
+                              "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"second.jpg\"\r\n\r\n";
+  auto chunk = [](const std::string& bytes) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+    return size + bytes + "\r\n";
+  };
+  TTestClient client(Module.HTTPServer.LocalPort(), 5000);
+  ASSERT_TRUE(client.Send("POST /api/images HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" +
+                          kBoundary + "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(opening) +
+                          chunk(Content(100000)) + "30000\r\n"));
+  EXPECT_EQ(client.ReadResponse().Status, 413);
+  EXPECT_TRUE(client.WaitClosed());
+  EXPECT_TRUE(WaitFor([&] { return Module.HTTPServer.ConnectionCount() == 0; }));
+  EXPECT_EQ(Entries(), std::vector<fs::path>{"first.jpg"});
+  EXPECT_EQ(ReadFile(Media.Path / "first.jpg"), "complete");
 }
 
 TEST_F(MediaApiTest, UploadWithoutFolderSavesNothing) {

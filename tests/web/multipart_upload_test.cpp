@@ -76,5 +76,80 @@ TEST(ParseUploadTest, APartCutOffIsDropped) {
   EXPECT_EQ(upload.Parts[0].Content, "complete");
 }
 
+// What a reader fed in pieces hands over, written out so that results compare as text.
+class TRecordingSink : public TPartSink {
+ public:
+  bool Begin(const TUploadPart& part) override {
+    Log += "[" + part.FieldName + "|" + part.FileName + "|" + (part.HasFileName ? "f" : "-") + "]";
+    return true;
+  }
+  bool Content(std::string_view bytes) override {
+    Log.append(bytes);
+    return true;
+  }
+  bool End() override {
+    Log += "<end>";
+    return true;
+  }
+  std::string Log;
+};
+
+std::string Record(std::string_view contentType, std::string_view body, size_t piece) {
+  TRecordingSink sink;
+  TMultipartReader reader(contentType, sink);
+  for (size_t at = 0; at < body.size() && reader.Wants(); at += piece) reader.Feed(body.substr(at, piece));
+  try {
+    reader.Finish();
+  } catch (const std::runtime_error&) {
+    sink.Log += "<no boundary>";
+  }
+  return sink.Log + "#" + std::to_string(static_cast<int>(reader.State()));
+}
+
+TEST(MultipartReaderTest, PiecesOfAnySizeGiveWhatTheWholeBodyGives) {
+  const std::string binary("\x00\xff\r\n--not-a-boundary\r\n-\r\n------KestrovaBoundary7MA4YWx", 54);
+  const std::vector<std::string> bodies = {
+      Part("form-data; name=\"comment\"", "hello") + Part("form-data; name=\"f\"; filename=\"a.jpg\"", binary) + kClose,
+      "preamble line\r\n" + std::string(300, 'p') + "\n" + Part("form-data; name=\"f\"; filename=\"\"", "") + kClose,
+      Part("form-data; name=\"f\"; filename=\"a.jpg\"", "complete") +
+          "------KestrovaBoundary7MA4YWxk   padding\r\nContent-Disposition: form-data; name=\"g\"\r\n\r\nhalf of",
+      kClose + Part("form-data; name=\"a\"", "x"),
+      "no boundary at all\r\n",
+      "------KestrovaBoundary7MA4YWxk",
+      Part("form-data; name=\"a\"", "x") + "------KestrovaBoundary7MA4YWxk-",
+  };
+  for (const std::string& body : bodies) {
+    const std::string whole = Record(kType, body, body.size() + 1);
+    for (size_t piece = 1; piece <= body.size(); ++piece) ASSERT_EQ(Record(kType, body, piece), whole) << piece << " " << body;
+  }
+  EXPECT_EQ(Record(kType, bodies[0], 7),
+            "[comment||-]hello<end>[f|a.jpg|f]" + binary + "<end>#0");
+  EXPECT_EQ(Record(kType, bodies[2], 3), "[f|a.jpg|f]complete<end>[g||-]#0");
+}
+
+TEST(MultipartReaderTest, AHeaderBlockPastItsBoundEndsTheReading) {
+  const std::string huge = "------KestrovaBoundary7MA4YWxk\r\nX-Filler: " + std::string(TMultipartReader::MaxPartHeaders, 'h') +
+                           "\r\n\r\nnever\r\n" + kClose;
+  std::string manyLines = "------KestrovaBoundary7MA4YWxk\r\n";
+  while (manyLines.size() <= TMultipartReader::MaxPartHeaders + 64) manyLines += "X-A: b\r\n";
+  manyLines += "\r\nnever\r\n" + kClose;
+  for (const std::string& header : {huge, manyLines}) {
+    const std::string body = Part("form-data; name=\"a\"", "kept") + header;
+    EXPECT_EQ(Record(kType, body, 4096), "[a||-]kept<end>#0");
+  }
+}
+
+TEST(MultipartReaderTest, ASinkThatStopsGetsNothingMore) {
+  struct TStopAtSecond : TRecordingSink {
+    bool Begin(const TUploadPart& part) override { return ++Parts < 2 && TRecordingSink::Begin(part); }
+    int Parts = 0;
+  } sink;
+  TMultipartReader reader(kType, sink);
+  reader.Feed(Part("form-data; name=\"a\"", "1") + Part("form-data; name=\"b\"", "2") + Part("form-data; name=\"c\"", "3"));
+  EXPECT_FALSE(reader.Wants());
+  reader.Finish();
+  EXPECT_EQ(sink.Log, "[a||-]1<end>");
+}
+
 }  // namespace
 }  // namespace kestrova

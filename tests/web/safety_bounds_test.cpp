@@ -176,18 +176,33 @@ TEST(ConnectionBoundsTest, FiveHundredIdleOrSlowSocketsDoNotLockOthersOut) {
 }
 
 TEST(ConnectionBoundsTest, ABodyPastTheBoundEndsThatConnection) {
-  TWebDataModule module;
-  module.HTTPServer.Limits.MaxBodySize = 1000;
-  module.HTTPServer.Start(0);
-  const uint16_t port = module.HTTPServer.LocalPort();
-  TTestClient client(port);
-  const auto answer = client.Request("POST", "/button", "Content-Type: application/x-www-form-urlencoded\r\n",
-                                     std::string(2000, 'x'));
-  EXPECT_EQ(answer.Status, 413);
-  EXPECT_TRUE(client.WaitClosed());
-  TTestClient other(port);
-  EXPECT_EQ(other.Request("POST", "/button", "Content-Type: application/x-www-form-urlencoded\r\n",
-                          std::string(1000, 'x')).Status, 200);
+  // A body held in memory (anything but an upload) has its own bound, far below an upload's.
+  struct TCase {
+    uint64_t MaxBodySize;
+    const char* Framing;  // sent without the body: the length alone is past the bound
+    const char* FirstChunk;
+  };
+  const TCase cases[] = {
+      {1000, "Content-Length: 2000", ""},
+      {TServerLimits().MaxBodySize, "Content-Length: 2097152", ""},
+      {TServerLimits().MaxBodySize, "Transfer-Encoding: chunked", "200000\r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Framing);
+    TWebDataModule module;
+    module.HTTPServer.Limits.MaxBodySize = c.MaxBodySize;
+    module.HTTPServer.Start(0);
+    const uint16_t port = module.HTTPServer.LocalPort();
+    TTestClient client(port);
+    ASSERT_TRUE(client.Send(std::string("POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                        "Content-Type: application/x-www-form-urlencoded\r\n") +
+                            c.Framing + "\r\n\r\n" + c.FirstChunk));
+    EXPECT_EQ(client.ReadResponse().Status, 413);
+    EXPECT_TRUE(client.WaitClosed());
+    TTestClient other(port);
+    EXPECT_EQ(other.Request("POST", "/button", "Content-Type: application/x-www-form-urlencoded\r\n",
+                            std::string(1000, 'x')).Status, 200);
+  }
 }
 
 TEST(ConnectionBoundsTest, AHandlerSeesWhenItsClientIsGone) {

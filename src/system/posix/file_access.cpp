@@ -31,6 +31,7 @@ TNewFile CreateNewFile(const std::filesystem::path& path, bool ownerOnly) {
     return file;
   }
   file.Result = TNewFile::TResult::Created;
+  file.Path = path;
   return file;
 }
 

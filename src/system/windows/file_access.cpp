@@ -47,6 +47,7 @@ TNewFile CreateNewFile(const std::filesystem::path& path, bool) {
     return file;
   }
   file.Result = TNewFile::TResult::Created;
+  file.Path = path;
   return file;
 }
 
