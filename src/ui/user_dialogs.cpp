@@ -7,6 +7,9 @@ namespace kestrova {
 
 namespace {
 
+// Message boxes carry the program's name, so the user knows which program is speaking.
+const QString BoxTitle = QStringLiteral("Kestrova");
+
 QString RunFileDialog(QWidget* parent, const TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(parent, spec.Title);
   dialog.setAcceptMode(mode);
@@ -22,7 +25,7 @@ QString RunFileDialog(QWidget* parent, const TFileDialogSpec& spec, QFileDialog:
 }  // namespace
 
 void TQtUserDialogs::ShowError(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QString(), text, QMessageBox::Ok);
+  QMessageBox::critical(parent, BoxTitle, text, QMessageBox::Ok);
 }
 
 QString TQtUserDialogs::SaveFileName(QWidget* parent, const TFileDialogSpec& spec) {
@@ -38,7 +41,7 @@ QString TQtUserDialogs::ExistingDirectory(QWidget* parent, const QString& title,
 }
 
 bool TQtUserDialogs::AskYesNo(QWidget* parent, const QString& text) {
-  return QMessageBox::question(parent, QStringLiteral("Kestrova"), text, QMessageBox::Yes | QMessageBox::No,
+  return QMessageBox::question(parent, BoxTitle, text, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
