@@ -35,6 +35,14 @@ endif()
 add_library(Boost::headers INTERFACE IMPORTED)
 target_include_directories(Boost::headers SYSTEM INTERFACE ${boost_include})
 
-# Nothing of the Linux face or tools here.
-set(KESTROVA_UI OFF CACHE BOOL "" FORCE)
+# The window needs the static Qt for MinGW (scripts/windows-qt, configured through its toolchain
+# file); without it the program is built without a window.
+if(KESTROVA_UI)
+  find_package(Qt6 QUIET COMPONENTS Widgets)
+  if(NOT Qt6Widgets_FOUND)
+    message(WARNING "No Qt 6 for Windows: kestrova.exe is built without its window. Build with "
+                    "scripts/build-windows, which finds or makes one (scripts/windows-qt).")
+    set(KESTROVA_UI OFF CACHE BOOL "" FORCE)
+  endif()
+endif()
 set(KESTROVA_BENCH OFF CACHE BOOL "" FORCE)

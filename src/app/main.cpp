@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
                 << std::endl;
       return 2;
     }
+    LeaveOwnConsole();
     TWindowOptions window;
     window.Debug = options.Debug;
     window.Output = options.Output;

@@ -14,6 +14,33 @@ AssignmentCode CapturedWheel(bool horizontal, int delta) {
   return delta > 0 ? codes::WheelUp : codes::WheelDown;
 }
 
+AssignmentCode CapturedRawMouse(uint16_t buttonFlags, uint16_t buttonData) {
+  using namespace raw_input;
+  const int delta = static_cast<int16_t>(buttonData);
+  if (buttonFlags & LeftDown) return CapturedMouseButton(1);
+  if (buttonFlags & RightDown) return CapturedMouseButton(2);
+  if (buttonFlags & MiddleDown) return CapturedMouseButton(3);
+  if (buttonFlags & Button4Down) return CapturedMouseButton(4);
+  if (buttonFlags & Button5Down) return CapturedMouseButton(5);
+  if (buttonFlags & Wheel) return CapturedWheel(false, delta);
+  if (buttonFlags & HorizontalWheel) return CapturedWheel(true, delta);
+  return codes::None;
+}
+
+AssignmentCode CapturedRawKey(uint16_t makeCode, uint16_t flags, uint16_t virtualKey, const TKeyMapping& mapping) {
+  using namespace raw_input;
+  if (virtualKey == VkNone) return codes::None;
+  uint32_t scan = makeCode;
+  if (virtualKey == VkNumLock) {
+    // Num Lock comes without E0 but is coded as an extended key.
+    scan = mapping.ScanOfVirtualKey(VkNumLock) + 0x100u;
+  } else if (virtualKey == VkShift) {
+    virtualKey = mapping.LeftOrRightShift(makeCode);
+  }
+  if (flags & KeyE1) scan = virtualKey == VkPause ? 0x45u : mapping.ScanOfVirtualKey(virtualKey);
+  return (scan << 16) | ((flags & KeyE0) ? codes::ExtendedKey : 0u);
+}
+
 namespace {
 
 // evdev key number -> keyboard code. Numbers 1 to 0x53 are scan set 1 itself; the rest are the

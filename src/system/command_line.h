@@ -13,4 +13,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // Lets the console show the UTF-8 the program prints (Windows); nothing to do elsewhere.
 void UseUtf8Console();
 
+// Before the window opens: closes the console window that Windows opened for this program alone
+// (started from Explorer); a console the program shares (started from one) stays. Nothing
+// elsewhere.
+void LeaveOwnConsole();
+
 }  // namespace kestrova

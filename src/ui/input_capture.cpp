@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWidget>
 #include <unordered_map>
 
 #include "output/key_capture.h"
+#include "ui/native_capture.h"
 
 namespace kestrova {
 
@@ -74,17 +76,25 @@ bool NativeKeycodesAreX11() {
 
 TInputCapture::TInputCapture(QObject* parent) : QObject(parent) {}
 
-TInputCapture::~TInputCapture() { StopCapture(); }
+TInputCapture::~TInputCapture() { StopCapture(); }  // before Native goes
 
 void TInputCapture::StartCapture() {
   if (Active) return;
   Active = true;
   QCoreApplication::instance()->installEventFilter(this);
+  if (!Native) Native = MakeNativeCapture();
+  auto* window = qobject_cast<QWidget*>(parent());
+  NativeActive = Native && window &&
+                 Native->Start(*window, [this](AssignmentCode code) {
+                   if (Active) emit Captured(code);
+                 });
 }
 
 void TInputCapture::StopCapture() {
   if (!Active) return;
   Active = false;
+  if (NativeActive) Native->Stop();
+  NativeActive = false;
   if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
 }
 
@@ -96,6 +106,19 @@ AssignmentCode TInputCapture::KeyEventCode(const QKeyEvent& event) {
 
 bool TInputCapture::eventFilter(QObject* watched, QEvent* event) {
   if (!Active) return QObject::eventFilter(watched, event);
+  if (NativeActive) {
+    // The system gives the codes; its messages only must not act on the window.
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        return true;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
   switch (event->type()) {
     case QEvent::KeyPress: {
       // Any key ends the capture; a key without a code is swallowed and the wait goes on.

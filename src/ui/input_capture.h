@@ -5,12 +5,17 @@
 
 #include <QObject>
 
+#include <memory>
+
 #include "output/assignment_code.h"
 
 class QKeyEvent;
 
 namespace kestrova {
 
+class TNativeCapture;
+
+// The parent is the window whose input is read.
 class TInputCapture : public QObject {
   Q_OBJECT
  public:
@@ -34,6 +39,9 @@ class TInputCapture : public QObject {
 
  private:
   bool Active = false;
+  // Where the system reads the input itself, the window's events are only kept from the window.
+  std::unique_ptr<TNativeCapture> Native;
+  bool NativeActive = false;
 };
 
 }  // namespace kestrova

@@ -65,5 +65,67 @@ TEST(KeyCaptureTest, X11KeycodesAreEvdevPlusEight) {
   EXPECT_EQ(AssignmentName(CapturedEvdevKey(EvdevKeyOfX11Keycode(111))), "Up");
 }
 
+// A US keyboard's MapVirtualKey, as far as the rules below ask it.
+uint16_t UsScanOfVirtualKey(uint16_t vk) {
+  switch (vk) {
+    case raw_input::VkNumLock: return 0x45;
+    case 0xA0: return 0x2A;  // left Shift
+    case 0xA1: return 0x36;  // right Shift
+    case 0x2C: return 0x54;  // Print Screen as the system maps it (Alt+SysRq)
+    default: return 0;
+  }
+}
+uint16_t UsLeftOrRightShift(uint16_t makeCode) { return makeCode == 0x36 ? 0xA1 : 0xA0; }
+constexpr TKeyMapping kUs{UsScanOfVirtualKey, UsLeftOrRightShift};
+
+TEST(KeyCaptureTest, RawKeyboardRecords) {
+  using namespace raw_input;
+  const struct {
+    uint16_t MakeCode, Flags, VirtualKey;
+    AssignmentCode Code;
+    const char* Name;
+  } cases[] = {
+      {0x1E, 0, 0x41, 0x001E0000, "A"},
+      {0x1E, 1 /* key up */, 0x41, 0x001E0000, "A"},  // a release ends the capture too
+      {0x48, KeyE0, 0x26, 0x01480000, "Up"},
+      {0x1D, 0, 0x11, 0x001D0000, "Ctrl"},
+      {0x1D, KeyE0, 0x11, 0x011D0000, "Right Ctrl"},
+      {0x45, 0, VkNumLock, 0x01450000, "Num Lock"},
+      {0x1D, KeyE1, VkPause, 0x00450000, "Pause"},
+      {0x2A, 0, VkShift, 0x002A0000, "Shift"},
+      {0x36, 0, VkShift, 0x00360000, "Right Shift"},
+      {0x01, 0, 0x1B, 0x00010000, "Esc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CapturedRawKey(c.MakeCode, c.Flags, c.VirtualKey, kUs), c.Code) << c.Name;
+    EXPECT_EQ(AssignmentName(c.Code), c.Name);
+  }
+  // A record without a key of its own (the fake Shift around some E0 keys) gives nothing.
+  EXPECT_EQ(CapturedRawKey(0x2A, KeyE0, VkNone, kUs), codes::None);
+}
+
+TEST(KeyCaptureTest, RawMouseRecordsTakeTheFirstRuleThatMatches) {
+  using namespace raw_input;
+  const struct {
+    uint16_t Flags, Data;
+    AssignmentCode Code;
+  } cases[] = {
+      {LeftDown, 0, 0x02010000},
+      {RightDown, 0, 0x02020000},
+      {MiddleDown, 0, 0x02030000},
+      {Button4Down, 0, 0x02040000},
+      {Button5Down, 0, 0x02050000},
+      {Wheel, 120, 0x02060000},
+      {Wheel, static_cast<uint16_t>(-120), 0x02070000},
+      {Wheel, 0, 0x02070000},  // no delta counts as down
+      {HorizontalWheel, 120, 0x02080000},
+      {HorizontalWheel, static_cast<uint16_t>(-240), 0x02090000},
+      {LeftDown | Wheel, 120, 0x02010000},
+      {0x0002 /* left up */, 0, 0},
+      {0, 0, 0},  // a move
+  };
+  for (const auto& c : cases) EXPECT_EQ(CapturedRawMouse(c.Flags, c.Data), c.Code) << c.Flags << " " << c.Data;
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -8,4 +8,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void UseUtf8Console() {}
 
+void LeaveOwnConsole() {}
+
 }  // namespace kestrova
