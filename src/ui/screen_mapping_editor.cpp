@@ -1,5 +1,7 @@
 #include "ui/screen_mapping_editor.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -139,6 +141,26 @@ TListBoxWithRect::TListBoxWithRect(TScreenRegion& region, QWidget* shapeParent)
   layout->addWidget(Button);
   layout->addSpacing(5);
   Shape->show();
+  // The row's widgets take the clicks the list would otherwise see.
+  for (QWidget* part : std::initializer_list<QWidget*>{CheckBox, NameField, Button}) part->installEventFilter(this);
+}
+
+bool TListBoxWithRect::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      emit Touched(this);
+      break;
+    case QEvent::FocusIn: {
+      // Focus that comes back with the window or from a closed menu is no choice of the user's.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) emit Touched(this);
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 TListBoxWithRect::~TListBoxWithRect() { delete Shape; }
@@ -236,6 +258,10 @@ TListBoxWithRect* TScreenMappingEditor::CreateEntry(TScreenRegion& region) {
           [entry](const QString& text) { entry->Region.Name = text.toStdString(); });
   connect(entry->CheckBox, &QCheckBox::toggled, this, [this, entry] { ListBoxRectangleChangeCheck(entry); });
   connect(entry->Shape, &TRegionShape::Pressed, this, [this, entry] { MakeCurrent(entry); });
+  connect(entry, &TListBoxWithRect::Touched, this, [this, entry] {
+    // A click into the name field also focuses it: the entry is made current once.
+    if (Edited != entry || ListBoxRectangle->currentItem() != entry->Item) MakeCurrent(entry);
+  });
   SelectionRectangle->raise();
   CircleFingerPosition->raise();
   emit ButtonAdded(entry->Button);
@@ -252,6 +278,9 @@ void TScreenMappingEditor::DestroyEntry(TListBoxWithRect* entry) {
   emit ButtonRemoving(entry->Button);
   if (Edited == entry) Edited = nullptr;
   List.erase(std::find(List.begin(), List.end(), entry));
+  // A focused widget that disappears hands the focus on to the next row, which would select
+  // that row: the focus is dropped instead.
+  if (QWidget* focused = QApplication::focusWidget(); focused && entry->isAncestorOf(focused)) focused->clearFocus();
   {
     // Removing the current row would make the list pick another one by itself.
     const QSignalBlocker block(ListBoxRectangle);
@@ -326,7 +355,8 @@ void TScreenMappingEditor::ListBoxRectangleChange(TListBoxWithRect* entry) {
 
 void TScreenMappingEditor::ListBoxRectangleChangeCheck(TListBoxWithRect* entry) {
   entry->SetIsChecked(entry->CheckBox->isChecked());
-  ListBoxRectangleChange(entry);
+  // The frame goes to this entry; the list's current entry follows, so "-" removes this one.
+  MakeCurrent(entry);
 }
 
 void TScreenMappingEditor::ShowTouchMark(float left, float top) {

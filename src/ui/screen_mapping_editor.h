@@ -81,6 +81,14 @@ class TListBoxWithRect : public QWidget {
   bool IsChecked() const { return CheckBox->isChecked(); }
   // Shows or hides the shape first, then sets the check box.
   void SetIsChecked(bool checked);
+
+ signals:
+  // The user pressed on one of the entry's widgets or moved the keyboard focus into it: the
+  // entry's region is the one the user works on.
+  void Touched(kestrova::TListBoxWithRect* entry);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TScreenMappingEditor : public QGroupBox {

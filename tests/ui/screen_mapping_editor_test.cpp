@@ -75,6 +75,7 @@ TEST(ScreenMappingEditorTest, UncheckedRegionHidesShapeAndFrame) {
   EXPECT_TRUE(f.Entry(1)->Shape->isHidden());
   EXPECT_TRUE(f.Editor.SelectionRectangle->isHidden());
   EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(1));
+  EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), f.Entry(1)->Item);
   EXPECT_FALSE(f.Entry(0)->Shape->isHidden());
   EXPECT_EQ(f.Entry(0)->Shape->parentWidget(), f.Editor.LayoutScreenBottomLayer);
   f.Entry(1)->CheckBox->click();
@@ -132,6 +133,101 @@ TEST(ScreenMappingEditorTest, RemovingMovesTheFrameToTheFirstCheckedRegion) {
   f.Editor.ListBoxRectangle->setCurrentItem(nullptr);
   f.Remove();
   EXPECT_EQ(f.Names(), QStringList({"Region 1"}));
+}
+
+// The widget of an entry's row that the user goes to.
+struct TRowPart {
+  const char* Name;
+  QWidget* (*Of)(TListBoxWithRect* entry);
+};
+
+const TRowPart RowParts[] = {
+    {"name field", [](TListBoxWithRect* e) -> QWidget* { return e->NameField; }},
+    {"check box", [](TListBoxWithRect* e) -> QWidget* { return e->CheckBox; }},
+    {"mapping button", [](TListBoxWithRect* e) -> QWidget* { return e->Button; }},
+};
+
+TEST(ScreenMappingEditorTest, ClickOnARowsWidgetSelectsThatRegionForRemoval) {
+  for (const TRowPart& part : RowParts) {
+    SCOPED_TRACE(part.Name);
+    TEditorFixture f;
+    f.Add();
+    f.Add();
+    f.Add();
+    TListBoxWithRect* clicked = f.Entry(1);
+    TListBoxWithRect* selected = f.Entry(2);
+    f.Editor.ListBoxRectangle->setCurrentItem(selected->Item);
+    ASSERT_EQ(f.Editor.EditedEntry(), selected);
+
+    QWidget* widget = part.Of(clicked);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), clicked->Item);
+    EXPECT_EQ(f.Editor.EditedEntry(), clicked);
+    EXPECT_EQ(f.Editor.SelectionRectangle->geometry(), PreviewBounds(clicked->Region.Rect));
+    EXPECT_EQ(selected->Shape->parentWidget(), f.Editor.LayoutScreenBottomLayer);
+    // The click did its own work as well.
+    if (widget == clicked->CheckBox) EXPECT_FALSE(clicked->Region.Enabled);
+    if (widget == clicked->Button) EXPECT_EQ(f.Window.WaitingControl(), clicked->Region.Control);
+    f.Window.EndWaiting();
+
+    f.Remove();
+    EXPECT_EQ(f.Names(), QStringList({"Region 1", "Region 3"}));
+    EXPECT_EQ(f.Window.Regions.size(), 2u);
+    EXPECT_EQ(f.Editor.EntryOf(&selected->Region), selected);
+  }
+}
+
+TEST(ScreenMappingEditorTest, RightPressOnARegionsMappingButtonSelectsIt) {
+  TEditorFixture f;
+  f.Add();
+  f.Add();
+  f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(0)->Item);
+  QTest::mousePress(f.Entry(1)->Button, Qt::RightButton);
+  EXPECT_EQ(f.Window.PopupComponent, f.Entry(1)->Button);
+  f.Window.PopupMenu1->hide();
+  EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), f.Entry(1)->Item);
+  EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(1));
+}
+
+TEST(ScreenMappingEditorTest, FocusMovedIntoANameFieldSelectsThatRegion) {
+  const struct {
+    Qt::FocusReason Reason;
+    bool Selects;
+  } cases[] = {
+      {Qt::MouseFocusReason, true},
+      {Qt::TabFocusReason, true},
+      {Qt::BacktabFocusReason, true},
+      {Qt::ShortcutFocusReason, true},
+      {Qt::OtherFocusReason, true},
+      // Focus that returns with the window or after a menu closed is not the user's choice.
+      {Qt::ActiveWindowFocusReason, false},
+      {Qt::PopupFocusReason, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    TEditorFixture f;
+    f.Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.Window));
+    f.Add();
+    f.Add();
+    f.Add();
+    TListBoxWithRect* focused = f.Entry(1);
+    TListBoxWithRect* selected = f.Entry(2);
+    f.Editor.ListBoxRectangle->setCurrentItem(selected->Item);
+    focused->NameField->setFocus(c.Reason);
+    ASSERT_TRUE(focused->NameField->hasFocus());
+    TListBoxWithRect* expected = c.Selects ? focused : selected;
+    EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), expected->Item);
+    EXPECT_EQ(f.Editor.EditedEntry(), expected);
+
+    f.Remove();
+    EXPECT_EQ(f.Names(), c.Selects ? QStringList({"Region 1", "Region 3"}) : QStringList({"Region 1", "Region 2"}));
+    // The first checked region is selected next; the focus of a removed row goes to no other row.
+    EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(0));
+    EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), f.Entry(0)->Item);
+    if (c.Selects)
+      for (TListBoxWithRect* e : f.Editor.Entries()) EXPECT_FALSE(e->NameField->hasFocus()) << e->NameField->text().toStdString();
+  }
 }
 
 }  // namespace
