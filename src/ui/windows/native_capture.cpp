@@ -30,8 +30,8 @@ class TRawInputCapture : public TNativeCapture, public QAbstractNativeEventFilte
     Stop();
     const HWND target = reinterpret_cast<HWND>(window.window()->winId());
     RAWINPUTDEVICE devices[2] = {
-        {0x01, 0x06, RIDEV_NOLEGACY | RIDEV_INPUTSINK, target},  // keyboard
-        {0x01, 0x02, RIDEV_NOLEGACY | RIDEV_INPUTSINK, target},  // mouse
+        {0x01, 0x06, RIDEV_NOLEGACY, target},   // keyboard
+        {0x01, 0x02, RIDEV_NOLEGACY, nullptr},  // mouse
     };
     if (!RegisterRawInputDevices(devices, 2, sizeof(RAWINPUTDEVICE))) return false;
     Deliver = std::move(deliver);
@@ -54,9 +54,8 @@ class TRawInputCapture : public TNativeCapture, public QAbstractNativeEventFilte
     if (msg->message != WM_INPUT) return false;
     RAWINPUT raw{};
     UINT size = sizeof raw;
-    if (GetRawInputData(reinterpret_cast<HRAWINPUT>(msg->lParam), RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)) ==
-        static_cast<UINT>(-1))
-      return false;
+    const UINT got = GetRawInputData(reinterpret_cast<HRAWINPUT>(msg->lParam), RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER));
+    if (got == static_cast<UINT>(-1)) return false;
     if (raw.header.dwType == RIM_TYPEMOUSE) {
       const AssignmentCode code = CapturedRawMouse(raw.data.mouse.usButtonFlags, raw.data.mouse.usButtonData);
       if (code != codes::None) Deliver(code);
@@ -67,7 +66,8 @@ class TRawInputCapture : public TNativeCapture, public QAbstractNativeEventFilte
       const RAWKEYBOARD& key = raw.data.keyboard;
       const AssignmentCode code = CapturedRawKey(key.MakeCode, key.Flags, key.VKey, mapping);
       if (code != codes::None) Deliver(code);
-      *result = 0;
+      // The event loop asks before dispatching, without a place for a result.
+      if (result) *result = 0;
       return true;
     }
     return false;
