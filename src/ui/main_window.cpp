@@ -293,8 +293,10 @@ void TForm1::BuildSettingsPage() {
   TrackBarMouseSpeed->setRange(TMouseSpeed::Minimum, TMouseSpeed::Maximum);
   TrackBarMouseSpeed->setValue(TMouseSpeed::Default);
   Caption("Stick Dead Zone:", GroupBoxConfiguration, 16, 136);
-  EditStickDeadZone = Place(new QLineEdit("10", GroupBoxConfiguration), 16, 159, 169, 22);
-  EditStickDeadZone->setObjectName("EditStickDeadZone");
+  SpinBoxStickDeadZone = Place(new QSpinBox(GroupBoxConfiguration), 16, 159, 169, 22);
+  SpinBoxStickDeadZone->setObjectName("SpinBoxStickDeadZone");
+  SpinBoxStickDeadZone->setRange(0, 100);
+  SpinBoxStickDeadZone->setValue(10);
   Caption("%", GroupBoxConfiguration, 193, 163, 20);
 
   GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 197);
@@ -307,9 +309,11 @@ void TForm1::BuildSettingsPage() {
   ButtonRemoveConsole->setObjectName("ButtonRemoveConsole");
 
   MouseSpeed().SetTrackValue(TrackBarMouseSpeed->value());
+  ApplyStickDeadZone();
   connect(CheckBoxAnyConsole, &QCheckBox::toggled, this, [this] { CheckBoxAnyConsoleChange(); });
   connect(ButtonRemoveConsole, &QPushButton::clicked, this, [this] { ButtonRemoveConsoleClick(); });
   connect(TrackBarMouseSpeed, &QSlider::valueChanged, this, [this](int value) { MouseSpeed().SetTrackValue(value); });
+  connect(SpinBoxStickDeadZone, &QSpinBox::valueChanged, this, [this] { ApplyStickDeadZone(); });
   connect(ButtonBrowseVideo, &QPushButton::clicked, this, [this] { ButtonBrowseVideoClick(); });
   connect(ButtonSaveSettings, &QPushButton::clicked, this, [this] { ButtonSaveSettingsClick(); });
   connect(ButtonLoadSettings, &QPushButton::clicked, this, [this] { ButtonLoadSettingsClick(); });
@@ -564,11 +568,10 @@ uint16_t PortOf(const QString& text) {
 
 }  // namespace
 
+void TForm1::ApplyStickDeadZone() { Controllers().SetDeadZone(static_cast<float>(SpinBoxStickDeadZone->value()) / 100.0f); }
+
 void TForm1::StartServer() {
-  bool ok = false;
-  float deadZone = QLocale().toFloat(EditStickDeadZone->text().trimmed(), &ok);
-  if (!ok) deadZone = 10.0f;
-  Controllers().SetDeadZone(deadZone / 100.0f);
+  ApplyStickDeadZone();
   if (Homebrew()) {
     if (IdUDPServer->Active()) throw std::runtime_error("the UDP server is already active");
     IdUDPServer->Start(PortOf(EditPort->text()));
@@ -624,7 +627,7 @@ void TForm1::ApplicationIdle() {
   ButtonStop->setEnabled(running);
   EditPort->setEnabled(!running);
   ComboBoxServerType->setEnabled(!running);
-  EditStickDeadZone->setEnabled(!running);
+  SpinBoxStickDeadZone->setEnabled(!running);
   if (!running) {
     HideTouchMark();
     Viewport3D1->ResetRotation();

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -173,7 +174,8 @@ class TForm1 : public QWidget, public IUpdateView {
   QLineEdit* EditVideoFolder;
   QPushButton* ButtonBrowseVideo;
   QSlider* TrackBarMouseSpeed;
-  QLineEdit* EditStickDeadZone;
+  // The stick dead zone in percent, given to the controllers at once and again at Start.
+  QSpinBox* SpinBoxStickDeadZone;
   TScreenMappingEditor* ScreenMapping;
 
   QTimer* TimerWaiting;
@@ -193,6 +195,7 @@ class TForm1 : public QWidget, public IUpdateView {
   void RegisterButton(TMappingButton* button);
   void UnregisterButton(TMappingButton* button);
   void BuildAssignmentMenu();
+  void ApplyStickDeadZone();
 
   TWindowOptions Options;
   std::unique_ptr<IUserDialogs> OwnDialogs;

@@ -54,15 +54,16 @@ TEST(InputCaptureTest, ClickWaitsAndAKeyPressAssignsTheKey) {
 TEST(InputCaptureTest, TheKeyIsConsumedAndDoesNotReachTheWindow) {
   TCaptureFixture f;
   f.Window.SideMenu->List()->setCurrentRow(0);
-  f.Window.EditStickDeadZone->setFocus();
-  f.Window.EditStickDeadZone->setText("10");
+  f.Window.SpinBoxStickDeadZone->setFocus();
+  f.Window.SpinBoxStickDeadZone->setValue(1);
+  QTest::keyClick(f.Window.SpinBoxStickDeadZone, Qt::Key_End);
   f.Window.ButtonDownClick(f.Button(f.A));
-  QTest::keyClick(f.Window.EditStickDeadZone, Qt::Key_5);
-  EXPECT_EQ(f.Window.EditStickDeadZone->text(), "10");
+  QTest::keyClick(f.Window.SpinBoxStickDeadZone, Qt::Key_5);
+  EXPECT_EQ(f.Window.SpinBoxStickDeadZone->value(), 1);
   EXPECT_EQ(f.CodeOf(f.A), 0x00060000u);  // the 5 key
   // Outside a capture keys reach the window as usual.
-  QTest::keyClick(f.Window.EditStickDeadZone, Qt::Key_5);
-  EXPECT_EQ(f.Window.EditStickDeadZone->text(), "105");
+  QTest::keyClick(f.Window.SpinBoxStickDeadZone, Qt::Key_5);
+  EXPECT_EQ(f.Window.SpinBoxStickDeadZone->value(), 15);
 }
 
 TEST(InputCaptureTest, MouseButtonsAndWheelBecomeCodesAndAreConsumed) {

@@ -165,7 +165,7 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
   EXPECT_FLOAT_EQ(w.MouseSpeed().Speed(), 6.0f);
   w.TrackBarMouseSpeed->setValue(20);
   EXPECT_FLOAT_EQ(w.MouseSpeed().Speed(), 10.0f);
-  EXPECT_EQ(w.EditStickDeadZone->text(), "10");
+  EXPECT_EQ(w.SpinBoxStickDeadZone->value(), 10);
   EXPECT_EQ(w.LabelVersion->text(), "Version 0.13.0");
   EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));
   QStringList groups;
@@ -178,6 +178,52 @@ TEST(MainWindowTest, PortTakesDigitsOnly) {
   f.Window.EditPort->clear();
   QTest::keyClicks(f.Window.EditPort, "8a0-8.0");
   EXPECT_EQ(f.Window.EditPort->text(), "8080");
+}
+
+TEST(MainWindowTest, StickDeadZoneIsAPercentFromZeroToHundredThatTheControllersGet) {
+  TWindowFixture f;
+  QSpinBox* box = f.Window.SpinBoxStickDeadZone;
+  TControllerSet& controllers = f.Window.Controllers();
+  const auto expectModel = [&](float deadZone) {
+    EXPECT_FLOAT_EQ(controllers.GamePad->DeadZone(), deadZone);
+    EXPECT_FLOAT_EQ(controllers.Remotes[0]->Nunchuk->DeadZone(), deadZone);
+    EXPECT_FLOAT_EQ(controllers.Remotes[3]->Classic->DeadZone(), deadZone);
+    EXPECT_FLOAT_EQ(controllers.ProControllers[2]->DeadZone(), deadZone);
+    EXPECT_FLOAT_EQ(controllers.GameCubes[1]->DeadZone(), deadZone);
+  };
+  EXPECT_EQ(box->objectName(), "SpinBoxStickDeadZone");
+  EXPECT_EQ(box->minimum(), 0);
+  EXPECT_EQ(box->maximum(), 100);
+  // The value the box starts with is the one the controllers hold.
+  EXPECT_EQ(box->value(), 10);
+  expectModel(0.10f);
+
+  const struct {
+    int Set;
+    int Shown;
+  } cases[] = {{37, 37}, {0, 0}, {100, 100}, {150, 100}, {-5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Set);
+    box->setValue(c.Set);
+    EXPECT_EQ(box->value(), c.Shown);
+    expectModel(static_cast<float>(c.Shown) / 100.0f);
+  }
+
+  // Typed text: digits only, within the range.
+  box->setValue(20);
+  box->selectAll();
+  QTest::keyClicks(box, "abc");
+  EXPECT_EQ(box->value(), 20);
+  expectModel(0.20f);
+  box->selectAll();
+  QTest::keyClicks(box, "42");
+  EXPECT_EQ(box->value(), 42);
+  expectModel(0.42f);
+  QTest::keyClick(box, Qt::Key_5);  // 425 is out of range
+  EXPECT_EQ(box->value(), 42);
+  QTest::keyClick(box, Qt::Key_Up);
+  EXPECT_EQ(box->value(), 43);
+  expectModel(0.43f);
 }
 
 TEST(MainWindowTest, DebugSwitchShowsLampAndDebugInfo) {

@@ -157,11 +157,9 @@ TEST(ServerControlTest, PortInUseShowsTheFailureMessage) {
 TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
   const struct {
     QLocale Locale;
-    const char* Text;
+    int Percent;
     float DeadZone;
-  } cases[] = {{QLocale::c(), "15", 0.15f},
-               {QLocale(QLocale::German), "12,5", 0.125f},
-               {QLocale::c(), "abc", 0.10f}};
+  } cases[] = {{QLocale::c(), 15, 0.15f}, {QLocale(QLocale::German), 0, 0.0f}, {QLocale::c(), 100, 1.0f}};
   for (const auto& c : cases) {
     QLocale::setDefault(c.Locale);
     TServerFixture f(true);
@@ -173,12 +171,14 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     const quint16 port = probe.localPort();
     probe.close();
     f.Window.EditPort->setText(QString::number(port));
-    f.Window.EditStickDeadZone->setText(c.Text);
+    f.Window.SpinBoxStickDeadZone->setValue(c.Percent);
+    // Whatever else set the dead zone, Start applies the one the box shows.
+    f.Window.Controllers().SetDeadZone(0.5f);
     QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
     ASSERT_TRUE(f.Dialogs.Errors.isEmpty());
     EXPECT_TRUE(f.Window.IdUDPServer->Active());
     EXPECT_EQ(f.Window.IdUDPServer->LocalPort(), port);
-    EXPECT_FLOAT_EQ(f.Window.Controllers().GamePad->DeadZone(), c.DeadZone) << c.Text;
+    EXPECT_FLOAT_EQ(f.Window.Controllers().GamePad->DeadZone(), c.DeadZone) << c.Percent;
     EXPECT_FLOAT_EQ(f.Window.Controllers().Remotes[3]->Classic->DeadZone(), c.DeadZone);
 
     f.Window.ApplicationIdle();
@@ -186,7 +186,7 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     EXPECT_TRUE(f.Window.ButtonStop->isEnabled());
     EXPECT_FALSE(f.Window.EditPort->isEnabled());
     EXPECT_FALSE(f.Window.ComboBoxServerType->isEnabled());
-    EXPECT_FALSE(f.Window.EditStickDeadZone->isEnabled());
+    EXPECT_FALSE(f.Window.SpinBoxStickDeadZone->isEnabled());
 
     TGameControl* a = f.Control(*f.Window.Controllers().GamePad, "A");
     f.Window.SetHeld(a, true);
@@ -199,7 +199,7 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     EXPECT_FALSE(f.Window.ButtonStop->isEnabled());
     EXPECT_TRUE(f.Window.EditPort->isEnabled());
     EXPECT_TRUE(f.Window.ComboBoxServerType->isEnabled());
-    EXPECT_TRUE(f.Window.EditStickDeadZone->isEnabled());
+    EXPECT_TRUE(f.Window.SpinBoxStickDeadZone->isEnabled());
     EXPECT_FALSE(f.Window.ButtonOf(a)->Held());
     EXPECT_TRUE(f.Window.ScreenMapping->CircleFingerPosition->isHidden());
     EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationX(), 0);
