@@ -75,7 +75,7 @@ wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
 echo "windows: fresh Wine prefix in $((($(date +%s%N) - started) / 1000000)) ms"
 
 e2e_status=0
-python3 tests/windows/end_to_end.py --build "$BUILD" --work "$BUILD/end-to-end" | tee "$BUILD/end-to-end.log" ||
+python3 tests/windows/end_to_end.py --build "$BUILD" --work "$BUILD/end-to-end" --screenshots "$BUILD/screenshots" | tee "$BUILD/end-to-end.log" ||
   e2e_status=$?
 e2e_line=$(grep -E "^[0-9]+ passed, [0-9]+ failed$" "$BUILD/end-to-end.log" | tail -1 || true)
 e2e_passed=$(echo "${e2e_line:-0 passed, 1 failed}" | awk '{print $1}')

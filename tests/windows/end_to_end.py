@@ -468,13 +468,149 @@ def case_pairing(ctx):
             k.kill()
 
 
-CASES = [case_browser_log, case_uploads, case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing]
+# --- the window ------------------------------------------------------------------------------------
+
+class Desktop:
+    """xdotool and the screenshot tool on the Xvfb display Wine draws on."""
+
+    def __init__(self, shot_tool):
+        self.shot_tool = shot_tool
+
+    @staticmethod
+    def xdotool(*args):
+        return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=20).stdout
+
+    def find(self, title, seconds=30):
+        """The id of a visible window whose name is exactly title."""
+        def found():
+            ids = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split()
+            return ids[0] if ids else None
+        return wait_for(found, seconds, f"the window '{title}'")
+
+    def origin(self, window):
+        geometry = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", window).split())
+        return int(geometry["X"]), int(geometry["Y"])
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", button)
+        time.sleep(0.3)
+
+    def key(self, *names):
+        self.xdotool("key", *names)
+        time.sleep(0.3)
+
+    def colours(self, path, points):
+        """Saves the screen to path and returns the #rrggbb colour of each (x, y)."""
+        args = [self.shot_tool, path] + [str(v) for point in points for v in point]
+        out = subprocess.run(args, capture_output=True, text=True, timeout=30, env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+        assert out.returncode == 0, out.stderr
+        return [line.split()[2] for line in out.stdout.split("\n") if line.strip()]
+
+    def save(self, path, window_origin, size=(1150, 566)):
+        x, y = window_origin
+        args = [self.shot_tool, path, "--crop", str(x), str(y), str(size[0]), str(size[1])]
+        subprocess.run(args, capture_output=True, timeout=30, env=dict(os.environ, QT_QPA_PLATFORM="xcb"), check=True)
+
+
+# Where things are in the window, from its client area's top left (the layout is fixed).
+SIDE_SETTINGS, SIDE_GAMEPAD = (95, 26), (95, 76)
+BUTTON_START, COMBO_CLIENT = (248, 43), (275, 98)
+BUTTON_LOAD, BUTTON_SAVE = (248, 243), (336, 243)
+MAPPING = {"A": (600, 434), "B": (600, 402), "X": (600, 370), "Y": (600, 338)}
+
+
+def settings_dialog(desktop, title, path):
+    """Types a file name into the system's file dialog and accepts it."""
+    desktop.find(title)
+    time.sleep(0.5)
+    # The proposed name is there with the cursor before it: the typed name goes in front of it and
+    # the rest of the field is then removed.
+    desktop.xdotool("type", "--delay", "20", windows_path(path))
+    desktop.key("shift+End", "Delete", "Return")
+    wait_for(lambda: not desktop.xdotool("search", "--onlyvisible", "--name", f"^{title}$").split(), 15,
+             f"the '{title}' dialog to close")
+
+
+def case_window(ctx):
+    """The window: pages, raw-input key capture of a key, mouse buttons and the wheel, Save and Load
+    through the system's file dialogs, and a held control highlighted after a UDP message."""
+    if not ctx.shot_tool:
+        raise AssertionError("the screenshot tool of the Linux build is missing (build/tests/ui/kestrova_x11_screenshot)")
+    desktop = Desktop(ctx.shot_tool)
+    k = Kestrova(ctx.exe, ctx.work, "window", [])
+    try:
+        window = desktop.find("Kestrova", 60)
+        ctx.figures["start to window, s"] = round(time.monotonic() - k.started, 2)
+        time.sleep(1.5)
+        ox, oy = desktop.origin(window)
+        at = lambda point: (ox + point[0], oy + point[1])
+        desktop.save(os.path.join(ctx.shots, "windows-settings.png"), (ox, oy))
+
+        desktop.click(*at(SIDE_GAMEPAD))
+        before = desktop.colours(os.path.join(ctx.work, "gamepad-before.png"), [at(MAPPING["A"])])
+        # Each mapping button waits for the next input; raw input gives its code. The click that is
+        # captured must not reach the window: "B" takes a left click on "A"'s button.
+        captures = [("A", lambda: desktop.key("q")), ("B", lambda: desktop.click(*at(MAPPING["A"]), button=1))]
+        for name, act in captures:
+            desktop.click(*at(MAPPING[name]))
+            time.sleep(0.5)
+            act()
+            time.sleep(0.5)
+        desktop.save(os.path.join(ctx.shots, "windows-gamepad.png"), (ox, oy))
+
+        saved = os.path.join(ctx.work, "window-settings.xml")
+        desktop.click(*at(SIDE_SETTINGS))
+        desktop.click(*at(BUTTON_SAVE))
+        settings_dialog(desktop, "Save Settings", saved)
+        text = wait_for(lambda: read_text(saved), 10, "the settings file")
+        block = text[text.find("<WiiUGamePad"):text.find("</WiiUGamePad>")]
+        codes = {m.group(1): int(m.group(2)) for m in re.finditer(r'<Button name="([ABXY])" value="(\d+)"', block)}
+        assert "<Setting" in text, text[:200]
+        # Q and Click 1; X and Y keep their keys.
+        assert codes == {"A": 0x00100000, "B": 0x02010000, "X": 0x002D0000, "Y": 0x00150000}, (codes, text[:2000])
+
+        # Another key for A, then Load brings back what was saved; a second save shows it.
+        desktop.click(*at(SIDE_GAMEPAD))
+        desktop.click(*at(MAPPING["A"]))
+        desktop.key("w")
+        desktop.click(*at(SIDE_SETTINGS))
+        desktop.click(*at(BUTTON_LOAD))
+        settings_dialog(desktop, "Load Settings", saved)
+        again = os.path.join(ctx.work, "window-settings-again.xml")
+        desktop.click(*at(BUTTON_SAVE))
+        settings_dialog(desktop, "Save Settings", again)
+        assert wait_for(lambda: read_text(again), 10, "the second settings file") == text
+
+        # Homebrew client type, Start, and a held A seen on its mapping button.
+        desktop.click(*at(COMBO_CLIENT))
+        desktop.key("Down", "Return")
+        desktop.click(*at(BUTTON_START))
+        desktop.click(*at(SIDE_GAMEPAD))
+        shot = os.path.join(ctx.work, "gamepad-held.png")
+        held = wait_for(lambda: udp_send(4242, pad(GAMEPAD_A)) or
+                        (desktop.colours(shot, [at(MAPPING["A"])])[0] != before[0] and shot), 15,
+                        "the A button highlighted while A is held")
+        assert held
+        wait_for(lambda: udp_send(4242, pad(0)) or desktop.colours(shot, [at(MAPPING["A"])])[0] == before[0], 15,
+                 "the highlight gone after A is released")
+
+    finally:
+        k.out.close()
+        k.err.close()
+        k.kill()
+
+
+CASES = [case_browser_log, case_uploads, case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing,
+         case_window]
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--linux-build", default="build", help="where the screenshot tool was built")
+    parser.add_argument("--screenshots", help="where the window's pictures go")
     parser.add_argument("cases", nargs="*")
     options = parser.parse_args()
 
@@ -485,9 +621,13 @@ def main():
     ctx.receiver = os.path.abspath(os.path.join(options.build, "tests", "windows", "kestrova_input_receiver.exe"))
     ctx.fakes = os.path.abspath(os.path.join(options.build, "tests", "windows", "fakes"))
     ctx.work = os.path.abspath(options.work)
+    ctx.shots = os.path.abspath(options.screenshots or os.path.join(options.work, "screenshots"))
+    tool = os.path.abspath(os.path.join(options.linux_build, "tests", "ui", "kestrova_x11_screenshot"))
+    ctx.shot_tool = tool if os.path.exists(tool) else None
     ctx.figures = {}
     shutil.rmtree(ctx.work, ignore_errors=True)
     os.makedirs(ctx.work)
+    os.makedirs(ctx.shots, exist_ok=True)
 
     passed = failed = 0
     for case in CASES:
