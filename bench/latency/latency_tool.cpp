@@ -37,10 +37,13 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "program_process.h"
 
 namespace {
 
+using kestrova::bench::Fail;
+using kestrova::bench::FreePort;
+using kestrova::bench::TProgram;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -56,151 +59,7 @@ struct TOptions {
   bool Pairing = true;
 };
 
-[[noreturn]] void Fail(const std::string& text) {
-  std::fprintf(stderr, "kestrova_latency: %s\n", text.c_str());
-  std::exit(1);
-}
-
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-// A free TCP and UDP port on 127.0.0.1 (asked from the kernel, then released).
-int FreePort() {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    int tcp = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &length);
-    close(tcp);
-    int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    bool free = bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(udp);
-    if (free) return ntohs(address.sin_port);
-  }
-  Fail("no free port on 127.0.0.1");
-}
-
-// The headless program with its output log on a pipe that this tool reads.
-class TProgram {
- public:
-  TProgram(const std::string& path, const std::vector<std::string>& arguments) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) Fail("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int error = posix_spawn(&Pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (error != 0) Fail("cannot start " + path + ": " + std::strerror(error));
-    Out = fds[0];
-  }
-  ~TProgram() {
-    if (Pid > 0 && Alive()) {
-      kill(Pid, SIGTERM);
-      for (int i = 0; i < 200 && Alive(); ++i) std::this_thread::sleep_for(10ms);
-      if (Alive()) kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
-    }
-    close(Out);
-  }
-
-  bool Alive() {
-    if (Exited) return false;
-    int status = 0;
-    pid_t r = waitpid(Pid, &status, WNOHANG);
-    if (r == Pid) {
-      Exited = true;
-      ExitStatus = status;
-    }
-    return !Exited;
-  }
-  std::string HowItEnded() const {
-    if (WIFSIGNALED(ExitStatus)) return "killed by signal " + std::to_string(WTERMSIG(ExitStatus));
-    return "exited with status " + std::to_string(WEXITSTATUS(ExitStatus));
-  }
-
-  // Resident memory in kB from /proc, 0 when unknown.
-  long ResidentKb() const {
-    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
-    std::string key;
-    while (status >> key) {
-      if (key == "VmRSS:") {
-        long kb = 0;
-        status >> kb;
-        return kb;
-      }
-      status.ignore(1 << 20, '\n');
-    }
-    return 0;
-  }
-
-  // The next log line that contains needle, or nothing at the deadline; found, when given, gets
-  // the line.
-  bool WaitFor(const char* needle, Clock::time_point deadline, std::string* found = nullptr) {
-    for (;;) {
-      size_t end;
-      while ((end = Buffer.find('\n', Start)) != std::string::npos) {
-        std::string_view line(Buffer.data() + Start, end - Start);
-        Start = end + 1;
-        ++Lines;
-        if (line.find(needle) != std::string_view::npos) {
-          if (found) *found = std::string(line);
-          return true;
-        }
-      }
-      if (Start > 0) {
-        Buffer.erase(0, Start);
-        Start = 0;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left < 0) return false;
-      pollfd p{Out, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left) + 1) <= 0) continue;
-      char chunk[65536];
-      ssize_t n = read(Out, chunk, sizeof chunk);
-      if (n <= 0) return false;  // the program closed its output
-      Buffer.append(chunk, static_cast<size_t>(n));
-    }
-  }
-  // Reads whatever is there without waiting; returns the number of matching lines.
-  long Drain(const char* needle) {
-    long found = 0;
-    for (;;) {
-      pollfd p{Out, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) break;
-      char chunk[65536];
-      ssize_t n = read(Out, chunk, sizeof chunk);
-      if (n <= 0) break;
-      Buffer.append(chunk, static_cast<size_t>(n));
-      size_t end;
-      while ((end = Buffer.find('\n', Start)) != std::string::npos) {
-        if (std::string_view(Buffer.data() + Start, end - Start).find(needle) != std::string_view::npos) ++found;
-        Start = end + 1;
-        ++Lines;
-      }
-      Buffer.erase(0, Start);
-      Start = 0;
-    }
-    return found;
-  }
-
-  long Lines = 0;
-
- private:
-  pid_t Pid = -1;
-  int Out = -1;
-  bool Exited = false;
-  int ExitStatus = 0;
-  std::string Buffer;
-  size_t Start = 0;
-};
 
 class ISender {
  public:

@@ -3,13 +3,8 @@
 // of many parts under the same name is timed.
 //   kestrova_upload_memory [--program PATH] [--uploads N] [--megabytes M] [--parts P]
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,18 +20,16 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "program_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kestrova::bench::Fail;
+using kestrova::bench::FreePort;
+using kestrova::bench::TProgram;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "kestrova_upload_memory: %s\n", message.c_str());
-  std::exit(1);
-}
 
 fs::path MakeTempFolder(const char* name) {
   std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
@@ -55,19 +48,6 @@ int Connect(uint16_t port) {
     return -1;
   }
   return fd;
-}
-
-uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    Fail("no free port");
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 bool SendAll(int fd, const char* data, size_t size) {
@@ -126,20 +106,6 @@ int Upload(uint16_t port, const std::vector<std::pair<std::string, const std::st
   return status;
 }
 
-long StatusKb(pid_t pid, const char* key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string word;
-  while (status >> word) {
-    if (word == key) {
-      long kb = 0;
-      status >> kb;
-      return kb;
-    }
-    status.ignore(1 << 20, '\n');
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,20 +133,11 @@ int main(int argc, char** argv) {
   const fs::path media = MakeTempFolder("kestrova-upload-media");
   const fs::path config = MakeTempFolder("kestrova-upload-config");
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  const uint16_t port = FreePort();
-  const std::vector<std::string> arguments = {program, "--headless", "--port", std::to_string(port), "--media",
-                                              media.string(), "--no-pairing", "--output", "log:/dev/null"};
-  std::vector<char*> args;
-  for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const int error = posix_spawn(&pid, program.c_str(), &quiet, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (error != 0) Fail("cannot start " + program + ": " + std::strerror(error));
+  const uint16_t port = static_cast<uint16_t>(FreePort());
+  TProgram kestrova(program,
+                    {"--headless", "--port", std::to_string(port), "--media", media.string(), "--no-pairing",
+                     "--output", "log:/dev/null"},
+                    TProgram::TOutput::Quiet);
   int up = -1;
   for (int i = 0; i < 500 && up < 0; ++i) {
     std::this_thread::sleep_for(10ms);
@@ -188,7 +145,7 @@ int main(int argc, char** argv) {
   }
   if (up < 0) Fail("the program did not start listening");
   ::close(up);
-  const long startKb = StatusKb(pid, "VmRSS:");
+  const long startKb = kestrova.ResidentKb();
 
   // Content that is the same for every client: the client's own memory is not what is measured.
   std::string content(megabytes * 1024 * 1024, '\0');
@@ -198,7 +155,7 @@ int main(int argc, char** argv) {
   std::atomic<long> peakKb{startKb};
   std::thread sampler([&] {
     while (sampling.load()) {
-      const long kb = StatusKb(pid, "VmRSS:");
+      const long kb = kestrova.ResidentKb();
       if (kb > peakKb.load()) peakKb = kb;
       std::this_thread::sleep_for(2ms);
     }
@@ -212,7 +169,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   sampling = false;
   sampler.join();
-  const long highWaterKb = StatusKb(pid, "VmHWM:");
+  const long highWaterKb = kestrova.HighWaterKb();
   const int answered = static_cast<int>(std::count(statuses.begin(), statuses.end(), 204));
   int whole = 0;
   for (int i = 0; i < uploads; ++i) {
@@ -240,9 +197,7 @@ int main(int argc, char** argv) {
   std::printf("%d parts named x.jpg in one request: status %d, %zu files saved, %.3f s\n", parts, status, saved,
               manySeconds);
 
-  kill(pid, SIGTERM);
-  int exitStatus = 0;
-  waitpid(pid, &exitStatus, 0);
+  if (!kestrova.Alive()) Fail("the program ended: " + kestrova.HowItEnded());
   fs::remove_all(media);
   fs::remove_all(config);
   const bool ok = answered == uploads && whole == uploads && status == 204;
