@@ -5,8 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "multipart_recording.h"
+
 namespace kestrova {
 namespace {
+
+using testing::Record;
+using testing::TRecordingSink;
 
 constexpr const char* kType = "multipart/form-data; boundary=----KestrovaBoundary7MA4YWxk";
 
@@ -74,36 +79,6 @@ TEST(ParseUploadTest, APartCutOffIsDropped) {
   ASSERT_EQ(upload.Parts.size(), 1u);
   EXPECT_EQ(upload.Parts[0].FileName, "a.jpg");
   EXPECT_EQ(upload.Parts[0].Content, "complete");
-}
-
-// What a reader fed in pieces hands over, written out so that results compare as text.
-class TRecordingSink : public TPartSink {
- public:
-  bool Begin(const TUploadPart& part) override {
-    Log += "[" + part.FieldName + "|" + part.FileName + "|" + (part.HasFileName ? "f" : "-") + "]";
-    return true;
-  }
-  bool Content(std::string_view bytes) override {
-    Log.append(bytes);
-    return true;
-  }
-  bool End() override {
-    Log += "<end>";
-    return true;
-  }
-  std::string Log;
-};
-
-std::string Record(std::string_view contentType, std::string_view body, size_t piece) {
-  TRecordingSink sink;
-  TMultipartReader reader(contentType, sink);
-  for (size_t at = 0; at < body.size() && reader.Wants(); at += piece) reader.Feed(body.substr(at, piece));
-  try {
-    reader.Finish();
-  } catch (const std::runtime_error&) {
-    sink.Log += "<no boundary>";
-  }
-  return sink.Log + "#" + std::to_string(static_cast<int>(reader.State()));
 }
 
 TEST(MultipartReaderTest, PiecesOfAnySizeGiveWhatTheWholeBodyGives) {
