@@ -104,26 +104,18 @@ AssignmentCode TInputCapture::KeyEventCode(const QKeyEvent& event) {
   return QtKeyCode(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }
 
+void TInputCapture::FromWindow(AssignmentCode code) {
+  // Where the system reads the input itself, its messages are only kept from the window.
+  if (!NativeActive && code != codes::None) emit Captured(code);
+}
+
 bool TInputCapture::eventFilter(QObject* watched, QEvent* event) {
   if (!Active) return QObject::eventFilter(watched, event);
-  if (NativeActive) {
-    // The system gives the codes; its messages only must not act on the window.
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-        return true;
-      default:
-        return QObject::eventFilter(watched, event);
-    }
-  }
   switch (event->type()) {
     case QEvent::KeyPress: {
       // Any key ends the capture; a key without a code is swallowed and the wait goes on.
       const AssignmentCode code = KeyEventCode(*static_cast<QKeyEvent*>(event));
-      if (code != codes::None) emit Captured(code);
+      FromWindow(code);
       return true;
     }
     case QEvent::KeyRelease:
@@ -139,16 +131,16 @@ bool TInputCapture::eventFilter(QObject* watched, QEvent* event) {
         case Qt::ForwardButton: button = 5; break;
         default: break;
       }
-      if (button) emit Captured(CapturedMouseButton(button));
+      FromWindow(CapturedMouseButton(button));
       return true;
     }
     case QEvent::Wheel: {
       const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
       // Qt counts a turn to the left as positive x; the code's sense is positive to the right.
       if (delta.y() == 0 && delta.x() != 0)
-        emit Captured(CapturedWheel(true, -delta.x()));
+        FromWindow(CapturedWheel(true, -delta.x()));
       else
-        emit Captured(CapturedWheel(false, delta.y()));
+        FromWindow(CapturedWheel(false, delta.y()));
       return true;
     }
     default:

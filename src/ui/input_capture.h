@@ -38,6 +38,9 @@ class TInputCapture : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A code read from the window's own events.
+  void FromWindow(AssignmentCode code);
+
   bool Active = false;
   // Where the system reads the input itself, the window's events are only kept from the window.
   std::unique_ptr<TNativeCapture> Native;

@@ -126,28 +126,29 @@ class TConnectionBody : public TBodyReader {
   // The whole body as text; Error tells whether it is all there.
   std::string ReadAll() {
     std::string text;
-    std::vector<char> chunk(64 * 1024);
-    try {
-      while (const size_t got = Read(chunk.data(), chunk.size())) text.append(chunk.data(), got);
-    } catch (const boost::system::system_error&) {
-    }
+    ReadRest(&text);
     return text;
   }
 
   // Reads what a handler left unread and drops it, so that the next request starts in step.
-  void Skip() {
-    if (Parser.is_done() || Error) return;
-    std::vector<char> chunk(64 * 1024);
-    try {
-      while (Read(chunk.data(), chunk.size()) > 0) {
-      }
-    } catch (const boost::system::system_error&) {
-    }
-  }
+  void Skip() { ReadRest(nullptr); }
 
   boost::system::error_code Error;
 
  private:
+  void ReadRest(std::string* keep) {
+    if (Parser.is_done() || Error) return;
+    // On the stack: input posts come many times a second. The parser takes the bytes from the
+    // connection's buffer, so a small piece costs no extra reads from the socket.
+    char chunk[16 * 1024];
+    try {
+      while (const size_t got = Read(chunk, sizeof chunk))
+        if (keep) keep->append(chunk, got);
+    } catch (const boost::system::system_error&) {
+      // Kept in Error.
+    }
+  }
+
   bool ContainsExpectContinue() const {
     return ContainsNoCase(std::string(Parser.get()[http::field::expect]), "100-continue");
   }

@@ -103,17 +103,18 @@ class TUploadSaver : public TPartSink {
 
   bool End() override {
     if (!Stream) return true;
-    const bool closed = std::fclose(std::exchange(Stream, nullptr)) == 0;
+    if (std::fclose(std::exchange(Stream, nullptr)) != 0) {
+      std::error_code ec;
+      fs::remove(Temporary, ec);
+      return false;
+    }
     try {
-      if (!closed) throw std::runtime_error("the file could not be written");
       // Where the numbering of each name goes on: many parts of one name cost one try each, not a
       // search from the start every time.
       unsigned& next = NextNumber[Target];
       next = MoveToUniqueName(Temporary, Target, next).Number + 1;
     } catch (const std::exception&) {
-      std::error_code ec;
-      fs::remove(Temporary, ec);
-      return false;
+      return false;  // the temporary file is gone already
     }
     return true;
   }
