@@ -71,6 +71,9 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.
 export DISPLAY="$display"
 started=$(date +%s%N)
 wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
+# Windows' own interface font: Debian's Wine keeps its Tahoma aside, and without it every text falls
+# back to whatever face comes first (and line edits show none).
+cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 (wineserver -p; wine64 cmd /c exit) </dev/null >/dev/null 2>&1 || true
 echo "windows: fresh Wine prefix in $((($(date +%s%N) - started) / 1000000)) ms"
 

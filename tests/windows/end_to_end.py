@@ -496,6 +496,16 @@ class Desktop:
         self.xdotool("click", button)
         time.sleep(0.3)
 
+    def drag(self, start, end, steps=8):
+        """The left button held from start to end, through a few points between."""
+        self.xdotool("mousemove", "--sync", *start)
+        self.xdotool("mousedown", 1)
+        time.sleep(0.1)
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", "--sync", *(a + (b - a) * i // steps for a, b in zip(start, end)))
+        self.xdotool("mouseup", 1)
+        time.sleep(0.3)
+
     def key(self, *names):
         self.xdotool("key", *names)
         time.sleep(0.3)
@@ -517,7 +527,11 @@ class Desktop:
 SIDE_SETTINGS, SIDE_GAMEPAD = (95, 26), (95, 76)
 BUTTON_START, COMBO_CLIENT = (248, 43), (275, 98)
 BUTTON_LOAD, BUTTON_SAVE = (248, 243), (336, 243)
-MAPPING = {"A": (600, 434), "B": (600, 402), "X": (600, 370), "Y": (600, 338)}
+MAPPING = {"A": (600, 434), "B": (600, 402), "X": (600, 370), "Y": (600, 338), "L": (360, 51)}
+MENU_CLEAR = (41, 35)  # from where a mapping button's menu was opened
+# The GamePad's screen (427 x 240, half its pixels), "+" below the regions' list, the first row's
+# mapping button.
+SCREEN, REGION_ADD, REGION_BUTTON = (697, 28), (711, 530), (1070, 304)
 
 
 def settings_dialog(desktop, title, path):
@@ -533,11 +547,16 @@ def settings_dialog(desktop, title, path):
 
 
 def case_window(ctx):
-    """The window: pages, raw-input key capture of a key, mouse buttons and the wheel, Save and Load
-    through the system's file dialogs, and a held control highlighted after a UDP message."""
+    """The window: pages, raw-input key capture of a key, mouse buttons and the wheel, the assignment
+    menu, a region drawn and assigned, Save and Load through the system's file dialogs, held controls
+    and a touch highlighted after UDP messages, and the program's end when the window is closed."""
     if not ctx.shot_tool:
         raise AssertionError("the screenshot tool of the Linux build is missing (build/tests/ui/kestrova_x11_screenshot)")
     desktop = Desktop(ctx.shot_tool)
+    # A first start, as in the pictures: no consoles approved by the cases before.
+    for folder in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming",
+                                         "Kestrova")):
+        shutil.rmtree(folder)
     k = Kestrova(ctx.exe, ctx.work, "window", [])
     try:
         window = desktop.find("Kestrova", 60)
@@ -548,15 +567,31 @@ def case_window(ctx):
         desktop.save(os.path.join(ctx.shots, "windows-settings.png"), (ox, oy))
 
         desktop.click(*at(SIDE_GAMEPAD))
-        before = desktop.colours(os.path.join(ctx.work, "gamepad-before.png"), [at(MAPPING["A"])])
         # Each mapping button waits for the next input; raw input gives its code. The click that is
-        # captured must not reach the window: "B" takes a left click on "A"'s button.
-        captures = [("A", lambda: desktop.key("q")), ("B", lambda: desktop.click(*at(MAPPING["A"]), button=1))]
+        # captured must not reach the window: the buttons are clicked on "A"'s mapping button.
+        captures = [("A", lambda: desktop.key("q")), ("B", lambda: desktop.click(*at(MAPPING["A"]), button=1)),
+                    ("X", lambda: desktop.click(*at(MAPPING["A"]), button=3)),
+                    ("Y", lambda: desktop.click(*at(MAPPING["A"]), button=5))]
         for name, act in captures:
             desktop.click(*at(MAPPING[name]))
             time.sleep(0.5)
             act()
             time.sleep(0.5)
+        # The assignment menu: "Clear" takes L's key away.
+        desktop.click(*at(MAPPING["L"]), button=3)
+        time.sleep(0.5)
+        desktop.click(*at((MAPPING["L"][0] + MENU_CLEAR[0], MAPPING["L"][1] + MENU_CLEAR[1])))
+
+        # A region: added at the top left, selected by a click, moved by 100 x 40, its bottom-right
+        # handle pulled out by 30 x 30, and R assigned through its row's mapping button.
+        screen = lambda x, y: at((SCREEN[0] + x, SCREEN[1] + y))
+        desktop.click(*at(REGION_ADD))
+        desktop.click(*screen(25, 25))
+        desktop.drag(screen(25, 25), screen(125, 65))
+        desktop.drag(screen(147, 87), screen(177, 117))
+        desktop.click(*at(REGION_BUTTON))
+        time.sleep(0.5)
+        desktop.key("r")
         desktop.save(os.path.join(ctx.shots, "windows-gamepad.png"), (ox, oy))
 
         saved = os.path.join(ctx.work, "window-settings.xml")
@@ -565,10 +600,14 @@ def case_window(ctx):
         settings_dialog(desktop, "Save Settings", saved)
         text = wait_for(lambda: read_text(saved), 10, "the settings file")
         block = text[text.find("<WiiUGamePad"):text.find("</WiiUGamePad>")]
-        codes = {m.group(1): int(m.group(2)) for m in re.finditer(r'<Button name="([ABXY])" value="(\d+)"', block)}
+        codes = {m.group(1): int(m.group(2)) for m in re.finditer(r'<Button name="([ABXYL])" value="(\d+)"', block)}
         assert "<Setting" in text, text[:200]
-        # Q and Click 1; X and Y keep their keys.
-        assert codes == {"A": 0x00100000, "B": 0x02010000, "X": 0x002D0000, "Y": 0x00150000}, (codes, text[:2000])
+        # Q, Click 1, Click 2 and Scroll Down; L has none.
+        assert codes == {"A": 0x00100000, "B": 0x02010000, "X": 0x02020000, "Y": 0x02070000, "L": 0}, (codes, text[:2000])
+        # The region in the GamePad's pixels, twice the preview's.
+        region = re.search(r'<Box name="Region 1" value="(\d+)" enabled="true">\s*<Rect left="(\d+)" top="(\d+)" '
+                           r'right="(\d+)" bottom="(\d+)" />', block)
+        assert region and [int(v) for v in region.groups()] == [0x00130000, 200, 80, 360, 240], block
 
         # Another key for A, then Load brings back what was saved; a second save shows it.
         desktop.click(*at(SIDE_GAMEPAD))
@@ -582,19 +621,30 @@ def case_window(ctx):
         settings_dialog(desktop, "Save Settings", again)
         assert wait_for(lambda: read_text(again), 10, "the second settings file") == text
 
-        # Homebrew client type, Start, and a held A seen on its mapping button.
+        # Homebrew client type, Start, and a held A seen on its mapping button, then a touch inside
+        # the region on the region's.
         desktop.click(*at(COMBO_CLIENT))
         desktop.key("Down", "Return")
         desktop.click(*at(BUTTON_START))
         desktop.click(*at(SIDE_GAMEPAD))
         shot = os.path.join(ctx.work, "gamepad-held.png")
-        held = wait_for(lambda: udp_send(4242, pad(GAMEPAD_A)) or
-                        (desktop.colours(shot, [at(MAPPING["A"])])[0] != before[0] and shot), 15,
-                        "the A button highlighted while A is held")
-        assert held
-        wait_for(lambda: udp_send(4242, pad(0)) or desktop.colours(shot, [at(MAPPING["A"])])[0] == before[0], 15,
-                 "the highlight gone after A is released")
+        points = [at(MAPPING["A"]), at(REGION_BUTTON)]
+        idle = desktop.colours(shot, points)
+        for message, held in [(pad(GAMEPAD_A), [True, False]), (pad(0), [False, False]),
+                              (pad(0, tpTouch=1, tpX=280, tpY=160), [False, True]),
+                              (pad(0, tpTouch=0, tpX=280, tpY=160), [False, False])]:
+            wait_for(lambda: udp_send(4242, message) or
+                     [c != i for c, i in zip(desktop.colours(shot, points), idle)] == held, 15,
+                     f"the highlights {held} after {message}")
 
+        # Closing the window ends the program, server and all.
+        desktop.xdotool("windowactivate", "--sync", window)
+        desktop.key("alt+F4")
+        try:
+            code = k.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("kestrova.exe still runs 20 s after its window was closed")
+        assert code == 0, f"exit status {code} after the window was closed: " + read_text(k.err_path)
     finally:
         k.out.close()
         k.err.close()
