@@ -44,7 +44,7 @@ AssignmentCode CapturedRawKey(uint16_t makeCode, uint16_t flags, uint16_t virtua
 namespace {
 
 // evdev key number -> keyboard code. Numbers 1 to 0x53 are scan set 1 itself; the rest are the
-// keys a standard 104/105-key keyboard reports with other numbers (E0 keys among them).
+// other keys with the numbers Windows gives them (E0 keys among them).
 const std::array<AssignmentCode, 256>& EvdevTable() {
   static const std::array<AssignmentCode, 256> table = [] {
     std::array<AssignmentCode, 256> t{};
@@ -78,6 +78,38 @@ const std::array<AssignmentCode, 256>& EvdevTable() {
         {125, 0x5B, true},   // left Windows key
         {126, 0x5C, true},   // right Windows key
         {127, 0x5D, true},   // Menu
+        // Beyond the 104-key board, with the scan codes Windows reports for these keys.
+        {117, 0x59, false},  // keypad =
+        {121, 0x7E, false},  // keypad ,
+        {183, 0x64, false}, {184, 0x65, false}, {185, 0x66, false}, {186, 0x67, false},  // F13-F16
+        {187, 0x68, false}, {188, 0x69, false}, {189, 0x6A, false}, {190, 0x6B, false},  // F17-F20
+        {191, 0x6C, false}, {192, 0x6D, false}, {193, 0x6E, false}, {194, 0x76, false},  // F21-F24
+        {85, 0x29, false},   // Zenkaku/Hankaku: the key left of 1, where Windows reports it
+        {89, 0x73, false},   // Ro
+        {92, 0x79, false},   // Henkan
+        {93, 0x70, false},   // Katakana/Hiragana
+        {94, 0x7B, false},   // Muhenkan
+        {122, 0x72, false},  // Hangul
+        {123, 0x71, false},  // Hanja
+        {124, 0x7D, false},  // Yen
+        {113, 0x20, true},   // Mute
+        {114, 0x2E, true},   // Volume Down
+        {115, 0x30, true},   // Volume Up
+        {128, 0x68, true},   // browser Stop
+        {140, 0x21, true},   // Calculator
+        {155, 0x6C, true},   // Mail
+        {156, 0x66, true},   // browser Favorites
+        {157, 0x6B, true},   // My Computer
+        {158, 0x6A, true},   // browser Back
+        {159, 0x69, true},   // browser Forward
+        {163, 0x19, true},   // Next Track
+        {164, 0x22, true},   // Play/Pause
+        {165, 0x10, true},   // Previous Track
+        {166, 0x24, true},   // Stop (media)
+        {172, 0x32, true},   // browser Home
+        {173, 0x67, true},   // browser Refresh
+        {217, 0x65, true},   // browser Search
+        {226, 0x6D, true},   // Media Select
     };
     for (const TEntry& e : extra) t[e.Evdev] = codes::Key(e.Scan, e.Extended);
     return t;

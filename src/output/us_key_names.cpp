@@ -7,8 +7,8 @@ namespace kestrova {
 namespace {
 
 struct TNameTables {
-  std::array<const char*, 128> Plain{};
-  std::array<const char*, 128> Extended{};
+  std::array<const char*, 256> Plain{};
+  std::array<const char*, 256> Extended{};
 };
 
 const TNameTables& Tables() {
@@ -47,6 +47,18 @@ const TNameTables& Tables() {
     p[0x56] = "\\";  // the extra key of 105-key keyboards types a backslash on the US layout
     p[0x57] = "F11";
     p[0x58] = "F12";
+    p[0x59] = "Num =";
+    const char* high[] = {"F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23"};
+    for (int i = 0; i < 11; ++i) p[0x64 + i] = high[i];
+    p[0x76] = "F24";
+    p[0x70] = "Katakana/Hiragana";
+    p[0x71] = "Hanja";
+    p[0x72] = "Hangul";
+    p[0x73] = "Ro";
+    p[0x79] = "Henkan";
+    p[0x7B] = "Muhenkan";
+    p[0x7D] = "Yen";
+    p[0x7E] = "Num ,";
 
     auto& e = t.Extended;
     e[0x1C] = "Num Enter";
@@ -69,6 +81,24 @@ const TNameTables& Tables() {
     e[0x5B] = "Left Windows";
     e[0x5C] = "Right Windows";
     e[0x5D] = "Application";
+    e[0x10] = "Previous Track";
+    e[0x19] = "Next Track";
+    e[0x20] = "Mute";
+    e[0x21] = "Calculator";
+    e[0x22] = "Play/Pause";
+    e[0x24] = "Stop";
+    e[0x2E] = "Volume Down";
+    e[0x30] = "Volume Up";
+    e[0x32] = "Browser Home";
+    e[0x65] = "Browser Search";
+    e[0x66] = "Browser Favorites";
+    e[0x67] = "Browser Refresh";
+    e[0x68] = "Browser Stop";
+    e[0x69] = "Browser Forward";
+    e[0x6A] = "Browser Back";
+    e[0x6B] = "My Computer";
+    e[0x6C] = "Mail";
+    e[0x6D] = "Media Select";
     return t;
   }();
   return tables;
@@ -86,7 +116,6 @@ std::string TUsKeyNames::KeyName(AssignmentCode code) const {
     if (!extended && scan == 0x36) scan = 0x2A;
     if (extended && (scan == 0x1D || scan == 0x38)) extended = false;
   }
-  if (scan >= 128) return {};
   const char* name = extended ? Tables().Extended[scan] : Tables().Plain[scan];
   return name ? name : std::string();
 }

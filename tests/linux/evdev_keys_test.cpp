@@ -52,8 +52,35 @@ TEST(EvdevKeys, ScanCodesToEvdevKeys) {
       {codes::Key(0x5D, true), KEY_COMPOSE},
       {codes::Key(0x37, true), KEY_SYSRQ},
       {codes::Key(0x37), KEY_KPASTERISK},
+      // Keys beyond the 104-key board.
+      {codes::Key(0x59), KEY_KPEQUAL},
+      {codes::Key(0x7E), KEY_KPCOMMA},
+      {codes::Key(0x64), KEY_F13},
+      {codes::Key(0x6E), KEY_F23},
+      {codes::Key(0x76), KEY_F24},
+      {codes::Key(0x73), KEY_RO},
+      {codes::Key(0x7D), KEY_YEN},
+      {codes::Key(0x79), KEY_HENKAN},
+      {codes::Key(0x7B), KEY_MUHENKAN},
+      {codes::Key(0x70), KEY_KATAKANAHIRAGANA},
+      {codes::Key(0x72), KEY_HANGEUL},
+      {codes::Key(0x71), KEY_HANJA},
+      {codes::Key(0x20, true), KEY_MUTE},
+      {codes::Key(0x2E, true), KEY_VOLUMEDOWN},
+      {codes::Key(0x30, true), KEY_VOLUMEUP},
+      {codes::Key(0x22, true), KEY_PLAYPAUSE},
+      {codes::Key(0x19, true), KEY_NEXTSONG},
+      {codes::Key(0x10, true), KEY_PREVIOUSSONG},
+      {codes::Key(0x24, true), KEY_STOPCD},
+      {codes::Key(0x6A, true), KEY_BACK},
+      {codes::Key(0x65, true), KEY_SEARCH},
+      {codes::Key(0x6D, true), KEY_MEDIA},
+      // Without the prefix these are letters; with it, nothing.
+      {codes::Key(0x30), KEY_B},
+      {codes::Key(0x20, true) & ~codes::ExtendedKey, KEY_D},
       {0, 0},
-      {codes::Key(0x59), 0},
+      {codes::Key(0x5A), 0},
+      {codes::Key(0x64, true), 0},
       {codes::Key(0x1E, true), 0},
       {0x02360000, KEY_RIGHTSHIFT + 0},  // above 0x00FFFFFF counts as extended: no such key
   };
@@ -70,7 +97,7 @@ TEST(EvdevKeys, EveryNamedKeyHasAnEvdevKey) {
   // The key names and the injection table cover the same keyboard.
   TUsKeyNames names;
   for (uint32_t ext = 0; ext <= 1; ++ext)
-    for (uint32_t scan = 1; scan < 128; ++scan) {
+    for (uint32_t scan = 1; scan < 256; ++scan) {
       uint32_t code = codes::Key(static_cast<uint8_t>(scan), ext != 0);
       bool named = !names.KeyName(code).empty();
       EXPECT_EQ(named, EvdevKeyOf(code) != 0) << std::hex << code << " " << names.KeyName(code);

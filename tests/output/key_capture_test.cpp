@@ -50,6 +50,15 @@ TEST(KeyCaptureTest, EvdevKeysGiveScanCodesWithTheExtendedBit) {
       {28, 0x001C0000},   // Enter
       {88, 0x00580000},   // F12
       {125, 0x015B0000},  // left Windows key
+      {183, 0x00640000},  // F13
+      {194, 0x00760000},  // F24
+      {115, 0x01300000},  // Volume Up (E0)
+      {164, 0x01220000},  // Play/Pause (E0)
+      {117, 0x00590000},  // keypad =
+      {89, 0x00730000},   // Ro
+      {124, 0x007D0000},  // Yen
+      {85, 0x00290000},   // Zenkaku/Hankaku: the key left of 1
+      {122, 0x00720000},  // Hangul
       {0, 0},             // no key
       {240, 0},           // a key without a scan code
       {1000, 0},          // out of range

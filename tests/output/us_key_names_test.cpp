@@ -30,7 +30,12 @@ TEST(UsKeyNames, NamesOfAStandardKeyboard) {
       {0x52, true, "Insert"},      {0x53, false, "Num Del"},    {0x53, true, "Delete"},
       {0x56, false, "\\"},         {0x57, false, "F11"},        {0x58, false, "F12"},
       {0x5B, true, "Left Windows"}, {0x5C, true, "Right Windows"}, {0x5D, true, "Application"},
-      {0x00, false, ""},           {0x59, false, ""},           {0x1E, true, ""},
+      {0x59, false, "Num ="},      {0x7E, false, "Num ,"},      {0x64, false, "F13"},
+      {0x76, false, "F24"},        {0x73, false, "Ro"},         {0x7D, false, "Yen"},
+      {0x72, false, "Hangul"},     {0x20, true, "Mute"},        {0x30, true, "Volume Up"},
+      {0x6A, true, "Browser Back"}, {0x22, true, "Play/Pause"},
+      {0x00, false, ""},           {0x5A, false, ""},           {0x1E, true, ""},
+      {0xF1, false, ""},           {0x64, true, ""},
   };
   TUsKeyNames names;
   for (const auto& c : cases) {

@@ -25,6 +25,19 @@ const TKeyTables& Tables() {
     t.Plain[0x56] = KEY_102ND;
     t.Plain[0x57] = KEY_F11;
     t.Plain[0x58] = KEY_F12;
+    // Beyond the 104-key board: keypad extras, F13-F24 and the Japanese and Korean keys, with the
+    // scan codes Windows reports for them.
+    t.Plain[0x59] = KEY_KPEQUAL;
+    for (uint16_t f = 0; f < 11; ++f) t.Plain[0x64 + f] = static_cast<uint16_t>(KEY_F13 + f);
+    t.Plain[0x76] = KEY_F24;
+    t.Plain[0x70] = KEY_KATAKANAHIRAGANA;
+    t.Plain[0x71] = KEY_HANJA;
+    t.Plain[0x72] = KEY_HANGEUL;
+    t.Plain[0x73] = KEY_RO;
+    t.Plain[0x79] = KEY_HENKAN;
+    t.Plain[0x7B] = KEY_MUHENKAN;
+    t.Plain[0x7D] = KEY_YEN;
+    t.Plain[0x7E] = KEY_KPCOMMA;
 
     auto& e = t.Extended;
     e[0x1C] = KEY_KPENTER;
@@ -47,6 +60,25 @@ const TKeyTables& Tables() {
     e[0x5B] = KEY_LEFTMETA;
     e[0x5C] = KEY_RIGHTMETA;
     e[0x5D] = KEY_COMPOSE;
+    // Media, volume and browser keys.
+    e[0x10] = KEY_PREVIOUSSONG;
+    e[0x19] = KEY_NEXTSONG;
+    e[0x20] = KEY_MUTE;
+    e[0x21] = KEY_CALC;
+    e[0x22] = KEY_PLAYPAUSE;
+    e[0x24] = KEY_STOPCD;
+    e[0x2E] = KEY_VOLUMEDOWN;
+    e[0x30] = KEY_VOLUMEUP;
+    e[0x32] = KEY_HOMEPAGE;
+    e[0x65] = KEY_SEARCH;
+    e[0x66] = KEY_BOOKMARKS;
+    e[0x67] = KEY_REFRESH;
+    e[0x68] = KEY_STOP;
+    e[0x69] = KEY_FORWARD;
+    e[0x6A] = KEY_BACK;
+    e[0x6B] = KEY_COMPUTER;
+    e[0x6C] = KEY_MAIL;
+    e[0x6D] = KEY_MEDIA;
 
     std::array<bool, KEY_MAX + 1> seen{};
     for (const auto* table : {&t.Plain, &t.Extended})
