@@ -62,7 +62,7 @@ TEST_F(UinputInputSimulation, OneUpdateIsOneFrame) {
 
 TEST_F(UinputInputSimulation, NothingToDeliverWritesNothing) {
   Service.SendQueue();
-  Service.KeyDown(0x00590000);  // no key on a standard keyboard
+  Service.KeyDown(0x005A0000);  // no key has this scan code
   Service.MouseMove(0.9f, -0.9f, false);  // truncates to no motion
   Service.SendQueue();
   EXPECT_TRUE(Written.empty());
@@ -74,6 +74,7 @@ TEST(UinputInputSimulationDevice, DeclaresEveryCodeItWrites) {
   EXPECT_EQ(spec.Name, "Kestrova keyboard and mouse");
   EXPECT_EQ(spec.BusType, BUS_VIRTUAL);
   EXPECT_TRUE(spec.Axes.empty());
+  EXPECT_TRUE(spec.Repeat) << "held keys repeat like a real keyboard's";
   auto declares = [](const std::vector<uint16_t>& codes, uint16_t code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
   };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <vector>
 
 #include "recording_sink.h"
 
@@ -17,12 +18,24 @@ TEST(UinputVJoyApiTest, DeviceHas128JoystickButtons8AxesAnd4Hats) {
   EXPECT_EQ(keys.size(), 128u);
   for (uint16_t key : keys) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(key >= BTN_MISC && key <= KEY_MAX);
+    EXPECT_TRUE(key >= BTN_MISC && key < KEY_MAX) << "readers stop below KEY_MAX";
+    // udev calls a device with these a keyboard ("key" device).
+    EXPECT_FALSE(key >= KEY_OK && key < BTN_DPAD_UP);
+    EXPECT_FALSE(key >= KEY_ALS_TOGGLE && key < BTN_TRIGGER_HAPPY);
     EXPECT_FALSE(key >= BTN_MOUSE && key < BTN_JOYSTICK) << "mouse buttons make it a mouse";
     EXPECT_FALSE(key >= BTN_DIGI && key < BTN_WHEEL) << "digitizer codes make it a tablet";
   }
   EXPECT_EQ(spec.Keys[0], BTN_TRIGGER);
-  EXPECT_EQ(TUinputVJoyApi::ButtonKey(49), BTN_TRIGGER_HAPPY1);
+  // Joystick readers (SDL, joydev) number the keys from BTN_JOYSTICK up, then from 0: our button n
+  // must be their n - 1.
+  std::vector<uint16_t> order;
+  for (uint16_t code = BTN_JOYSTICK; code < KEY_MAX; ++code)
+    if (keys.count(code)) order.push_back(code);
+  for (uint16_t code = 0; code < BTN_JOYSTICK; ++code)
+    if (keys.count(code)) order.push_back(code);
+  ASSERT_EQ(order.size(), 128u);
+  for (int button = 1; button <= 128; ++button)
+    EXPECT_EQ(order[static_cast<size_t>(button - 1)], TUinputVJoyApi::ButtonKey(button)) << "button " << button;
   ASSERT_EQ(spec.Axes.size(), 16u);
   const uint16_t axes[] = {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_THROTTLE, ABS_RUDDER};
   for (int i = 0; i < 8; ++i) {

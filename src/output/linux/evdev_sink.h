@@ -37,6 +37,8 @@ struct TEvdevDeviceSpec {
   std::vector<uint16_t> Keys;
   std::vector<TAbsAxisSpec> Axes;
   std::vector<uint16_t> RelAxes;  // REL_* codes
+  // The kernel repeats held keys (EV_REP), as it does a real keyboard's.
+  bool Repeat = false;
 };
 
 class IEvdevSink {

@@ -14,6 +14,9 @@ TEvdevDeviceSpec TUinputInputSimulation::DeviceSpec() {
   spec.Keys = EvdevKeyCodes();
   for (uint8_t button = 1; button <= 5; ++button) spec.Keys.push_back(EvdevButtonOf(button));
   spec.RelAxes = {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES};
+  // A held key is written down again with every message, which the kernel drops as a repeat of
+  // what it knows; it is the kernel's own repeat that types a held key again (text consoles).
+  spec.Repeat = true;
   return spec;
 }
 

@@ -23,6 +23,7 @@ std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec, st
   libevdev_set_id_version(device, spec.Version);
   if (!spec.Keys.empty()) libevdev_enable_event_type(device, EV_KEY);
   for (uint16_t key : spec.Keys) libevdev_enable_event_code(device, EV_KEY, key, nullptr);
+  if (spec.Repeat) libevdev_enable_event_type(device, EV_REP);  // the kernel's default delay and rate
   if (!spec.RelAxes.empty()) libevdev_enable_event_type(device, EV_REL);
   for (uint16_t rel : spec.RelAxes) libevdev_enable_event_code(device, EV_REL, rel, nullptr);
   if (!spec.Axes.empty()) libevdev_enable_event_type(device, EV_ABS);

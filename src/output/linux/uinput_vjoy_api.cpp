@@ -15,13 +15,15 @@ static_assert(ABS_X == 0 && ABS_RUDDER == 7);
 }  // namespace
 
 uint16_t TUinputVJoyApi::ButtonKey(int button) {
-  // Joystick readers (joydev, SDL) count keys from BTN_JOYSTICK up to KEY_MAX, then from BTN_MISC;
-  // the ranges are taken in that order so that their numbering matches ours. Digitizer (0x140)
-  // and mouse (0x110) codes are left out, they would make the device look like a tablet or mouse.
-  if (button <= 32) return static_cast<uint16_t>(BTN_JOYSTICK + button - 1);             // 0x120..0x13f
-  if (button <= 48) return static_cast<uint16_t>(0x150 + button - 33);                  // 0x150..0x15f
-  if (button <= 112) return static_cast<uint16_t>(BTN_TRIGGER_HAPPY1 + button - 49);    // 0x2c0..0x2ff
-  return static_cast<uint16_t>(BTN_MISC + button - 113);                                // 0x100..0x10f
+  // SDL numbers a joystick's keys from BTN_JOYSTICK up to KEY_MAX - 1, then from 0 (joydev does
+  // the same from BTN_MISC): the ranges are taken in that order, so that button n is SDL's n - 1.
+  // KEY_MAX itself is never reported. Left out: mouse (0x110) and digitizer (0x140) codes, which
+  // make the device a mouse or a tablet, and keyboard keys, which make it a keyboard to udev.
+  if (button <= 32) return static_cast<uint16_t>(BTN_JOYSTICK + button - 1);           // 0x120..0x13f
+  if (button <= 48) return static_cast<uint16_t>(0x150 + button - 33);                // 0x150..0x15f
+  if (button == 49) return 0x224;  // unnamed, between the d-pad buttons and the next keys
+  if (button <= 112) return static_cast<uint16_t>(BTN_TRIGGER_HAPPY1 + button - 50);  // 0x2c0..0x2fe
+  return static_cast<uint16_t>(BTN_MISC + button - 113);                              // 0x100..0x10f
 }
 
 TEvdevDeviceSpec TUinputVJoyApi::DeviceSpec() {
