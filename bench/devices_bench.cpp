@@ -105,13 +105,17 @@ BENCHMARK(DevicesLogCounting);
 
 void DevicesUinputCounting(benchmark::State& state) {
   TCount joystick, xboxCount, ds4Count;
-  TVJoy vjoy(std::make_unique<TUinputVJoyApi>(std::make_unique<TCountingSink>(joystick)));
+  TVJoy vjoy(std::make_unique<TUinputVJoyApi>(
+      [&](const TEvdevDeviceSpec&) -> std::unique_ptr<IEvdevSink> { return std::make_unique<TCountingSink>(joystick); }));
   int made = 0;
   auto pads = std::make_shared<TUinputViGEmApi>([&](const TEvdevDeviceSpec&) -> std::unique_ptr<IEvdevSink> {
     return std::make_unique<TCountingSink>(made++ == 0 ? xboxCount : ds4Count);
   });
   TXboxController xbox(pads);
   TDualShockController ds4(pads);
+  vjoy.PlugIn();
+  xbox.PlugIn();
+  ds4.PlugIn();
   uint64_t pass = 0;
   for (auto _ : state) Pass(vjoy, xbox, ds4, pass++);
   const double passes = static_cast<double>(pass);

@@ -37,17 +37,28 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   dispatcher.BindToCurrentThread();
   TNullUpdateView view;
 
-  // The window's objects, built in its order; destroyed in reverse, so the parser (and any update
-  // it still hands over) goes before the bindings and the devices.
+  // The window's objects; destroyed in reverse, so the parser (and any update it still hands over)
+  // goes before the bindings and the devices. Nothing is served before the loop below.
   std::unique_ptr<TProgramCore> core;
   try {
-    core = std::make_unique<TProgramCore>(options.Output, view, dispatcher, err);
+    core = std::make_unique<TProgramCore>(view, dispatcher, err);
   } catch (const std::exception& e) {
     err << "kestrova: " << e.what() << std::endl;
     return 1;
   }
-  err << "kestrova: keyboard and mouse output: " << core->Input.Backend << std::endl;
+  auto shutdown = [&] {
+    core.reset();
+    dispatcher.Shutdown();
+  };
+
+  // First what can fail on the user's input (the settings file, the port), then the devices: games
+  // never see a joystick or pad that goes again at once.
   BindStartUpControls(core->Bindings, core->Controllers());
+  TSettingsModel settings = core->SettingsModel();
+  if (!LoadStartSettings(options, settings, err)) {
+    shutdown();
+    return 2;
+  }
   core->Cycle->MouseSpeed.SetTrackValue(options.MouseSpeed);
   core->Web->SetMediaFolder(options.MediaFolder);
   core->Web->HTTPServer.PeerFilter.SetAllowAnySender(options.AllowAnySender);
@@ -76,17 +87,6 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
     out << "A console was paired. Pairing code for the next one: " << code << std::endl;
   };
 
-  auto shutdown = [&] {
-    core.reset();
-    dispatcher.Shutdown();
-  };
-
-  TSettingsModel settings = core->SettingsModel();
-  if (!LoadStartSettings(options, settings, err)) {
-    shutdown();
-    return 2;
-  }
-
   // Start: the dead zone goes to every controller, then the one server of the client type.
   core->Controllers().SetDeadZone(options.DeadZone());
   const bool browser = options.Client == TClientType::InternetBrowser;
@@ -100,10 +100,20 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
       port = core->Udp->LocalPort();
     }
   } catch (const std::exception& e) {
-    err << ServerStartFailedMessage << "\n(" << e.what() << ")" << std::endl;
+    err << HeadlessServerStartFailedMessage << "\n(" << e.what() << ")" << std::endl;
     shutdown();
     return 1;
   }
+
+  try {
+    core->ConnectOutput(options.Output);
+  } catch (const std::exception& e) {
+    err << "kestrova: " << e.what() << std::endl;
+    shutdown();
+    return 1;
+  }
+  err << "kestrova: keyboard and mouse output: " << core->Input.Backend << std::endl;
+
   out << (browser ? "URL to use in the Wii U Internet Browser:" : "IP address to use in the homebrew:") << "\n";
   {
     std::lock_guard<std::mutex> lock(outLock);

@@ -17,8 +17,9 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
 // --forget-consoles: empties the user's list of approved consoles. Returns the exit status.
 int ForgetConsoles(std::ostream& out, std::ostream& err);
 
-inline constexpr const char* ServerStartFailedMessage =
-    "Server could not be started! Try changing the port number and click on Start again. Your firewall may "
-    "also block this application.";
+// The window's message tells to change the port and click on Start; here the port is an option.
+inline constexpr const char* HeadlessServerStartFailedMessage =
+    "Server could not be started! Choose another port with --port, or end the program that uses this one. Your "
+    "firewall may also block this application.";
 
 }  // namespace kestrova

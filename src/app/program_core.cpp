@@ -5,16 +5,8 @@
 
 namespace kestrova {
 
-TProgramCore::TProgramCore(const std::string& output, IUpdateView& view, TMainThreadDispatcher& dispatcher,
-                           std::ostream& warnings)
-    : Input(CreateInputSimulation(output, warnings)), Bindings(&view) {
-  RegisterInputSimulation(Input.Service);
-  SetKeyNames(CreateSystemKeyNames());
-  const std::string deviceKind = Input.Backend == "log" ? "log" : "auto";
-  VJoy = CreateVJoy(deviceKind, Input.Log);
-  auto pads = CreateViGEmApi(deviceKind, Input.Log);
-  Xbox = std::make_unique<TXboxController>(pads);
-  DualShock = std::make_unique<TDualShockController>(pads);
+TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher& dispatcher, std::ostream& warnings)
+    : Bindings(&view), Warnings(warnings) {
   if (const std::string problem = Approvals.Load(); !problem.empty()) warnings << "kestrova: " << problem << std::endl;
   Pairing = std::make_unique<TConsolePairing>(Approvals);
   Web = std::make_unique<TWebDataModule>();
@@ -23,15 +15,65 @@ TProgramCore::TProgramCore(const std::string& output, IUpdateView& view, TMainTh
   Udp = std::make_unique<TUdpIntake>();
   Senders = std::make_unique<TSenderApproval>(Approvals);
   Udp->Senders = Senders.get();
-  Parser = std::make_unique<THTTPParser>(true, [this] { Cycle->Run(); }, &dispatcher);
+  // An update handed over before the output is there (or when it could not be made) has nothing
+  // to drive.
+  Parser = std::make_unique<THTTPParser>(true, [this] { if (OutputConnected) Cycle->Run(); }, &dispatcher);
   Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, Bindings, view);
+  Cycle->Regions = &Regions;
+  Bindings.OnCodeSet = [this](AssignmentCode code) { PlugInDeviceFor(code); };
+  // The cycle exists before anything can be received.
+  Parser->Start();
+}
+
+void TProgramCore::ConnectOutput(const std::string& output) {
+  Input = CreateInputSimulation(output, Warnings);
+  RegisterInputSimulation(Input.Service);
+  SetKeyNames(CreateSystemKeyNames());
+  const std::string deviceKind = Input.Backend == "log" ? "log" : "auto";
+  VJoy = CreateVJoy(deviceKind, Input.Log);
+  auto pads = CreateViGEmApi(deviceKind, Input.Log);
+  Xbox = std::make_unique<TXboxController>(pads);
+  DualShock = std::make_unique<TDualShockController>(pads);
   Cycle->VJoy = VJoy.get();
   Cycle->VJoyLayout = ReadVJoyLayout(*VJoy);
   Cycle->Xbox = Xbox.get();
   Cycle->DualShock = DualShock.get();
-  Cycle->Regions = &Regions;
-  // The cycle exists before anything can be received.
-  Parser->Start();
+  OutputConnected = true;
+  // Bindings set before the devices existed.
+  for (const auto& [control, binding] : Bindings) PlugInDeviceFor(binding.Code);
+}
+
+std::unique_ptr<TProgramCore> TProgramCore::Connected(const std::string& output, IUpdateView& view,
+                                                     TMainThreadDispatcher& dispatcher, std::ostream& warnings) {
+  auto core = std::make_unique<TProgramCore>(view, dispatcher, warnings);
+  core->ConnectOutput(output);
+  return core;
+}
+
+void TProgramCore::PlugInDeviceFor(AssignmentCode code) {
+  auto plug = [this](bool& plugged, auto* device, const char* what) {
+    if (plugged || !device) return;
+    plugged = true;
+    if (!device->PlugIn()) Warnings << "kestrova: warning: the " << what << " could not be created" << std::endl;
+  };
+  switch (ClassifyCode(code).Kind) {
+    case TActionKind::VJoyAxis:
+    case TActionKind::VJoyHat:
+    case TActionKind::VJoyButton:
+      // Only a joystick that is there is plugged in; the menu offers no other.
+      if (VJoy && VJoy->Enabled()) plug(JoystickPlugged, VJoy.get(), "virtual joystick");
+      break;
+    case TActionKind::XboxButton:
+    case TActionKind::XboxStick:
+      if (Xbox && Xbox->Available()) plug(XboxPlugged, Xbox.get(), "virtual Xbox 360 pad");
+      break;
+    case TActionKind::DS4Button:
+    case TActionKind::DS4Stick:
+      if (DualShock && DualShock->Available()) plug(DualShockPlugged, DualShock.get(), "virtual DualShock 4 pad");
+      break;
+    default:
+      break;
+  }
 }
 
 TProgramCore::~TProgramCore() {
@@ -41,6 +83,7 @@ TProgramCore::~TProgramCore() {
   Parser.reset();
   Cycle.reset();
   Regions.RemoveAll();
+  Bindings.OnCodeSet = nullptr;
   Bindings.Clear();
   Bindings.SetView(nullptr);
   DualShock.reset();

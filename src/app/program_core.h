@@ -1,9 +1,10 @@
 #pragma once
-// The core objects both faces run with, built in the window's order: the keyboard and mouse
-// backend, the virtual joystick and pads, the bindings and screen regions, the web module and the
-// UDP server, the parser and the update cycle. Nothing listens until a face starts a server; the
-// face binds the controls (the window through its mapping buttons, the headless runner all at
-// once) and serves the parser's hand-overs on its main thread.
+// The core objects both faces run with: the bindings and screen regions, the web module and the
+// UDP server, the parser and the update cycle; then, through ConnectOutput, the keyboard and mouse
+// backend and the virtual joystick and pads. Nothing listens until a face starts a server (the
+// headless runner takes its port before any device appears); the face binds the controls (the
+// window through its mapping buttons, the headless runner all at once) and serves the parser's
+// hand-overs on its main thread, which it does only once the output is connected.
 
 #include <iosfwd>
 #include <memory>
@@ -27,12 +28,17 @@ namespace kestrova {
 
 class TProgramCore {
  public:
-  // output: the keyboard and mouse backend ("auto", "uinput", "xtest", "log", "log:PATH"); a log
-  // run is a dry run, so the joystick and pads are logged too. Throws std::runtime_error when the
-  // backend cannot be created. view: what the bindings and the update cycle show. The parser
-  // hands its updates to dispatcher's thread.
-  TProgramCore(const std::string& output, IUpdateView& view, TMainThreadDispatcher& dispatcher,
-               std::ostream& warnings);
+  // view: what the bindings and the update cycle show. The parser hands its updates to
+  // dispatcher's thread. warnings: where problems that do not stop the program are told.
+  TProgramCore(IUpdateView& view, TMainThreadDispatcher& dispatcher, std::ostream& warnings);
+  // The keyboard and mouse backend ("auto", "uinput", "xtest", "log", "log:PATH") and the joystick
+  // and pads (a log run is a dry run, so they are logged too). The joystick and each pad get their
+  // device when the first binding uses them. Throws std::runtime_error when the backend cannot be
+  // created. Called once, before the first update is served.
+  void ConnectOutput(const std::string& output);
+  // Both steps at once (the window, whose output is there while it is open).
+  static std::unique_ptr<TProgramCore> Connected(const std::string& output, IUpdateView& view,
+                                                 TMainThreadDispatcher& dispatcher, std::ostream& warnings);
   // Stops the servers, then the parser (serving an update it still hands over when called on the
   // dispatcher's thread), then the cycle, regions, bindings and devices; unregisters the backend.
   ~TProgramCore();
@@ -40,6 +46,9 @@ class TProgramCore {
   TProgramCore& operator=(const TProgramCore&) = delete;
 
   TControllerSet& Controllers() { return Parser->Controllers; }
+  // Makes the device a code needs (joystick, Xbox pad, DualShock 4 pad), once; a device that cannot
+  // be made is told once on the warnings.
+  void PlugInDeviceFor(AssignmentCode code);
   TSettingsModel SettingsModel() { return {Parser->Controllers, Bindings, Regions}; }
 
   // The consoles the user approved, from the user's own file, and the pairing of new browsers
@@ -57,6 +66,11 @@ class TProgramCore {
   std::unique_ptr<TUdpIntake> Udp;
   std::unique_ptr<THTTPParser> Parser;
   std::unique_ptr<TUpdateCycle> Cycle;
+
+ private:
+  std::ostream& Warnings;
+  bool OutputConnected = false;
+  bool JoystickPlugged = false, XboxPlugged = false, DualShockPlugged = false;
 };
 
 }  // namespace kestrova

@@ -10,6 +10,7 @@ void TControlBindings::Caption(const TGameControl* control, AssignmentCode code)
 
 void TControlBindings::BindControl(TGameControl* control, AssignmentCode code) {
   if (!control) return;
+  if (OnCodeSet) OnCodeSet(code);
   TControlBinding& binding = Map[control];
   binding.OnChange = [] {};
   binding.Code = code;
@@ -21,6 +22,7 @@ void TControlBindings::BindControl(TGameControl* control, AssignmentCode code) {
 bool TControlBindings::SetAssignment(TGameControl* control, AssignmentCode code) {
   TControlBinding* binding = Find(control);
   if (!binding) return false;
+  if (OnCodeSet) OnCodeSet(code);
   binding->Code = code;
   if (binding->OnChange) binding->OnChange();
   Caption(control, code);

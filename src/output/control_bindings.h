@@ -40,6 +40,10 @@ class TControlBindings {
   void UnbindControl(const TGameControl* control);
   void Clear() { Map.clear(); }
 
+  // Told every code a binding gets (BindControl, SetAssignment) before it is used, so that a
+  // device the code needs can be made then.
+  std::function<void(AssignmentCode)> OnCodeSet;
+
   TControlBinding* Find(const TGameControl* control);
   const TControlBinding* Find(const TGameControl* control) const;
   bool IsBound(const TGameControl* control) const { return Find(control) != nullptr; }

@@ -25,6 +25,9 @@ class IViGEmApi {
   virtual uint32_t vigem_target_remove(void* client, void* target) = 0;
   virtual uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) = 0;
   virtual uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) = 0;
+  // The first binding to the pad was set: a library that makes a pad's device only when it is
+  // used (uinput: no idle pads for games to find) makes it now. False when it cannot.
+  virtual bool PlugIn(void* /*target*/) { return true; }
 
   // The one bus connection shared by every pad made over this library, and how many pads joined
   // it. Kept with the library because the library is the thing both pads share.
@@ -39,6 +42,8 @@ class TViGEm {
   TViGEm& operator=(const TViGEm&) = delete;
 
   bool Available() const { return AvailableFlag; }
+  // See IViGEmApi::PlugIn; false for an unavailable pad.
+  bool PlugIn() { return AvailableFlag && Api->PlugIn(Target); }
   // Both do nothing and answer false while the pad is unavailable or the index is unknown.
   virtual bool SetButton(bool pressed, int index) = 0;
   virtual bool SetStick(int32_t value, int stick) = 0;

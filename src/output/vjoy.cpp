@@ -28,6 +28,8 @@ TVJoy::~TVJoy() {
   if (Api) Api->RelinquishVJD(Device);
 }
 
+bool TVJoy::PlugIn() { return Api && Device != 0 && Api->PlugIn(); }
+
 int TVJoy::ButtonCount() { return Api ? Api->GetVJDButtonNumber(Device) : 0; }
 int TVJoy::DiscreteHatCount() { return Api ? Api->GetVJDDiscPovNumber(Device) : 0; }
 int TVJoy::ContinuousHatCount() { return Api ? Api->GetVJDContPovNumber(Device) : 0; }

@@ -32,6 +32,9 @@ class IVJoyApi {
   virtual void DeviceAcquired(uint32_t /*device*/) {}
   // Ends one update: a backend that collects the device writes of an update sends them now.
   virtual void Flush() {}
+  // The first binding to the joystick was set: a backend that makes its device only when it is
+  // used (uinput: no idle joystick for games to find) makes it now. False when it cannot.
+  virtual bool PlugIn() { return true; }
 };
 
 struct TAxisRange {
@@ -65,6 +68,8 @@ class TVJoy {
   void SetContinuousHat(uint8_t directions, uint8_t hat);
   // Called once at the end of every update, after the axes and hats (one device write per update).
   void Flush();
+  // See IVJoyApi::PlugIn; false without a device.
+  bool PlugIn();
 
  private:
   std::unique_ptr<IVJoyApi> Api;

@@ -77,9 +77,14 @@ TEST(HeadlessRunTest, APortInUseFailsWithTheStartMessage) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
   TProgram program({"--headless", "--port", std::to_string(ntohs(addr.sin_port)), "--output", "log:/dev/null"});
   EXPECT_EQ(program.Wait(), 1);
-  EXPECT_NE(program.Errors().find("Server could not be started! Try changing the port number and click on Start "
-                                     "again. Your firewall may also block this application."),
-            std::string::npos);
+  const std::string errors = program.Errors();
+  EXPECT_NE(errors.find("Server could not be started! Choose another port with --port, or end the program that uses "
+                        "this one. Your firewall may also block this application."),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("click on Start"), std::string::npos) << "there is no Start button here";
+  // The port is taken before any output is made.
+  EXPECT_EQ(errors.find("keyboard and mouse output"), std::string::npos) << errors;
   close(fd);
 }
 

@@ -45,6 +45,9 @@ struct TPads {
   TPads() {
     Xbox = std::make_unique<TXboxController>(Api);
     DS4 = std::make_unique<TDualShockController>(Api);
+    // As after the first bindings that use them.
+    EXPECT_TRUE(Xbox->PlugIn());
+    EXPECT_TRUE(DS4->PlugIn());
   }
   std::vector<TFrame>& XboxFrames() { return Devices.Frames[0]; }
   std::vector<TFrame>& DS4Frames() { return Devices.Frames[1]; }
@@ -149,15 +152,44 @@ TEST(UinputViGEmApiTest, DS4ReportBecomesTheChangedEvents) {
   }
 }
 
-TEST(UinputViGEmApiTest, PadsWithoutDevicesAreUnavailableWithoutError) {
+TEST(UinputViGEmApiTest, EachPadAppearsOnlyWhenPluggedIn) {
+  TRecordedDevices devices;
+  auto api = std::make_shared<TUinputViGEmApi>(RecordingFactory(devices));
+  TXboxController xbox(api);
+  TDualShockController ds4(api);
+  // Offered, but no devices for games to find; reports meanwhile change nothing.
+  EXPECT_TRUE(xbox.Available());
+  EXPECT_TRUE(ds4.Available());
+  xbox.SetButton(true, 11);
+  EXPECT_TRUE(xbox.SendReport());
+  EXPECT_TRUE(devices.Specs.empty());
+
+  EXPECT_TRUE(ds4.PlugIn());
+  EXPECT_TRUE(ds4.PlugIn());
+  ASSERT_EQ(devices.Specs.size(), 1u);
+  EXPECT_EQ(devices.Specs[0].Name, "Kestrova virtual DualShock 4 pad");
+  EXPECT_TRUE(xbox.SendReport());
+  EXPECT_EQ(devices.Specs.size(), 1u) << "the Xbox pad is still not there";
+
+  EXPECT_TRUE(xbox.PlugIn());
+  ASSERT_EQ(devices.Specs.size(), 2u);
+  // The pad starts at rest; the held A is the first change it shows.
+  EXPECT_TRUE(xbox.SendReport());
+  ASSERT_EQ(devices.Frames[1].size(), 1u);
+  EXPECT_EQ(devices.Frames[1][0], (TFrame{Key(BTN_A, 1), Syn()}));
+}
+
+TEST(UinputViGEmApiTest, APadWhoseDeviceCannotBeMadeWritesNothing) {
   TRecordedDevices devices;
   devices.Fail = true;
   auto api = std::make_shared<TUinputViGEmApi>(RecordingFactory(devices));
   TXboxController xbox(api);
-  TDualShockController ds4(api);
-  EXPECT_FALSE(xbox.Available());
-  EXPECT_FALSE(ds4.Available());
-  EXPECT_FALSE(xbox.SendReport());
+  EXPECT_FALSE(xbox.PlugIn());
+  devices.Fail = false;
+  EXPECT_FALSE(xbox.PlugIn()) << "tried once";
+  xbox.SetButton(true, 11);
+  xbox.SendReport();
+  EXPECT_TRUE(devices.Specs.empty());
 }
 
 TEST(UinputViGEmApiTest, DestroyingThePadRemovesItsDevice) {

@@ -11,6 +11,13 @@
 namespace kestrova {
 namespace {
 
+// The joystick with its device made, as after the first binding that uses it.
+std::unique_ptr<TUinputVJoyApi> PluggedIn(TRecordedDevices& devices) {
+  auto api = std::make_unique<TUinputVJoyApi>(RecordingFactory(devices));
+  EXPECT_TRUE(api->PlugIn());
+  return api;
+}
+
 TEST(UinputVJoyApiTest, DeviceHas128JoystickButtons8AxesAnd4Hats) {
   const TEvdevDeviceSpec spec = TUinputVJoyApi::DeviceSpec();
   ASSERT_EQ(spec.Keys.size(), 128u);
@@ -53,7 +60,7 @@ TEST(UinputVJoyApiTest, DeviceHas128JoystickButtons8AxesAnd4Hats) {
 
 TEST(UinputVJoyApiTest, AnswersLikeAVJoyDeviceSoConfigured) {
   TRecordedDevices devices;
-  TVJoy vjoy(TUinputVJoyApi::Create(RecordingFactory(devices)));
+  TVJoy vjoy(PluggedIn(devices));
   EXPECT_TRUE(vjoy.Enabled());
   EXPECT_EQ(vjoy.DeviceId(), 1u);
   EXPECT_EQ(vjoy.ButtonCount(), 128);
@@ -75,7 +82,7 @@ TEST(UinputVJoyApiTest, AnswersLikeAVJoyDeviceSoConfigured) {
 TEST(UinputVJoyApiTest, OneFramePerUpdateWithOnlyTheChanges) {
   TRecordedDevices devices;
   {
-    TVJoy vjoy(TUinputVJoyApi::Create(RecordingFactory(devices)));
+    TVJoy vjoy(PluggedIn(devices));
     // One update: two buttons, two axes, all four hats.
     vjoy.SetButton(true, 0x1001);
     vjoy.SetButton(true, 0x1080);
@@ -118,7 +125,7 @@ TEST(UinputVJoyApiTest, OneFramePerUpdateWithOnlyTheChanges) {
 
 TEST(UinputVJoyApiTest, ContinuousHatAnglesGoToTheNearestDirection) {
   TRecordedDevices devices;
-  auto made = TUinputVJoyApi::Create(RecordingFactory(devices));
+  auto made = PluggedIn(devices);
   TUinputVJoyApi& api = *made;
   const struct {
     uint32_t Value;
@@ -145,7 +152,7 @@ TEST(UinputVJoyApiTest, ContinuousHatAnglesGoToTheNearestDirection) {
 
 TEST(UinputVJoyApiTest, RefusesWhatTheDeviceDoesNotHave) {
   TRecordedDevices devices;
-  auto api = TUinputVJoyApi::Create(RecordingFactory(devices));
+  auto api = PluggedIn(devices);
   EXPECT_FALSE(api->SetBtn(true, 1, 0));
   EXPECT_FALSE(api->SetBtn(true, 1, 129));
   EXPECT_FALSE(api->SetBtn(true, 2, 1));
@@ -157,10 +164,36 @@ TEST(UinputVJoyApiTest, RefusesWhatTheDeviceDoesNotHave) {
   EXPECT_TRUE(devices.Frames[0].empty());
 }
 
-TEST(UinputVJoyApiTest, NoDeviceMeansNoVJoy) {
+TEST(UinputVJoyApiTest, TheDeviceAppearsWhenPluggedInAndStaysOne) {
+  TRecordedDevices devices;
+  TVJoy vjoy(std::make_unique<TUinputVJoyApi>(RecordingFactory(devices)));
+  // Offered, but no device for games to find yet; what is set meanwhile is dropped.
+  EXPECT_TRUE(vjoy.Enabled());
+  EXPECT_EQ(vjoy.ButtonCount(), 128);
+  vjoy.SetButton(true, 0x1002);
+  vjoy.Flush();
+  EXPECT_TRUE(devices.Specs.empty());
+
+  EXPECT_TRUE(vjoy.PlugIn());
+  EXPECT_TRUE(vjoy.PlugIn());
+  ASSERT_EQ(devices.Specs.size(), 1u);
+  EXPECT_EQ(devices.Specs[0].Name, "Kestrova virtual joystick");
+  vjoy.SetButton(true, 0x1002);
+  vjoy.Flush();
+  ASSERT_EQ(devices.Frames[0].size(), 1u);
+  EXPECT_EQ(devices.Frames[0][0], (TFrame{Key(BTN_THUMB, 1), Syn()}));
+}
+
+TEST(UinputVJoyApiTest, AFailedPlugInLeavesNoDeviceAndWritesNothing) {
   TRecordedDevices devices;
   devices.Fail = true;
-  EXPECT_EQ(TUinputVJoyApi::Create(RecordingFactory(devices)), nullptr);
+  TVJoy vjoy(std::make_unique<TUinputVJoyApi>(RecordingFactory(devices)));
+  EXPECT_FALSE(vjoy.PlugIn());
+  devices.Fail = false;
+  EXPECT_FALSE(vjoy.PlugIn()) << "tried once";
+  vjoy.SetButton(true, 0x1001);
+  vjoy.Flush();
+  EXPECT_TRUE(devices.Specs.empty());
 }
 
 TEST(UinputSinkTest, MissingUinputGivesNoDeviceAndNoError) {

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "caption_view.h"
 #include "intake/update_view.h"
@@ -56,6 +58,22 @@ TEST(ControlBindings, SetAssignmentChangesCodeCallsOnChangeAndRecaptions) {
   EXPECT_FALSE(bindings.SetAssignment(&unbound, 0x1003));
   EXPECT_FALSE(bindings.IsBound(&unbound));
   EXPECT_EQ(view.Captions.count(&unbound), 0u);
+}
+
+TEST(ControlBindings, EveryCodeSetIsToldBeforeItIsInPlace) {
+  TControlBindings bindings;
+  TGameControlButton a, unbound;
+  std::vector<std::pair<AssignmentCode, AssignmentCode>> told;  // the code, and the code in place then
+  bindings.OnCodeSet = [&](AssignmentCode code) {
+    const TControlBinding* binding = bindings.Find(&a);
+    told.emplace_back(code, binding ? binding->Code : 0xFFFFFFFF);
+  };
+  bindings.BindControl(&a, 0x2001);
+  bindings.SetAssignment(&a, 0x4003);
+  bindings.SetAssignment(&unbound, 0x1001);
+  bindings.BindControl(nullptr, 0x1002);
+  const std::vector<std::pair<AssignmentCode, AssignmentCode>> expected = {{0x2001, 0xFFFFFFFF}, {0x4003, 0x2001}};
+  EXPECT_EQ(told, expected);
 }
 
 TEST(ControlBindings, WalkOrderIsControlAddressOrder) {

@@ -9,7 +9,8 @@
 namespace kestrova {
 namespace {
 
-// The pads make their devices only when they are plugged in, so ask first whether they could.
+// The joystick and the pads make their devices only when a binding first uses them, so ask first
+// whether they could.
 bool UinputUsable() {
   int fd = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -22,7 +23,11 @@ bool UinputUsable() {
 std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
                                         std::string* backend) {
   return ChooseVJoyApi(kind, std::move(log), backend,
-                       {"uinput", [] { return std::unique_ptr<IVJoyApi>(TUinputVJoyApi::Create(CreateUinputSink)); },
+                       {"uinput",
+                        []() -> std::unique_ptr<IVJoyApi> {
+                          if (!UinputUsable()) return nullptr;
+                          return std::make_unique<TUinputVJoyApi>(CreateUinputSink);
+                        },
                         "The uinput virtual joystick cannot be created: /dev/uinput is missing or refused"});
 }
 

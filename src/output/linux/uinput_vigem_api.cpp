@@ -50,19 +50,21 @@ int32_t InvertY(int16_t y) { return std::clamp(-static_cast<int32_t>(y), -32767,
 }  // namespace
 
 struct TUinputViGEmApi::TPad {
-  std::unique_ptr<IEvdevSink> Sink;
+  TEvdevDeviceSpec Spec;
+  std::unique_ptr<IEvdevSink> Sink;  // null until plugged in
+  bool PlugFailed = false;
   std::vector<TSlot> Slots;
   std::vector<int32_t> Last;  // what the device shows now
   std::vector<int32_t> Next;
   std::vector<TEvdevEvent> Frame;
   bool Added = false;
 
-  TPad(std::unique_ptr<IEvdevSink> sink, const TEvdevDeviceSpec& spec) : Sink(std::move(sink)) {
-    for (uint16_t key : spec.Keys) {
+  explicit TPad(TEvdevDeviceSpec spec) : Spec(std::move(spec)) {
+    for (uint16_t key : Spec.Keys) {
       Slots.push_back({EV_KEY, key});
       Last.push_back(0);
     }
-    for (const TAbsAxisSpec& axis : spec.Axes) {
+    for (const TAbsAxisSpec& axis : Spec.Axes) {
       Slots.push_back({EV_ABS, axis.Code});
       Last.push_back(axis.Value);
     }
@@ -72,6 +74,7 @@ struct TUinputViGEmApi::TPad {
 
   // Writes the slots whose value differs from the device's, then one SYN_REPORT.
   void Send() {
+    if (!Sink) return;
     Frame.clear();
     for (size_t i = 0; i < Slots.size(); ++i) {
       if (Next[i] == Last[i]) continue;
@@ -119,10 +122,18 @@ TUinputViGEmApi::TUinputViGEmApi(TEvdevSinkFactory makeSink) : MakeSink(std::mov
 TUinputViGEmApi::~TUinputViGEmApi() = default;
 
 void* TUinputViGEmApi::MakePad(const TEvdevDeviceSpec& spec) {
-  auto sink = MakeSink(spec);
-  if (!sink) return nullptr;
-  Pads.push_back(std::make_unique<TPad>(std::move(sink), spec));
+  Pads.push_back(std::make_unique<TPad>(spec));
   return Pads.back().get();
+}
+
+bool TUinputViGEmApi::PlugIn(void* target) {
+  TPad* pad = Find(target);
+  if (!pad) return false;
+  if (!pad->Sink && !pad->PlugFailed) {
+    pad->Sink = MakeSink(pad->Spec);
+    pad->PlugFailed = !pad->Sink;
+  }
+  return pad->Sink != nullptr;
 }
 
 void* TUinputViGEmApi::vigem_target_x360_alloc() { return MakePad(XboxSpec()); }

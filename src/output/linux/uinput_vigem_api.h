@@ -1,6 +1,7 @@
 #pragma once
 // The virtual Xbox 360 and DualShock 4 pads on Linux: each target is a uinput pad with the vendor
-// and product numbers and the evdev layout of the real pad's kernel driver. A report becomes the
+// and product numbers and the evdev layout of the real pad's kernel driver, made when the first
+// binding uses the pad (PlugIn). A report becomes the
 // events of the fields that changed since the last one, ended by one SYN_REPORT, in one write;
 // a report that changes nothing writes nothing.
 
@@ -17,7 +18,7 @@ class TUinputViGEmApi : public IViGEmApi {
   static TEvdevDeviceSpec XboxSpec();
   static TEvdevDeviceSpec DS4Spec();
 
-  // makeSink makes each pad's device; a pad whose device cannot be made is unavailable.
+  // makeSink makes each pad's device at PlugIn.
   explicit TUinputViGEmApi(TEvdevSinkFactory makeSink);
   ~TUinputViGEmApi() override;
 
@@ -32,6 +33,9 @@ class TUinputViGEmApi : public IViGEmApi {
   uint32_t vigem_target_remove(void* client, void* target) override;
   uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) override;
   uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override;
+  // Makes the pad's device, at rest, once; false (now and later) when it cannot be made. Until
+  // then its reports change nothing.
+  bool PlugIn(void* target) override;
 
   struct TPad;
 

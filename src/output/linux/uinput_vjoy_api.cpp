@@ -40,15 +40,17 @@ TEvdevDeviceSpec TUinputVJoyApi::DeviceSpec() {
   return spec;
 }
 
-std::unique_ptr<TUinputVJoyApi> TUinputVJoyApi::Create(const TEvdevSinkFactory& makeSink) {
-  auto sink = makeSink(DeviceSpec());
-  if (!sink) return nullptr;
-  return std::make_unique<TUinputVJoyApi>(std::move(sink));
-}
-
-TUinputVJoyApi::TUinputVJoyApi(std::unique_ptr<IEvdevSink> sink) : Sink(std::move(sink)) {
+TUinputVJoyApi::TUinputVJoyApi(TEvdevSinkFactory makeSink) : MakeSink(std::move(makeSink)) {
   Axes.fill(AxisCentre);  // where DeviceSpec lets the axes rest
   Pending.reserve(64);
+}
+
+bool TUinputVJoyApi::PlugIn() {
+  if (!Sink && !PlugFailed) {
+    Sink = MakeSink(DeviceSpec());
+    PlugFailed = !Sink;
+  }
+  return Sink != nullptr;
 }
 
 TUinputVJoyApi::~TUinputVJoyApi() { Flush(); }
@@ -112,7 +114,7 @@ void TUinputVJoyApi::SetHat(uint8_t hat, int32_t x, int32_t y) {
 }
 
 void TUinputVJoyApi::Change(uint16_t type, uint16_t code, int32_t value, int32_t& last) {
-  if (value == last) return;
+  if (!Sink || value == last) return;
   last = value;
   Pending.push_back({type, code, value});
   if (Pending.size() >= kMaxPending) Flush();

@@ -1,6 +1,7 @@
 #pragma once
 // The virtual joystick on Linux: one uinput joystick in the place of vJoy device 1, with the
-// buttons, axes and hats TFixedVJoyApi answers for. Changes are collected and written as one frame per update (Flush).
+// buttons, axes and hats TFixedVJoyApi answers for. The device is made when the first binding uses
+// it (PlugIn); changes are collected and written as one frame per update (Flush).
 
 #include <array>
 #include <memory>
@@ -20,10 +21,13 @@ class TUinputVJoyApi : public TFixedVJoyApi {
   // The evdev key code of vJoy button 1..128.
   static uint16_t ButtonKey(int button);
 
-  // Null when the device cannot be made (no /dev/uinput): vJoy is then absent.
-  static std::unique_ptr<TUinputVJoyApi> Create(const TEvdevSinkFactory& makeSink);
-  explicit TUinputVJoyApi(std::unique_ptr<IEvdevSink> sink);
+  // makeSink makes the device at PlugIn.
+  explicit TUinputVJoyApi(TEvdevSinkFactory makeSink);
   ~TUinputVJoyApi() override;
+
+  // Makes the device, at rest, once; false (now and later) when it cannot be made. Until then
+  // every change is dropped and the joystick stays at rest.
+  bool PlugIn() override;
 
   // Also puts the joystick back at rest.
   void RelinquishVJD(uint32_t device) override;
@@ -38,7 +42,9 @@ class TUinputVJoyApi : public TFixedVJoyApi {
   void Change(uint16_t type, uint16_t code, int32_t value, int32_t& last);
   void SetHat(uint8_t hat, int32_t x, int32_t y);
 
+  TEvdevSinkFactory MakeSink;
   std::unique_ptr<IEvdevSink> Sink;
+  bool PlugFailed = false;
   std::array<int32_t, ButtonCount> Buttons{};
   std::array<int32_t, AxisCount> Axes{};
   std::array<int32_t, HatCount * 2> Hats{};
