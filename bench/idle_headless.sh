@@ -12,12 +12,17 @@ pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -f "$out"' EXIT
 sleep 1
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# Every time one of its threads was put to sleep or woken: the wake-ups of an idle program.
+switches() { cat /proc/$pid/task/*/status | awk '/ctxt_switches/ {n += $2} END {print n}'; }
 t0=$(ticks)
+w0=$(switches)
 sleep "$SECONDS_IDLE"
 t1=$(ticks)
+w1=$(switches)
 hz=$(getconf CLK_TCK)
 rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
 threads=$(awk '/Threads/ {print $2}' "/proc/$pid/status")
 awk -v kb="$rss" 'BEGIN { printf "resident memory: %.1f MB (target <= 30 MB)\n", kb / 1024 }'
 awk -v d="$((t1 - t0))" -v hz="$hz" -v s="$SECONDS_IDLE" 'BEGIN { printf "CPU while idle:  %.2f%% of one core over %d s (target ~0)\n", 100 * d / hz / s, s }'
 echo "threads:         $threads"
+awk -v w="$((w1 - w0))" -v s="$SECONDS_IDLE" 'BEGIN { printf "wake-ups:        %.1f per second (context switches of all threads)\n", w / s }'

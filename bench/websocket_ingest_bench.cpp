@@ -80,16 +80,21 @@ void BM_WebSocketIngest(benchmark::State& state) {
     std::atomic<bool> failed{false};
     std::thread consumer([&] {
       std::string text;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!seen.load() && !failed.load() && std::chrono::steady_clock::now() < until) {
-        if (queue.Pop(text)) {
-          if (text == "END") seen = true;
-        } else {
-          queue.WaitForText(std::chrono::milliseconds(1));
+      while (queue.WaitAndPop(text, failed))
+        if (text == "END") {
+          seen = true;
+          return;
         }
-      }
     });
-    if (!SendAll(fd, batch)) failed = true;
+    bool sent = SendAll(fd, batch);
+    // The consumer gives up when the frames stop coming.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sent && !seen.load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!seen.load()) {
+      failed = true;
+      queue.WakeWaiters();
+    }
     consumer.join();
     if (!seen.load()) {
       state.SkipWithError("the frames did not all arrive");

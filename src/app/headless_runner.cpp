@@ -37,11 +37,12 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   dispatcher.BindToCurrentThread();
   TNullUpdateView view;
 
-  // The window's objects; destroyed in reverse, so the parser (and any update it still hands over)
-  // goes before the bindings and the devices. Nothing is served before the loop below.
+  // The window's objects; destroyed in reverse, so the parser goes before the bindings and the
+  // devices. Without a window the parser thread runs each update itself: from the server's start
+  // on, nothing else touches the bindings or the devices.
   std::unique_ptr<TProgramCore> core;
   try {
-    core = std::make_unique<TProgramCore>(view, dispatcher, err);
+    core = std::make_unique<TProgramCore>(view, nullptr, err);
   } catch (const std::exception& e) {
     err << "kestrova: " << e.what() << std::endl;
     return 1;
@@ -133,7 +134,8 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
     quit = true;
     dispatcher.Interrupt();
   });
-  while (!quit.load()) dispatcher.ServePending(std::chrono::milliseconds(500));
+  // Nothing to serve: the main thread sleeps until the stop.
+  while (!quit.load()) dispatcher.ServePending(std::chrono::hours(1));
   signals.join();
   err << "kestrova: stopping" << std::endl;
   shutdown();

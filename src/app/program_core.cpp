@@ -5,7 +5,7 @@
 
 namespace kestrova {
 
-TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher& dispatcher, std::ostream& warnings)
+TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher, std::ostream& warnings)
     : Bindings(&view), Warnings(warnings) {
   if (const std::string problem = Approvals.Load(); !problem.empty()) warnings << "kestrova: " << problem << std::endl;
   Pairing = std::make_unique<TConsolePairing>(Approvals);
@@ -17,7 +17,7 @@ TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher& dispatcher,
   Udp->Senders = Senders.get();
   // An update handed over before the output is there (or when it could not be made) has nothing
   // to drive.
-  Parser = std::make_unique<THTTPParser>(true, [this] { if (OutputConnected) Cycle->Run(); }, &dispatcher);
+  Parser = std::make_unique<THTTPParser>(true, [this] { if (OutputConnected) Cycle->Run(); }, dispatcher);
   Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, Bindings, view);
   Cycle->Regions = &Regions;
   Bindings.OnCodeSet = [this](AssignmentCode code) { PlugInDeviceFor(code); };
@@ -38,13 +38,14 @@ void TProgramCore::ConnectOutput(const std::string& output) {
   Cycle->VJoyLayout = ReadVJoyLayout(*VJoy);
   Cycle->Xbox = Xbox.get();
   Cycle->DualShock = DualShock.get();
-  OutputConnected = true;
   // Bindings set before the devices existed.
   for (const auto& [control, binding] : Bindings) PlugInDeviceFor(binding.Code);
+  // Last: the parser thread may run updates from here on.
+  OutputConnected = true;
 }
 
 std::unique_ptr<TProgramCore> TProgramCore::Connected(const std::string& output, IUpdateView& view,
-                                                     TMainThreadDispatcher& dispatcher, std::ostream& warnings) {
+                                                     TMainThreadDispatcher* dispatcher, std::ostream& warnings) {
   auto core = std::make_unique<TProgramCore>(view, dispatcher, warnings);
   core->ConnectOutput(output);
   return core;

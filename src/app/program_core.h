@@ -6,6 +6,7 @@
 // window through its mapping buttons, the headless runner all at once) and serves the parser's
 // hand-overs on its main thread, which it does only once the output is connected.
 
+#include <atomic>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -29,8 +30,10 @@ namespace kestrova {
 class TProgramCore {
  public:
   // view: what the bindings and the update cycle show. The parser hands its updates to
-  // dispatcher's thread. warnings: where problems that do not stop the program are told.
-  TProgramCore(IUpdateView& view, TMainThreadDispatcher& dispatcher, std::ostream& warnings);
+  // dispatcher's thread (a window's), or runs them itself without one: one hand-over fewer, when
+  // nothing else touches the bindings and devices once the server runs. warnings: where problems
+  // that do not stop the program are told.
+  TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher, std::ostream& warnings);
   // The keyboard and mouse backend ("auto", "uinput", "xtest", "log", "log:PATH") and the joystick
   // and pads (a log run is a dry run, so they are logged too). The joystick and each pad get their
   // device when the first binding uses them. Throws std::runtime_error when the backend cannot be
@@ -38,7 +41,7 @@ class TProgramCore {
   void ConnectOutput(const std::string& output);
   // Both steps at once (the window, whose output is there while it is open).
   static std::unique_ptr<TProgramCore> Connected(const std::string& output, IUpdateView& view,
-                                                 TMainThreadDispatcher& dispatcher, std::ostream& warnings);
+                                                 TMainThreadDispatcher* dispatcher, std::ostream& warnings);
   // Stops the servers, then the parser (serving an update it still hands over when called on the
   // dispatcher's thread), then the cycle, regions, bindings and devices; unregisters the backend.
   ~TProgramCore();
@@ -69,7 +72,7 @@ class TProgramCore {
 
  private:
   std::ostream& Warnings;
-  bool OutputConnected = false;
+  std::atomic<bool> OutputConnected{false};
   bool JoystickPlugged = false, XboxPlugged = false, DualShockPlugged = false;
 };
 

@@ -23,17 +23,19 @@ bool TCircularBuffer::Pop(std::string& text) {
   return true;
 }
 
-void TCircularBuffer::WaitForText(std::chrono::microseconds timeout) {
+bool TCircularBuffer::WaitAndPop(std::string& text, const std::atomic<bool>& stop) {
   std::unique_lock<std::mutex> guard(Lock);
-  const uint64_t seen = Wakeups;
-  Signal.wait_for(guard, timeout, [&] { return !Items.empty() || Wakeups != seen; });
+  // The flag is read under the lock that WakeWaiters takes, so a stop between a look and the
+  // sleep still wakes the sleeper.
+  Signal.wait(guard, [&] { return !Items.empty() || stop.load(); });
+  if (stop.load()) return false;
+  text = std::move(Items.front());
+  Items.pop_front();
+  return true;
 }
 
 void TCircularBuffer::WakeWaiters() {
-  {
-    std::lock_guard<std::mutex> guard(Lock);
-    ++Wakeups;
-  }
+  { std::lock_guard<std::mutex> guard(Lock); }
   Signal.notify_all();
 }
 

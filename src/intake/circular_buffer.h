@@ -1,7 +1,7 @@
 #pragma once
 // The bounded queue of input message texts between the receivers and the parser thread.
 
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,9 +18,10 @@ class TCircularBuffer {
   void Push(std::string text);
   // Moves the oldest text out; false when empty.
   bool Pop(std::string& text);
-  // Waits until a text may be there, at most timeout; spurious returns are fine.
-  void WaitForText(std::chrono::microseconds timeout);
-  // Wakes every waiter (used when the parser thread is asked to stop).
+  // Moves the oldest text out, waiting for one as long as it takes (an idle program sleeps); false,
+  // without a text, once stop is set and WakeWaiters has been called.
+  bool WaitAndPop(std::string& text, const std::atomic<bool>& stop);
+  // Wakes every waiter (used when the parser thread is asked to stop, after setting its flag).
   void WakeWaiters();
   size_t Size();
   void Clear();
@@ -31,7 +32,6 @@ class TCircularBuffer {
   std::mutex Lock;
   std::condition_variable Signal;
   std::deque<std::string> Items;
-  uint64_t Wakeups = 0;
 };
 
 // The one process-wide queue; receivers and the parser thread default to it.

@@ -53,12 +53,7 @@ void THTTPParser::RunUpdate() {
 void THTTPParser::Execute() {
   SetCurrentThreadName("THTTPParser");
   std::string text;
-  while (!Terminated.load()) {
-    if (!Queue.Pop(text)) {
-      // Push signals the wait; the 10 ms bound keeps the old polling rate as the worst case.
-      Queue.WaitForText(std::chrono::milliseconds(10));
-      continue;
-    }
+  while (Queue.WaitAndPop(text, Terminated)) {
     try {
       Reader.Apply(text);
     } catch (const std::exception& e) {

@@ -55,7 +55,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
         QMetaObject::invokeMethod(
             this, [this] { Dispatcher.ServePending(std::chrono::microseconds(0)); }, Qt::QueuedConnection);
       }),
-      Core(TProgramCore::Connected(options.Output, *this, Dispatcher, std::cerr)),
+      Core(TProgramCore::Connected(options.Output, *this, &Dispatcher, std::cerr)),
       ControlBindings(Core->Bindings),
       Regions(Core->Regions),
       WebDataModule(Core->Web.get()),

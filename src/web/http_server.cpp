@@ -34,6 +34,9 @@ struct THTTPServer::TListener {
   tcp::acceptor Acceptor{Io};
   asio::steady_timer Timer{Io};
   std::chrono::milliseconds Interval{1000};
+  // The connections are looked after while there are any: an idle server does not wake up.
+  std::function<void()> Tick;
+  bool Ticking = false;  // the listener thread's own
 };
 
 struct THTTPServer::TClient {
@@ -241,24 +244,30 @@ void THTTPServer::Start(uint16_t port) {
   *accept = [this, l, weak = std::weak_ptr<std::function<void()>>(accept)] {
     // Straight into a socket of the idle context: handing an accepted socket over with release()
     // fails on Windows.
-    l->Acceptor.async_accept(l->ConnectionIo, [this, weak](const boost::system::error_code& error, tcp::socket socket) {
+    l->Acceptor.async_accept(l->ConnectionIo, [this, l, weak](const boost::system::error_code& error, tcp::socket socket) {
       if (error == asio::error::operation_aborted) return;
-      if (!error) Accepted(std::move(socket));
+      if (!error) {
+        Accepted(std::move(socket));
+        if (!l->Ticking) {
+          l->Ticking = true;
+          l->Tick();
+        }
+      }
       if (auto next = weak.lock()) (*next)();
     });
   };
-  auto tick = std::make_shared<std::function<void()>>();
-  *tick = [this, l, weak = std::weak_ptr<std::function<void()>>(tick)] {
+  l->Tick = [this, l] {
     l->Timer.expires_after(l->Interval);
-    l->Timer.async_wait([this, weak](const boost::system::error_code& error) {
+    l->Timer.async_wait([this, l](const boost::system::error_code& error) {
       if (error) return;
-      Housekeeping();
-      if (auto next = weak.lock()) (*next)();
+      if (Housekeeping())
+        l->Tick();
+      else
+        l->Ticking = false;
     });
   };
   (*accept)();
-  (*tick)();
-  ListenerThread = std::thread([l, accept, tick] { l->Io.run(); });
+  ListenerThread = std::thread([l, accept] { l->Io.run(); });
   Running = true;
 }
 
@@ -337,7 +346,7 @@ void THTTPServer::Accepted(tcp::socket socket) {
   });
 }
 
-void THTTPServer::Housekeeping() {
+bool THTTPServer::Housekeeping() {
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> lock(ClientsLock);
   for (auto it = Clients.begin(); it != Clients.end();) {
@@ -350,6 +359,7 @@ void THTTPServer::Housekeeping() {
     if (client.Connection->Overdue(now)) client.Connection->Shutdown();
     ++it;
   }
+  return !Clients.empty();
 }
 
 void THTTPServer::Serve(TClient& client) {

@@ -57,7 +57,8 @@ class THTTPServer {
   struct TClient;
 
   void Accepted(boost::asio::ip::tcp::socket socket);
-  void Housekeeping();
+  // Ends connections past their time and drops finished ones; whether any are left.
+  bool Housekeeping();
   void Serve(TClient& client);
   void Answer(TWebConnection& connection, const TWebRequest& request, TWebResponse& response, bool keepAlive);
 

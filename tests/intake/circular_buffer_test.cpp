@@ -49,16 +49,49 @@ TEST(CircularBuffer, ConcurrentPushersNeverExceedCapacity) {
   }
 }
 
-TEST(CircularBuffer, PushWakesAWaiter) {
+TEST(CircularBuffer, PushWakesAWaiterAndStopReleasesIt) {
   TCircularBuffer queue;
+  std::atomic<bool> stop{false};
   std::thread pusher([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     queue.Push("x");
   });
   std::string text;
-  for (int i = 0; i < 1000 && !queue.Pop(text); ++i) queue.WaitForText(std::chrono::milliseconds(10));
+  EXPECT_TRUE(queue.WaitAndPop(text, stop));
   pusher.join();
   EXPECT_EQ(text, "x");
+
+  // A waiter without texts sleeps until stopped, then takes nothing (not even a late text).
+  std::atomic<bool> returned{false};
+  bool got = true;
+  std::thread waiter([&] {
+    std::string later;
+    got = queue.WaitAndPop(later, stop);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(returned.load()) << "an empty queue keeps its reader asleep";
+  stop = true;
+  queue.Push("late");
+  queue.WakeWaiters();
+  waiter.join();
+  EXPECT_FALSE(got);
+}
+
+TEST(CircularBuffer, AStopBeforeTheWaitIsNotMissed) {
+  // The stop may come between the reader's look and its sleep; many rounds give that a chance.
+  for (int round = 0; round < 200; ++round) {
+    TCircularBuffer queue;
+    std::atomic<bool> stop{false};
+    std::thread waiter([&] {
+      std::string text;
+      while (queue.WaitAndPop(text, stop)) {
+      }
+    });
+    stop = true;
+    queue.WakeWaiters();
+    waiter.join();  // hangs (and the test times out) when the stop was missed
+  }
 }
 
 }  // namespace
