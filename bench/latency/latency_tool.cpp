@@ -4,9 +4,10 @@
 // rate) and flat out, plus the loopback floor from a UDP ping-pong between two sockets.
 //
 // The browser is paired first with the code the program prints, as a console's would be; with
-// --no-pairing the program is started without pairing, to compare.
+// --no-pairing the program is started without pairing, to compare. --load N keeps N busy loops
+// running at normal priority for the whole run, as a game beside the program would.
 //
-//   kestrova_latency [--program PATH] [--presses N] [--flat-seconds S] [--no-pairing]
+//   kestrova_latency [--program PATH] [--presses N] [--flat-seconds S] [--no-pairing] [--load N]
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -57,6 +58,27 @@ struct TOptions {
   int Presses = 2000;
   double FlatSeconds = 3.0;
   bool Pairing = true;
+  int Load = 0;
+};
+
+// Threads that only burn CPU, at the priority a game's threads have.
+class TBusyLoops {
+ public:
+  explicit TBusyLoops(int count) {
+    for (int i = 0; i < count; ++i)
+      Threads.emplace_back([this] {
+        volatile uint64_t spins = 0;
+        while (!Stop.load(std::memory_order_relaxed)) spins = spins + 1;
+      });
+  }
+  ~TBusyLoops() {
+    Stop = true;
+    for (std::thread& t : Threads) t.join();
+  }
+
+ private:
+  std::atomic<bool> Stop{false};
+  std::vector<std::thread> Threads;
 };
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -306,8 +328,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.FlatSeconds = std::max(0.1, std::stod(value()));
     } else if (arg == "--no-pairing") {
       options.Pairing = false;
+    } else if (arg == "--load") {
+      options.Load = std::clamp(std::stoi(value()), 0, 64);
     } else if (arg == "--help" || arg == "-h") {
-      std::printf("usage: kestrova_latency [--program PATH] [--presses N] [--flat-seconds S] [--no-pairing]\n");
+      std::printf("usage: kestrova_latency [--program PATH] [--presses N] [--flat-seconds S] [--no-pairing] [--load N]\n");
       std::exit(0);
     } else {
       Fail("unknown option " + arg + " (try --help)");
@@ -327,6 +351,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", configFolder, 1);
   const auto interval = 10ms;
   const std::string loadBefore = LoadAverage();
+  auto busy = std::make_unique<TBusyLoops>(options.Load);
   bool healthy = true;
   std::vector<std::pair<std::string, TFigures>> paced;
   std::vector<std::pair<std::string, TFlatOut>> flat;
@@ -365,16 +390,22 @@ int main(int argc, char** argv) {
     flat.emplace_back(transport.Name, f);
   }
   const TFigures floor = LoopbackFloor(options.Presses, interval);
+  busy.reset();
 
-  std::printf("load average before %s, after %s\n", loadBefore.c_str(), LoadAverage().c_str());
+  std::printf("load average before %s, after %s; %d busy loops\n", loadBefore.c_str(), LoadAverage().c_str(),
+              options.Load);
   std::printf("send -> KeyDown in the output log, microseconds\n");
   std::printf("%-28s %6s %5s %9s %9s %9s\n", "", "n", "lost", "p50", "p99", "max");
   for (const auto& [label, figures] : paced) PrintRow(label.c_str(), figures);
   PrintRow("loopback floor (one way)", floor);
-  std::printf("targets at 10 ms: p50 <= 300 us, p99 <= 2000 us\n");
+  // Absolute times move with the machine; the goals are ratios within this run.
+  const double floor50 = std::max(1.0, Percentile(floor.Micros, 0.5));
+  const double p99Goal = options.Load > 0 ? 2000 : 1000;
+  std::printf("goals: p50 <= 3x the floor's p50, p99 <= %.0f us, nothing lost\n", p99Goal);
   for (const auto& [label, figures] : paced) {
     const double p50 = Percentile(figures.Micros, 0.5), p99 = Percentile(figures.Micros, 0.99);
-    std::printf("  %-26s %s\n", label.c_str(), p50 <= 300 && p99 <= 2000 && figures.Lost == 0 ? "met" : "MISSED");
+    std::printf("  %-26s p50 %.1fx the floor, p99 %.0f us: %s\n", label.c_str(), p50 / floor50, p99,
+                p50 <= 3 * floor50 && p99 <= p99Goal && figures.Lost == 0 ? "met" : "MISSED");
   }
   std::printf("flat out\n");
   for (const auto& [label, f] : flat) {

@@ -5,6 +5,7 @@
 
 #include "intake/error_report.h"
 #include "system/thread_name.h"
+#include "system/thread_priority.h"
 
 namespace kestrova {
 
@@ -52,6 +53,7 @@ void THTTPParser::RunUpdate() {
 
 void THTTPParser::Execute() {
   SetCurrentThreadName("THTTPParser");
+  RaiseInputThreadPriority();
   std::string text;
   while (Queue.WaitAndPop(text, Terminated)) {
     try {

@@ -10,6 +10,8 @@
 #include "intake/request_meter.h"
 #include "intake/utf8.h"
 
+#include "system/thread_priority.h"
+
 namespace kestrova {
 
 namespace asio = boost::asio;
@@ -53,7 +55,10 @@ void TUdpIntake::Start(uint16_t port) {
   listener->Receive();
   Listener = std::move(listener);
   Running = true;
-  Thread = std::thread([io = &Listener->Io] { io->run(); });
+  Thread = std::thread([io = &Listener->Io] {
+    RaiseInputThreadPriority();
+    io->run();
+  });
 }
 
 void TUdpIntake::Stop() {

@@ -11,6 +11,8 @@
 #include "intake/ascii_case.h"
 #include "intake/request_meter.h"
 
+#include "system/thread_priority.h"
+
 namespace kestrova {
 
 namespace asio = boost::asio;
@@ -107,6 +109,8 @@ void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularB
   boost::system::error_code ec;
   socket.accept(CanonicalHandshake(), ec);
   if (ec) return;
+  // From here on this connection's thread only carries input, until it ends with the connection.
+  RaiseInputThreadPriority();
   // The stream answers pings, echoes a close, joins fragments and checks UTF-8 itself; a
   // protocol error (unmasked frame 1002, invalid UTF-8 1007, too large 1009) closes with its code.
   beast::flat_buffer message;

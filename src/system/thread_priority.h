@@ -1,0 +1,16 @@
+#pragma once
+// The threads that carry input (receivers, the parser and the update) run ahead of a game's
+// threads where the system allows it without extra rights, so that a loaded machine still
+// delivers a press at once.
+
+#include <string>
+
+namespace kestrova {
+
+// Raises the calling thread: Windows THREAD_PRIORITY_HIGHEST; Linux the real-time policy
+// SCHED_FIFO at its lowest priority when RLIMIT_RTPRIO (or CAP_SYS_NICE) permits it. Returns
+// an empty text when raised, else why not. The first refusal is also told once on standard
+// error, for the whole process.
+std::string RaiseInputThreadPriority();
+
+}  // namespace kestrova
