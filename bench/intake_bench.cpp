@@ -1,5 +1,6 @@
-// Input spine benchmarks: parsing one full GamePad message, and the hand-over latency from Push
-// into an idle queue to the start of the update on the main thread.
+// Input spine benchmarks: parsing one full GamePad message (beside simdjson's bare DOM parse of
+// the same bytes, the floor any reader of it stands on), and the hand-over latency from Push into
+// an idle queue to the start of the update on the main thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <new>
 #include <thread>
 #include <vector>
+
+#include <simdjson.h>
 
 #include "intake/http_parser.h"
 #include "intake/input_message_reader.h"
@@ -55,6 +58,41 @@ void BM_ParseAndApplyFullGamePadMessage(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(FullGamePadMessage.size());
 }
 BENCHMARK(BM_ParseAndApplyFullGamePadMessage)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The reader against the bare parse, interleaved in one run so that both see the same machine.
+void BM_ParseAndApplyAgainstBareParse(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int Rounds = 2000;
+  TControllerSet set;
+  TInputMessageReader reader(set);
+  simdjson::dom::parser bare;
+  // As the reader gets it: a std::string from the queue, copied into the parser's padded buffer.
+  const std::string& text = FullGamePadMessage;
+  reader.Apply(FullGamePadMessage);
+  benchmark::DoNotOptimize(bare.parse(text).error());
+  double applyNs = 0, bareNs = 0;
+  uint64_t rounds = 0, readerAllocations = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < Rounds; ++i) benchmark::DoNotOptimize(bare.parse(text).error());
+    auto t1 = Clock::now();
+    const uint64_t before = Allocations.load();
+    for (int i = 0; i < Rounds; ++i) benchmark::DoNotOptimize(reader.Apply(FullGamePadMessage));
+    auto t2 = Clock::now();
+    readerAllocations += Allocations.load() - before;
+    bareNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    applyNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    rounds += Rounds;
+  }
+  const double apply = applyNs / static_cast<double>(rounds), floor = bareNs / static_cast<double>(rounds);
+  state.counters["apply_ns"] = apply;
+  state.counters["bare_parse_ns"] = floor;
+  state.counters["ratio"] = apply / floor;
+  state.counters["allocs_per_msg"] = static_cast<double>(readerAllocations) / static_cast<double>(rounds);
+  std::printf("parse and apply %.0f ns, bare simdjson DOM parse %.0f ns: %.2fx (goal <= 2x, 0 allocations; %.2f)\n",
+              apply, floor, apply / floor, static_cast<double>(readerAllocations) / static_cast<double>(rounds));
+}
+BENCHMARK(BM_ParseAndApplyAgainstBareParse)->Iterations(20);
 
 // Push into an idle queue -> start of the update callback on the main thread.
 void BM_HandOverLatency(benchmark::State& state) {

@@ -17,24 +17,58 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-// Finds the index of a key in a small fixed table; tables are short, so a length check first
-// keeps the common mismatches cheap.
+// The known keys of one kind of object, found by a small open-addressing hash: a message has a few
+// dozen keys and each is looked up once per message, so a scan of the table per key would cost
+// more than the parse itself.
 template <size_t N>
-int KeyIndex(const std::array<std::string_view, N>& keys, std::string_view key) {
-  for (size_t i = 0; i < N; ++i)
-    if (keys[i].size() == key.size() && std::memcmp(keys[i].data(), key.data(), key.size()) == 0)
-      return static_cast<int>(i);
-  return -1;
-}
+class TKeyTable {
+ public:
+  constexpr explicit TKeyTable(const std::array<std::string_view, N>& keys) : Keys(keys) {
+    static_assert(N < Buckets);
+    Slots.fill(-1);
+    for (size_t i = 0; i < N; ++i) {
+      size_t h = Hash(keys[i]);
+      while (Slots[h] >= 0) h = (h + 1) & (Buckets - 1);
+      Slots[h] = static_cast<int8_t>(i);
+    }
+  }
+  // The key's index, or -1.
+  int Find(std::string_view key) const {
+    if (key.empty()) return -1;  // no table holds an empty key
+    for (size_t h = Hash(key); Slots[h] >= 0; h = (h + 1) & (Buckets - 1)) {
+      if (Same(Keys[static_cast<size_t>(Slots[h])], key)) return Slots[h];
+    }
+    return -1;
+  }
+
+ private:
+  // Keys are a few bytes: a plain loop beats a call into the C library's memcmp.
+  static bool Same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  static constexpr size_t Buckets = 128;
+  // FNV-1a: the keys differ in their last letter only (accX, accY, accZ), which a hash of a few
+  // chosen letters would put into neighbouring buckets.
+  static constexpr size_t Hash(std::string_view key) {
+    uint32_t h = 2166136261u;
+    for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return (h * 2654435769u) >> (32 - 7);
+  }
+  std::array<std::string_view, N> Keys;
+  std::array<int8_t, Buckets> Slots{};
+};
 
 // Collects the values of the known keys of one object; the first occurrence of a key wins.
 class TKeySlots {
  public:
   template <size_t N>
-  TKeySlots(simdjson::dom::object object, const std::array<std::string_view, N>& keys) {
+  TKeySlots(simdjson::dom::object object, const TKeyTable<N>& keys) {
     static_assert(N <= MaxKeys);
     for (auto field : object) {
-      const int i = KeyIndex(keys, field.key);
+      const int i = keys.Find(field.key);
       if (i >= 0 && !Present[i]) {
         Present[i] = true;
         Values[i] = field.value;
@@ -99,14 +133,14 @@ void ApplyHold(const TKeySlots& slots, size_t i, TController& controller) {
   if (auto hold = ReadInteger(slots[i])) controller.SetButtons(*hold);  // a bad "hold" is skipped
 }
 
-constexpr std::array<std::string_view, 5> TopKeys = {"wiiUGamePad", "3DS", "wiiRemotes", "gameCubeControllers",
-                                                     "wiiUProControllers"};
+constexpr TKeyTable<5> TopKeys{std::array<std::string_view, 5>{"wiiUGamePad", "3DS", "wiiRemotes", "gameCubeControllers",
+                                                     "wiiUProControllers"}};
 enum { kGamePad, k3DS, kRemotes, kGameCubes, kPros };
 
-constexpr std::array<std::string_view, 28> GamePadKeys = {
+constexpr TKeyTable<28> GamePadKeys{std::array<std::string_view, 28>{
     "hold",   "tpTouch", "tpValidity", "tpX",   "tpY",   "lStickX", "lStickY", "rStickX", "rStickY", "accX",
     "accY",   "accZ",    "gyroX",      "gyroY", "gyroZ", "angleX",  "angleY",  "angleZ",  "dirXx",   "dirXy",
-    "dirXz",  "dirYx",   "dirYy",      "dirYz", "dirZx", "dirZy",   "dirZz",   "volume"};
+    "dirXz",  "dirYx",   "dirYy",      "dirYz", "dirZx", "dirZy",   "dirZz",   "volume"}};
 enum {
   gHold, gTouch, gValidity, gX, gY, gLX, gLY, gRX, gRY, gAcc, gGyro = gAcc + 3, gAngle = gGyro + 3,
   gDirX = gAngle + 3, gDirY = gDirX + 3, gDirZ = gDirY + 3, gVolume = gDirZ + 3
@@ -137,7 +171,7 @@ void ApplyGamePad(simdjson::dom::object object, TWiiUGamePad& pad) {
   pad.SetRightStick(FloatOrZero(s, gRX), FloatOrZero(s, gRY));
 }
 
-constexpr std::array<std::string_view, 1> HoldOnlyKeys = {"hold"};
+constexpr TKeyTable<1> HoldOnlyKeys{std::array<std::string_view, 1>{"hold"}};
 
 // Slot from "order": absent means slot 0. An "order" that is not a 32-bit integer ends the
 // array like an out-of-range one, since its slot cannot be known.
@@ -150,10 +184,10 @@ std::optional<size_t> ReadSlot(bool present, element order) {
   return static_cast<size_t>(slot);
 }
 
-constexpr std::array<std::string_view, 3> RemoteKeys = {"order", "hold", "extension"};
-constexpr std::array<std::string_view, 1> ExtensionTypeKeys = {"type"};
-constexpr std::array<std::string_view, 3> NunchukKeys = {"hold", "stickX", "stickY"};
-constexpr std::array<std::string_view, 5> ClassicKeys = {"hold", "lStickX", "lStickY", "rStickX", "rStickY"};
+constexpr TKeyTable<3> RemoteKeys{std::array<std::string_view, 3>{"order", "hold", "extension"}};
+constexpr TKeyTable<1> ExtensionTypeKeys{std::array<std::string_view, 1>{"type"}};
+constexpr TKeyTable<3> NunchukKeys{std::array<std::string_view, 3>{"hold", "stickX", "stickY"}};
+constexpr TKeyTable<5> ClassicKeys{std::array<std::string_view, 5>{"hold", "lStickX", "lStickY", "rStickX", "rStickY"}};
 
 void ApplyExtension(simdjson::dom::object extension, TWiiRemote& remote) {
   const TKeySlots t(extension, ExtensionTypeKeys);
@@ -196,8 +230,8 @@ void ApplyRemotes(element value, TControllerSet& set) {
   });
 }
 
-constexpr std::array<std::string_view, 6> GameCubeKeys = {"order",   "hold",   "ctrlStickX",
-                                                          "ctrlStickY", "cStickX", "cStickY"};
+constexpr TKeyTable<6> GameCubeKeys{std::array<std::string_view, 6>{"order",   "hold",   "ctrlStickX",
+                                                          "ctrlStickY", "cStickX", "cStickY"}};
 
 void ApplyGameCubes(element value, TControllerSet& set) {
   ForEachEntry(value, [&](simdjson::dom::object entry) {
@@ -212,7 +246,7 @@ void ApplyGameCubes(element value, TControllerSet& set) {
   });
 }
 
-constexpr std::array<std::string_view, 6> ProKeys = {"order", "hold", "lStickX", "lStickY", "rStickX", "rStickY"};
+constexpr TKeyTable<6> ProKeys{std::array<std::string_view, 6>{"order", "hold", "lStickX", "lStickY", "rStickX", "rStickY"}};
 
 // A number no double or 64-bit integer holds (1e999, a 30-digit integer) makes the whole text
 // unreadable for the JSON reader. Each such number is written as 1e308 with its sign: a float key
