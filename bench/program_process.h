@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -88,7 +89,15 @@ class TProgram {
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    int error = posix_spawn(&Pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    // The program starts at normal priority whatever the tool's thread runs at.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sched_param normal{};
+    posix_spawnattr_setschedpolicy(&attributes, SCHED_OTHER);
+    posix_spawnattr_setschedparam(&attributes, &normal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSCHEDULER);
+    int error = posix_spawn(&Pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (error != 0) Fail("cannot start " + path + ": " + std::strerror(error));

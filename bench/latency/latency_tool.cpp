@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -67,6 +69,9 @@ class TBusyLoops {
   explicit TBusyLoops(int count) {
     for (int i = 0; i < count; ++i)
       Threads.emplace_back([this] {
+        // A game's priority, whatever the measuring thread has.
+        sched_param normal{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
         volatile uint64_t spins = 0;
         while (!Stop.load(std::memory_order_relaxed)) spins = spins + 1;
       });
@@ -351,6 +356,12 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", configFolder, 1);
   const auto interval = 10ms;
   const std::string loadBefore = LoadAverage();
+  // The console and the watcher of the output are not part of the PC's load: they run ahead of
+  // the busy loops where the system allows it, as the program's input threads do, so that the
+  // figures are the program's. The program inherits nothing: it sets its own threads.
+  sched_param fifo{};
+  fifo.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  const bool measuringAhead = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) == 0;
   auto busy = std::make_unique<TBusyLoops>(options.Load);
   bool healthy = true;
   std::vector<std::pair<std::string, TFigures>> paced;
@@ -392,8 +403,8 @@ int main(int argc, char** argv) {
   const TFigures floor = LoopbackFloor(options.Presses, interval);
   busy.reset();
 
-  std::printf("load average before %s, after %s; %d busy loops\n", loadBefore.c_str(), LoadAverage().c_str(),
-              options.Load);
+  std::printf("load average before %s, after %s; %d busy loops; measuring threads %s\n", loadBefore.c_str(),
+              LoadAverage().c_str(), options.Load, measuringAhead ? "at real-time priority" : "at normal priority");
   std::printf("send -> KeyDown in the output log, microseconds\n");
   std::printf("%-28s %6s %5s %9s %9s %9s\n", "", "n", "lost", "p50", "p99", "max");
   for (const auto& [label, figures] : paced) PrintRow(label.c_str(), figures);
