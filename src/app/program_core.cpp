@@ -82,6 +82,8 @@ TProgramCore::~TProgramCore() {
   Web.reset();
   Pairing.reset();
   Parser.reset();
+  // Nothing held outlives the program (XTest and SendInput keep a key down that is never let go).
+  if (OutputConnected) Cycle->ReleaseAll();
   Cycle.reset();
   Regions.RemoveAll();
   Bindings.OnCodeSet = nullptr;

@@ -77,6 +77,50 @@ void TUpdateCycle::Release(const TCodeAction& action, IFMXInputSimulationService
   }
 }
 
+void TUpdateCycle::SendDevices() {
+  if (Xbox) {
+    for (int s = 0; s < 4; ++s) Xbox->SetStick(ScaleXboxStick(Sums.XboxSticks[s]), s);
+    Xbox->SendReport();
+  }
+  if (DualShock) {
+    for (int s = 0; s < 4; ++s) DualShock->SetStick(ScaleDS4Stick(Sums.DS4Sticks[s]), s);
+    DualShock->SendReport();
+  }
+  if (VJoy) {
+    for (uint32_t i = 0; i < 8; ++i)
+      if (Sums.AxisTouched[i]) VJoy->SetAxisValue(ScaleAxis(Sums.Axis[i], VJoyLayout.AxisRanges[i]), FirstAxisUsage + i);
+    // A device with discrete hats is driven through them only, even if it also has continuous ones.
+    if (VJoyLayout.DiscreteHatCount > 0) {
+      for (int h = 1; h <= std::min(VJoyLayout.DiscreteHatCount, 4); ++h)
+        VJoy->SetDiscreteHat(Sums.Hats[h - 1], static_cast<uint8_t>(h));
+    } else if (VJoyLayout.ContinuousHatCount > 0) {
+      for (int h = 1; h <= std::min(VJoyLayout.ContinuousHatCount, 4); ++h)
+        VJoy->SetContinuousHat(Sums.Hats[h - 1], static_cast<uint8_t>(h));
+    }
+    VJoy->Flush();
+  }
+}
+
+void TUpdateCycle::ReleaseAll() {
+  auto service = Services.Get<IFMXInputSimulationService>(IID_IFMXInputSimulationService);
+  if (!service) return;
+  try {
+    Sums = TSums{};  // sticks centred; a released axis goes back to its centre
+    TCodeAction action;
+    for (auto& [control, binding] : Bindings) {
+      if (binding.Released) continue;
+      ClassifyCodeInto(binding.Code, action);
+      Release(action, *service);
+      binding.Released = true;
+    }
+    // Keys and buttons first: a joystick without its library throws.
+    service->SendQueue();
+    SendDevices();
+  } catch (const std::exception&) {
+    // The program is ending; a device that fails now has nothing left to tell.
+  }
+}
+
 void TUpdateCycle::ClearView() {
   View.HideTouchMark();
   View.SetCubeAngles(0.0f, 0.0f, 0.0f);
@@ -133,27 +177,7 @@ void TUpdateCycle::Run() {
     }
   }
 
-  if (Xbox) {
-    for (int s = 0; s < 4; ++s) Xbox->SetStick(ScaleXboxStick(Sums.XboxSticks[s]), s);
-    Xbox->SendReport();
-  }
-  if (DualShock) {
-    for (int s = 0; s < 4; ++s) DualShock->SetStick(ScaleDS4Stick(Sums.DS4Sticks[s]), s);
-    DualShock->SendReport();
-  }
-  if (VJoy) {
-    for (uint32_t i = 0; i < 8; ++i)
-      if (Sums.AxisTouched[i]) VJoy->SetAxisValue(ScaleAxis(Sums.Axis[i], VJoyLayout.AxisRanges[i]), FirstAxisUsage + i);
-    // A device with discrete hats is driven through them only, even if it also has continuous ones.
-    if (VJoyLayout.DiscreteHatCount > 0) {
-      for (int h = 1; h <= std::min(VJoyLayout.DiscreteHatCount, 4); ++h)
-        VJoy->SetDiscreteHat(Sums.Hats[h - 1], static_cast<uint8_t>(h));
-    } else if (VJoyLayout.ContinuousHatCount > 0) {
-      for (int h = 1; h <= std::min(VJoyLayout.ContinuousHatCount, 4); ++h)
-        VJoy->SetContinuousHat(Sums.Hats[h - 1], static_cast<uint8_t>(h));
-    }
-    VJoy->Flush();
-  }
+  SendDevices();
 
   if (Sums.MouseX != 0 || Sums.MouseY != 0) {
     const float speed = MouseSpeed.Speed();

@@ -39,6 +39,11 @@ class TUpdateCycle {
   // without the library) is thrown after the pass has finished and sent everything else.
   void Run();
 
+  // The last pass, as the program ends: lets go of every held key, mouse button, joystick and pad
+  // button, and centres the sticks and axes. Keys held through XTest or SendInput would otherwise
+  // stay down in the system after the program is gone. Never throws.
+  void ReleaseAll();
+
   // While the server is stopped: hides the touch mark, puts the cube back and switches every
   // highlight off. Released flags stay as they are, so held outputs stay held until a later pass.
   void ClearView();
@@ -65,6 +70,8 @@ class TUpdateCycle {
   void Held(const TCodeAction& action, float value, IFMXInputSimulationService& service);
   void Release(const TCodeAction& action, IFMXInputSimulationService& service);
   void SetVJoyButton(bool pressed, AssignmentCode code);
+  // The pads' sticks and reports and the joystick's axes, hats and frame, from Sums.
+  void SendDevices();
 
   TControllerSet& Controllers;
   TControlBindings& Bindings;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -376,6 +377,38 @@ TEST_F(UpdateCycle, PadsGetSticksAndAReportEveryPass) {
   for (size_t at = 0; (at = text.find("\"dev\":\"ds4\"", at)) != std::string::npos; ++at) ++ds4Reports;
   EXPECT_EQ(xboxReports, 2u);
   EXPECT_EQ(ds4Reports, 2u);
+}
+
+TEST_F(UpdateCycle, ReleaseAllLetsGoOfEverythingHeldAndCentresThePads) {
+  TCapturedLog log;
+  auto api = std::make_shared<TLogViGEmApi>(log.Log);
+  TXboxController xbox(api);
+  Cycle.Xbox = &xbox;
+  Bindings.SetAssignment(GamePadControl("B"), 0x02010000);      // Click 1
+  Bindings.SetAssignment(GamePadControl("X"), 0x200C);          // Xbox A
+  Bindings.SetAssignment(GamePadControl("LStickUp"), 0x2023);   // Xbox L Stick Y+
+  Set.GamePad->SetButtons(0x8000 | 0x4000 | 0x2000);            // A (the A key), B, X
+  Set.GamePad->SetLeftStick(0.0f, 1.0f);
+  Pass();
+  ASSERT_NE(xbox.Report[6] | xbox.Report[7], 0);
+  ASSERT_NE(xbox.Report[0] | xbox.Report[1], 0);
+  const size_t passes = Service->Sent.size();
+
+  Cycle.ReleaseAll();
+  ASSERT_EQ(Service->Sent.size(), passes + 1);
+  TInputEvent up;
+  up.Kind = TInputEvent::MouseUp;
+  up.Button = 1;
+  const TEvents& sent = Service->Sent.back();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), Key(TInputEvent::KeyUp, KeyA)), sent.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(), up), sent.end());
+  EXPECT_EQ(xbox.Report[0] | xbox.Report[1], 0) << "the Xbox A is let go";
+  EXPECT_EQ(xbox.Report[6] | xbox.Report[7], 0) << "the stick is centred";
+  for (const auto& [control, binding] : Bindings) EXPECT_TRUE(binding.Released);
+
+  // Nothing held: nothing more to let go of.
+  Cycle.ReleaseAll();
+  EXPECT_EQ(Service->Sent.back(), TEvents{});
 }
 
 }  // namespace
