@@ -185,4 +185,4 @@ if [ -z "$summary" ]; then
   exit 1
 fi
 echo "$summary"
-[ "$status" = 0 ] && [ "$(echo "$summary" | awk '{print $4}')" = 0 ]
+[ "$status" = 0 ] && [ "$(echo "$summary" | awk '{print $3}')" = 0 ]
