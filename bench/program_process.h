@@ -33,16 +33,22 @@ namespace kestrova::bench {
   std::exit(1);
 }
 
+// Binds the socket to a port the kernel picks on 127.0.0.1; the address it got.
+inline sockaddr_in BindToLoopback(int fd) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return address;
+}
+
 // A free TCP and UDP port on 127.0.0.1 (asked from the kernel, then released).
 inline int FreePort() {
   for (int attempt = 0; attempt < 20; ++attempt) {
     int tcp = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &length);
+    sockaddr_in address = BindToLoopback(tcp);
     close(tcp);
     int udp = socket(AF_INET, SOCK_DGRAM, 0);
     bool free = bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;

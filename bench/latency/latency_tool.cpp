@@ -44,6 +44,7 @@
 
 namespace {
 
+using kestrova::bench::BindToLoopback;
 using kestrova::bench::Fail;
 using kestrova::bench::FreePort;
 using kestrova::bench::TProgram;
@@ -251,13 +252,8 @@ TFlatOut FlatOut(TProgram& program, ISender& sender, double seconds) {
 // Round trips between two UDP sockets of this process at the same pace: what loopback alone costs.
 TFigures LoopbackFloor(int count, Clock::duration interval) {
   int a = socket(AF_INET, SOCK_DGRAM, 0), b = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(b, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(b, reinterpret_cast<sockaddr*>(&address), &length);
-  connect(a, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  const sockaddr_in address = BindToLoopback(b);
+  connect(a, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   std::atomic<bool> stop{false};
   std::thread echo([&] {
     char buffer[256];

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 namespace kestrova {
 namespace {
@@ -15,41 +16,38 @@ const TNameTables& Tables() {
   static const TNameTables tables = [] {
     TNameTables t;
     auto& p = t.Plain;
+    // Keys whose scan codes follow each other.
+    auto row = [&p](size_t first, std::initializer_list<const char*> names) {
+      for (const char* name : names) p[first++] = name;
+    };
     p[0x01] = "Esc";
-    const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "="};
-    for (int i = 0; i < 12; ++i) p[0x02 + i] = digits[i];
+    row(0x02, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "="});
     p[0x0E] = "Backspace";
     p[0x0F] = "Tab";
-    const char* top[] = {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]"};
-    for (int i = 0; i < 12; ++i) p[0x10 + i] = top[i];
+    row(0x10, {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]"});
     p[0x1C] = "Enter";
     p[0x1D] = "Ctrl";
-    const char* home[] = {"A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'", "`"};
-    for (int i = 0; i < 12; ++i) p[0x1E + i] = home[i];
+    row(0x1E, {"A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'", "`"});
     p[0x2A] = "Shift";
     p[0x2B] = "\\";
-    const char* bottom[] = {"Z", "X", "C", "V", "B", "N", "M", ",", ".", "/"};
-    for (int i = 0; i < 10; ++i) p[0x2C + i] = bottom[i];
+    row(0x2C, {"Z", "X", "C", "V", "B", "N", "M", ",", ".", "/"});
     p[0x36] = "Right Shift";
     p[0x37] = "Num *";
     p[0x38] = "Alt";
     p[0x39] = "Space";
     p[0x3A] = "Caps Lock";
-    const char* f[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
-    for (int i = 0; i < 10; ++i) p[0x3B + i] = f[i];
+    row(0x3B, {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"});
     // Without the E0 prefix 0x45 is Pause (its E1 sequence ends in 0x45); Num Lock carries E0.
     p[0x45] = "Pause";
     p[0x46] = "Scroll Lock";
-    const char* pad[] = {"Num 7", "Num 8", "Num 9", "Num -", "Num 4", "Num 5", "Num 6",
-                         "Num +", "Num 1", "Num 2", "Num 3", "Num 0", "Num Del"};
-    for (int i = 0; i < 13; ++i) p[0x47 + i] = pad[i];
+    row(0x47, {"Num 7", "Num 8", "Num 9", "Num -", "Num 4", "Num 5", "Num 6", "Num +", "Num 1", "Num 2", "Num 3",
+               "Num 0", "Num Del"});
     p[0x54] = "Sys Req";
     p[0x56] = "\\";  // the extra key of 105-key keyboards types a backslash on the US layout
     p[0x57] = "F11";
     p[0x58] = "F12";
     p[0x59] = "Num =";
-    const char* high[] = {"F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23"};
-    for (int i = 0; i < 11; ++i) p[0x64 + i] = high[i];
+    row(0x64, {"F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23"});
     p[0x76] = "F24";
     p[0x70] = "Katakana/Hiragana";
     p[0x71] = "Hanja";

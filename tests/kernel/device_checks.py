@@ -325,6 +325,13 @@ class Program:
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err, env=env,
                                         preexec_fn=preexec)
         self.sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.recorders = []
+
+    def record(self, paths, cpu=None):
+        """An EventRecorder of these devices, stopped by close before the program is."""
+        recorder = EventRecorder(paths, cpu)
+        self.recorders.append(recorder)
+        return recorder
 
     def output(self):
         return read_text(self.out_path)
@@ -368,6 +375,9 @@ class Program:
             return None
 
     def close(self):
+        for recorder in self.recorders:
+            recorder.stop()
+        self.recorders = []
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -530,13 +540,12 @@ def case_devices_and_identities(ctx):
 def case_events(ctx):
     """A table of datagrams and the evdev event each must give."""
     k = Program(ctx, "events", MIXED)
-    recorder = None
     try:
         k.wait_ready()
         found = devices_when_there(ALL_DEVICES)
         assert set(found) >= ALL_DEVICES, f"devices: {sorted(found)}"
         button_5 = sdl_button_order(kernel_codes(found[JOYSTICK], "key"))[4]
-        recorder = EventRecorder(found)
+        recorder = k.record(found)
         rows = [
             # (what, datagram, device, type, code, value)
             ("GamePad A held: KEY_Q down", message(A), KEYBOARD, ec.EV_KEY, ec.KEY_Q, 1),
@@ -581,8 +590,6 @@ def case_events(ctx):
                 ctx.check(what, False, f"{device} sent {recorder.values(device, type_, code, since=since)}")
         ctx.check("a clean stop", k.stop() == 0, k.errors())
     finally:
-        if recorder:
-            recorder.stop()
         k.close()
 
 
@@ -592,13 +599,12 @@ def case_release_on_stop(ctx):
     # The program and the recorder share one processor, so that the recorder reads each frame
     # before the program goes on (to removing the device).
     k = Program(ctx, "release-on-stop", MIXED, cpu=0)
-    recorder = None
     try:
         k.wait_ready()
         found = devices_when_there(ALL_DEVICES)
         assert set(found) >= ALL_DEVICES, f"devices: {sorted(found)}"
         button_5 = sdl_button_order(kernel_codes(found[JOYSTICK], "key"))[4]
-        recorder = EventRecorder(found, cpu=0)
+        recorder = k.record(found, cpu=0)
         held = [("key Q", KEYBOARD, ec.EV_KEY, ec.KEY_Q, 1, 0),
                 ("mouse button 1", KEYBOARD, ec.EV_KEY, ec.BTN_LEFT, 1, 0),
                 ("joystick button 5", JOYSTICK, ec.EV_KEY, button_5, 1, 0),
@@ -618,15 +624,12 @@ def case_release_on_stop(ctx):
             ctx.check(f"Ctrl+C: the program lets go of the {what} before its device goes",
                       own and own[-1] == rest, f"last values written by the program: {own[-3:]}")
     finally:
-        if recorder:
-            recorder.stop()
         k.close()
 
 
 def case_keyboard_repeat(ctx):
     """The kernel repeats a held key (EV_REP): one key-down, repeats, one key-up, then quiet."""
     k = Program(ctx, "repeat", settings_xml({"A": key(0x1E)}))
-    recorder = None
     try:
         k.wait_ready()
         path = wait_for(lambda: kestrova_devices().get(KEYBOARD), 10, "the keyboard")
@@ -640,7 +643,7 @@ def case_keyboard_repeat(ctx):
         except (OSError, SystemError):
             pass
         keyboard.close()
-        recorder = EventRecorder({KEYBOARD: path})
+        recorder = k.record({KEYBOARD: path})
         k.send_until(message(A), lambda: recorder.seen(KEYBOARD, ec.EV_KEY, ec.KEY_A, 1), "KEY_A down")
         end = time.monotonic() + 1.0
         while time.monotonic() < end:  # held, as the console sends it: the same state again and again
@@ -656,8 +659,6 @@ def case_keyboard_repeat(ctx):
         ctx.check("no repeat after the key-up", not recorder.values(KEYBOARD, ec.EV_KEY, ec.KEY_A, since=after_up))
         ctx.check("a clean stop", k.stop() == 0, k.errors())
     finally:
-        if recorder:
-            recorder.stop()
         k.close()
 
 
@@ -675,11 +676,10 @@ def case_extra_keys(ctx):
         ("TV", TV, key(0x73), "KEY_RO"),
     ]
     k = Program(ctx, "extra-keys", settings_xml({name: code for name, _, code, _ in table}))
-    recorder = None
     try:
         k.wait_ready()
         path = wait_for(lambda: kestrova_devices().get(KEYBOARD), 10, "the keyboard")
-        recorder = EventRecorder({KEYBOARD: path})
+        recorder = k.record({KEYBOARD: path})
         for name, bit, code, expected in table:
             evdev_key = getattr(ec, expected)
             what = f"{name} bound to scan code {code >> 16 & 0xFF:#04x}{' (E0)' if code >> 24 else ''}: {expected}"
@@ -693,8 +693,6 @@ def case_extra_keys(ctx):
                 ctx.check(what, False, f"keys seen: {keys}")
         ctx.check("a clean stop", k.stop() == 0, k.errors())
     finally:
-        if recorder:
-            recorder.stop()
         k.close()
 
 
