@@ -1,19 +1,20 @@
 // Desktop window figures, run under a display (Xvfb in bench/README.md):
 //   1. window start to first paint, and resident memory after start;
-//   2. with a GamePad message every 10 ms, the main thread's time per message: the update pass
-//      with its view updates (captions, highlights, touch mark, cube), and everything the event
-//      loop then does for them (repaints).
+//   2. with a GamePad message every 10 ms from another thread, the main thread's time per
+//      message (the update pass, its view updates and the repaints they lead to), and the whole
+//      program's share of a core (the sender's own time taken off).
 // Prints one line per figure with its target.
 #include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "intake/circular_buffer.h"
 #include "ui/app_style.h"
@@ -29,6 +30,12 @@ double ResidentMegabytes() {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0;
+}
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double ThreadCpuMs() {
@@ -90,33 +97,39 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
   if (argc > 2) Mode = argv[2];
-  int sent = 0;
-  QTimer sender;
-  sender.setTimerType(Qt::PreciseTimer);
-  sender.setInterval(10);
+  // The sender is its own thread, as the console is its own machine: the main thread's figure
+  // holds only what the program does for each message.
+  std::atomic<int> sent{0};
+  double senderCpuMs = 0;
+  const double processBefore = ProcessCpuMs();
   const double cpuBefore = ThreadCpuMs();
-  QObject::connect(&sender, &QTimer::timeout, [&] {
-    ThreadedStringQueue->Push(Message(sent));
-    if (++sent == count) sender.stop();
-  });
-  // The sender runs on this thread too; its own share is measured below and taken off.
-  sender.start();
   QElapsedTimer wall;
   wall.start();
+  std::thread sender([&] {
+    const double before = ThreadCpuMs();
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+      next += std::chrono::milliseconds(10);
+      std::this_thread::sleep_until(next);
+      ThreadedStringQueue->Push(Message(i));
+      sent = i + 1;
+    }
+    senderCpuMs = ThreadCpuMs() - before;
+  });
   while (sent < count || ThreadedStringQueue->Size() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  QApplication::processEvents();
+  sender.join();
+  // Let the last frame's repaint happen.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 50) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const double cpuMs = ThreadCpuMs() - cpuBefore;
+  const double processMs = ProcessCpuMs() - processBefore - senderCpuMs;
+  const double wallMs = wall.nsecsElapsed() / 1e6;
+  std::printf("messages: %d in %.0f ms\n", count, wallMs);
+  std::printf("main thread per message (update pass + view updates + repaints): %.3f ms (target <= 0.15 ms)\n",
+              cpuMs / count);
+  std::printf("whole program at 100 messages/s: %.2f %% of a core (target <= 2 %%)\n", 100.0 * processMs / wallMs);
 
-  // The same passes without the window reacting: what the pass alone costs, and the sender.
-  const double pushBefore = ThreadCpuMs();
-  for (int i = 0; i < count; ++i) (void)Message(i);
-  const double messageMs = ThreadCpuMs() - pushBefore;
-  std::printf("messages: %d in %.0f ms\n", count, wall.elapsed() * 1.0);
-  std::printf("main thread per message (update pass + view updates + repaints): %.3f ms (target <= 1 ms)\n",
-              (cpuMs - messageMs) / count);
-
-  TControllerSet& controllers = form.Controllers();
-  (void)controllers;
   QElapsedTimer passes;
   passes.start();
   for (int i = 0; i < count; ++i) form.UpdateCycle->Run();

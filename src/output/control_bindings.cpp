@@ -1,8 +1,16 @@
 #include "output/control_bindings.h"
 
+#include <algorithm>
+
 #include "intake/update_view.h"
 
 namespace kestrova {
+
+namespace {
+bool ComesBefore(const TControlBindings::TEntry& entry, const TGameControl* control) {
+  return std::less<const TGameControl*>()(entry.first, control);
+}
+}  // namespace
 
 void TControlBindings::Caption(const TGameControl* control, AssignmentCode code) {
   if (View && View->Shows()) View->SetCaption(control, AssignmentName(code));
@@ -11,7 +19,9 @@ void TControlBindings::Caption(const TGameControl* control, AssignmentCode code)
 void TControlBindings::BindControl(TGameControl* control, AssignmentCode code) {
   if (!control) return;
   if (OnCodeSet) OnCodeSet(code);
-  TControlBinding& binding = Map[control];
+  auto it = LowerBound(control);
+  if (it == Map.end() || it->first != control) it = Map.emplace(it, control, TControlBinding{});
+  TControlBinding& binding = it->second;
   binding.OnChange = [] {};
   binding.Code = code;
   binding.Released = true;
@@ -30,18 +40,28 @@ bool TControlBindings::SetAssignment(TGameControl* control, AssignmentCode code)
 }
 
 void TControlBindings::UnbindControl(const TGameControl* control) {
-  auto it = Map.find(control);
-  if (it != Map.end()) Map.erase(it);
+  auto it = LowerBound(control);
+  if (it != Map.end() && it->first == control) Map.erase(it);
+}
+
+TControlBindings::TMap::iterator TControlBindings::LowerBound(const TGameControl* control) {
+  return std::lower_bound(Map.begin(), Map.end(), control,
+                          ComesBefore);
+}
+
+TControlBindings::TMap::const_iterator TControlBindings::LowerBound(const TGameControl* control) const {
+  return std::lower_bound(Map.begin(), Map.end(), control,
+                          ComesBefore);
 }
 
 TControlBinding* TControlBindings::Find(const TGameControl* control) {
-  auto it = Map.find(control);
-  return it == Map.end() ? nullptr : &it->second;
+  auto it = LowerBound(control);
+  return it == Map.end() || it->first != control ? nullptr : &it->second;
 }
 
 const TControlBinding* TControlBindings::Find(const TGameControl* control) const {
-  auto it = Map.find(control);
-  return it == Map.end() ? nullptr : &it->second;
+  auto it = LowerBound(control);
+  return it == Map.end() || it->first != control ? nullptr : &it->second;
 }
 
 }  // namespace kestrova

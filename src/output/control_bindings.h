@@ -1,9 +1,11 @@
 #pragma once
 // The per-control bindings: which code each mapped control (and each screen region) carries, and
-// whether its release action has been issued. The update cycle walks them in map order.
+// whether its release action has been issued. The update cycle walks them in control-address
+// order, every message.
 
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "controllers/game_control.h"
 #include "output/assignment_code.h"
@@ -24,8 +26,11 @@ struct TControlBinding {
 
 class TControlBindings {
  public:
-  // Ordered by control address.
-  using TMap = std::map<TGameControl*, TControlBinding, std::less<>>;
+  // Sorted by control address, in one block: the walk every message stays in the cache, where a
+  // tree of a few hundred nodes cost more than the rest of the pass. Binding or unbinding moves
+  // entries, so a pointer from Find holds only until the next one.
+  using TEntry = std::pair<TGameControl*, TControlBinding>;
+  using TMap = std::vector<TEntry>;
 
   // view: gets the captions; may be null (no captions shown).
   explicit TControlBindings(IUpdateView* view = nullptr) : View(view) {}
@@ -56,6 +61,8 @@ class TControlBindings {
 
  private:
   void Caption(const TGameControl* control, AssignmentCode code);
+  TMap::iterator LowerBound(const TGameControl* control);
+  TMap::const_iterator LowerBound(const TGameControl* control) const;
 
   TMap Map;
   IUpdateView* View;

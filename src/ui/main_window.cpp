@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iostream>
 
 #include "output/assignment_code.h"
@@ -51,11 +52,17 @@ QLabel* Caption(const QString& text, QWidget* parent, int left, int top, int wid
 TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FrameView(*this),
       Dispatcher([this] {
         QMetaObject::invokeMethod(
-            this, [this] { Dispatcher.ServePending(std::chrono::microseconds(0)); }, Qt::QueuedConnection);
+            this,
+            [this] {
+              Dispatcher.ServePending(std::chrono::microseconds(0));
+              if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameMs()) ShowViewFrame();
+            },
+            Qt::QueuedConnection);
       }),
-      Core(TProgramCore::Connected(options.Output, *this, &Dispatcher, std::cerr)),
+      Core(TProgramCore::Connected(options.Output, FrameView, &Dispatcher, std::cerr)),
       ControlBindings(Core->Bindings),
       Regions(Core->Regions),
       WebDataModule(Core->Web.get()),
@@ -122,6 +129,17 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
     *family.Tabs = tabs;
     TabControlPages->addWidget(page);
   }
+
+  // Messages come up to a few hundred a second; the widgets change at most once per display
+  // frame. A frame is shown right after the message that completes it, in the same wake-up;
+  // the timer only shows the last state once messages stop.
+  ViewFrameTimer = new QTimer(this);
+  ViewFrameTimer->setSingleShot(true);
+  connect(ViewFrameTimer, &QTimer::timeout, this, [this] { ShowViewFrame(); });
+  FrameView.OnPending = [this] {
+    if (!ViewFrameTimer->isActive()) ViewFrameTimer->start(FrameMs());
+  };
+  ViewFrameClock.start();
 
   // Key capture: a click waits up to 4 s for a key, mouse button or wheel turn.
   TimerWaiting = new QTimer(this);
@@ -416,6 +434,17 @@ void TForm1::SetCaption(const TGameControl* control, const std::string& caption)
 
 void TForm1::SetCubeAngles(float x, float y, float z) { Viewport3D1->SetRotation(x, y, z); }
 
+int TForm1::FrameMs() const {
+  const qreal rate = screen() ? screen()->refreshRate() : 60.0;
+  return static_cast<int>(1000.0 / std::clamp<qreal>(rate, 30.0, 240.0));
+}
+
+void TForm1::ShowViewFrame() {
+  ViewFrameTimer->stop();
+  ViewFrameClock.restart();
+  FrameView.ApplyFrame();
+}
+
 // --- Key capture ---------------------------------------------------------------------------
 
 void TForm1::ButtonDownClick(TMappingButton* button) {
@@ -629,6 +658,7 @@ void TForm1::ApplicationIdle() {
   ComboBoxServerType->setEnabled(!running);
   SpinBoxStickDeadZone->setEnabled(!running);
   if (!running) {
+    FrameView.Forget();
     HideTouchMark();
     Viewport3D1->ResetRotation();
     for (const auto& [control, button] : ControlButtons) button->SetHeld(false);

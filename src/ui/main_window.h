@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "app/client_address.h"
 #include "app/program_core.h"
 #include "controllers/controller_set.h"
+#include "intake/frame_view.h"
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
 #include "intake/udp_intake.h"
@@ -129,6 +131,12 @@ class TForm1 : public QWidget, public IUpdateView {
 
   // The core objects, shared in kind with the headless runner; the names below are the parts the
   // window works with. The servers and the parser go first when the window closes.
+  // What the update cycle shows reaches the widgets through FrameView, once per display frame.
+  TFrameView FrameView;
+  QTimer* ViewFrameTimer = nullptr;
+  QElapsedTimer ViewFrameClock;
+  int FrameMs() const;
+  void ShowViewFrame();
   TMainThreadDispatcher Dispatcher;
   std::unique_ptr<TProgramCore> Core;
   TControlBindings& ControlBindings;
