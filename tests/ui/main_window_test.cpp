@@ -4,7 +4,9 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 
 #include "intake/circular_buffer.h"
 #include "output/startup_bindings.h"
@@ -306,6 +308,47 @@ TEST(MainWindowTest, MessagesReachTheViewThroughTheParserAndTheEventLoop) {
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0,"tpTouch":0}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ButtonOf(a)->Held(); }, 5000));
   EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->isHidden());
+}
+
+// Records each paint of a widget and whether the mapping button showed held then.
+class TPaintLog : public QObject {
+ public:
+  std::vector<bool> HeldAtPaint;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) HeldAtPaint.push_back(static_cast<TMappingButton*>(watched)->Held());
+    return false;
+  }
+};
+
+TEST(MainWindowTest, ManyMessagesRepaintOncePerFrameAndAShortTapStillShows) {
+  TWindowFixture f(true);
+  TForm1& w = f.Window;
+  w.show();
+  w.SideMenu->List()->setCurrentRow(1);
+  TGameControl* a = f.Control(*w.Controllers().GamePad, "A");
+  TMappingButton* button = w.ButtonOf(a);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::qWait(100);
+  TPaintLog paints;
+  button->installEventFilter(&paints);
+
+  // A pressed and let go with every message, faster than frames.
+  QElapsedTimer clock;
+  clock.start();
+  constexpr int Messages = 60;
+  for (int i = 0; i < Messages; ++i)
+    ThreadedStringQueue->Push(i % 2 == 0 ? R"({"wiiUGamePad":{"hold":32768}})" : R"({"wiiUGamePad":{"hold":0}})");
+  ASSERT_TRUE(QTest::qWaitFor([] { return ThreadedStringQueue->Size() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !button->Held() && !w.FrameView.Pending(); }, 5000));
+  QTest::qWait(2 * w.FrameMs());
+  const qint64 frames = clock.elapsed() / w.FrameMs() + 1;
+
+  ASSERT_FALSE(paints.HeldAtPaint.empty());
+  EXPECT_LE(static_cast<qint64>(paints.HeldAtPaint.size()), frames);
+  EXPECT_LT(paints.HeldAtPaint.size(), static_cast<size_t>(Messages));
+  EXPECT_NE(std::find(paints.HeldAtPaint.begin(), paints.HeldAtPaint.end(), true), paints.HeldAtPaint.end())
+      << "the presses were shown";
+  EXPECT_FALSE(paints.HeldAtPaint.back()) << "and the last frame shows A let go";
 }
 
 }  // namespace
