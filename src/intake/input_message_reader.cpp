@@ -32,7 +32,14 @@ class TKeyTable {
       Slots[h] = static_cast<int8_t>(i);
     }
   }
-  // The key's index, or -1.
+  // The key's index, or -1. Senders write the keys in one order, which the tables follow: the
+  // key after the one found last is tried first, before the hash.
+  int Find(std::string_view key, int& expected) const {
+    if (static_cast<size_t>(expected) < N && Same(Keys[static_cast<size_t>(expected)], key)) return expected++;
+    const int i = Find(key);
+    if (i >= 0) expected = i + 1;
+    return i;
+  }
   int Find(std::string_view key) const {
     if (key.empty()) return -1;  // no table holds an empty key
     for (size_t h = Hash(key); Slots[h] >= 0; h = (h + 1) & (Buckets - 1)) {
@@ -67,8 +74,9 @@ class TKeySlots {
   template <size_t N>
   TKeySlots(simdjson::dom::object object, const TKeyTable<N>& keys) {
     static_assert(N <= MaxKeys);
+    int expected = 0;
     for (auto field : object) {
-      const int i = keys.Find(field.key);
+      const int i = keys.Find(field.key, expected);
       if (i >= 0 && !Present[i]) {
         Present[i] = true;
         Values[i] = field.value;

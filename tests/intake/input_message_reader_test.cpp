@@ -140,6 +140,36 @@ TEST_F(ReaderTest, KeyRules) {
   }
 }
 
+TEST_F(ReaderTest, KeysInAnyOrderReadTheSame) {
+  // The page's own order, then the same keys backwards and shuffled with unknown ones between.
+  const std::string texts[] = {
+      R"({"wiiUGamePad":{"hold":32768,"tpTouch":1,"tpX":412,"tpY":233,"lStickX":0.5,"lStickY":-0.25,"accX":0.1,)"
+      R"("accY":0.2,"accZ":0.3,"dirXy":0.4,"dirYy":0.6,"volume":17}})",
+      R"({"wiiUGamePad":{"volume":17,"dirYy":0.6,"dirXy":0.4,"accZ":0.3,"accY":0.2,"accX":0.1,"lStickY":-0.25,)"
+      R"("lStickX":0.5,"tpY":233,"tpX":412,"tpTouch":1,"hold":32768}})",
+      R"({"wiiUGamePad":{"x":1,"accY":0.2,"tpX":412,"y":[1,{"hold":0}],"hold":32768,"dirYy":0.6,"lStickX":0.5,)"
+      R"("accZ":0.3,"volume":17,"tpTouch":1,"lStickY":-0.25,"dirXy":0.4,"tpY":233,"accX":0.1,"hold":0}})"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    TControllerSet set;
+    TInputMessageReader reader(set);
+    ASSERT_TRUE(reader.Apply(text));
+    TWiiUGamePad& pad = *set.GamePad;
+    EXPECT_TRUE(Pressed(pad, "A"));
+    EXPECT_TRUE(pad.tpTouch);
+    EXPECT_EQ(pad.tpX, 412);
+    EXPECT_EQ(pad.tpY, 233);
+    EXPECT_FLOAT_EQ(Value(pad, "LStickRight"), 0.5f);
+    EXPECT_FLOAT_EQ(Value(pad, "LStickDown"), -0.25f);
+    EXPECT_FLOAT_EQ(pad.acc.x, 0.1f);
+    EXPECT_FLOAT_EQ(pad.acc.y, 0.2f);
+    EXPECT_FLOAT_EQ(pad.acc.z, 0.3f);
+    EXPECT_FLOAT_EQ(pad.dirX.y, 0.4f);
+    EXPECT_FLOAT_EQ(pad.dirY.y, 0.6f);
+    EXPECT_EQ(pad.volume, 17);
+  }
+}
+
 TEST_F(ReaderTest, StateSurvivesBetweenMessages) {
   ASSERT_TRUE(Reader.Apply(R"({"wiiUGamePad":{"hold":32768,"tpX":100,"tpY":50,"lStickY":1}})"));
   ASSERT_TRUE(Reader.Apply(R"({"wiiRemotes":[{"hold":1}]})"));
