@@ -7,6 +7,21 @@ TCircularBuffer GlobalQueue(10);
 TCircularBuffer* ThreadedStringQueue = &GlobalQueue;
 
 void TCircularBuffer::Push(std::string text) {
+  if (InlineOn.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> handling(Handling, std::try_to_lock);
+    // Taken: nothing is in hand, and a text queued meanwhile must go first. Not taken: the one
+    // who holds it, or the consumer thread after it, takes this text from the queue.
+    if (handling.owns_lock() && Inline && Size() == 0) {
+      Inline(text);
+      return;
+    }
+    PushQueued(std::move(text));
+    return;
+  }
+  PushQueued(std::move(text));
+}
+
+void TCircularBuffer::PushQueued(std::string text) {
   {
     std::lock_guard<std::mutex> guard(Lock);
     if (Items.size() >= static_cast<size_t>(Capacity)) Items.pop_front();
@@ -32,6 +47,24 @@ bool TCircularBuffer::WaitAndPop(std::string& text, const std::atomic<bool>& sto
   text = std::move(Items.front());
   Items.pop_front();
   return true;
+}
+
+void TCircularBuffer::SetInlineHandler(THandler handler) {
+  std::lock_guard<std::mutex> handling(Handling);
+  Inline = std::move(handler);
+  InlineOn.store(static_cast<bool>(Inline), std::memory_order_release);
+}
+
+bool TCircularBuffer::WaitAndHandle(const THandler& handle, const std::atomic<bool>& stop) {
+  {
+    std::unique_lock<std::mutex> guard(Lock);
+    Signal.wait(guard, [&] { return !Items.empty() || stop.load(); });
+    if (stop.load()) return false;
+  }
+  std::lock_guard<std::mutex> handling(Handling);
+  std::string text;
+  while (!stop.load() && Pop(text)) handle(text);
+  return !stop.load();
 }
 
 void TCircularBuffer::WakeWaiters() {

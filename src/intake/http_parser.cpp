@@ -31,6 +31,7 @@ void THTTPParser::Start() {
 
 void THTTPParser::Terminate() {
   Terminated = true;
+  if (HandlesInline.exchange(false)) Queue.SetInlineHandler(nullptr);
   Queue.WakeWaiters();
 }
 
@@ -51,25 +52,36 @@ void THTTPParser::RunUpdate() {
   }
 }
 
+void THTTPParser::Handle(std::string& text) {
+  try {
+    Reader.Apply(text);
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+  // One update after every text, also after one that was discarded.
+  if (!OnUpdate) return;
+  if (Dispatcher) {
+    auto update = [this] { RunUpdate(); };
+    Dispatcher->RunOnMainThread(update);
+  } else {
+    RunUpdate();
+  }
+}
+
 void THTTPParser::Execute() {
   SetCurrentThreadName("THTTPParser");
   RaiseInputThreadPriority();
-  std::string text;
-  while (Queue.WaitAndPop(text, Terminated)) {
-    try {
-      Reader.Apply(text);
-    } catch (const std::exception& e) {
-      ReportError(e.what());
+  if (!Dispatcher) {
+    // No main thread to reach: a receiver that finds nothing queued handles its text itself.
+    const TCircularBuffer::THandler handle = [this](std::string& text) { Handle(text); };
+    Queue.SetInlineHandler(handle);
+    HandlesInline = true;
+    if (Terminated) Terminate();
+    while (Queue.WaitAndHandle(handle, Terminated)) {
     }
-    // One update after every popped text, also after one that was discarded.
-    if (OnUpdate) {
-      if (Dispatcher) {
-        auto update = [this] { RunUpdate(); };
-        Dispatcher->RunOnMainThread(update);
-      } else {
-        RunUpdate();
-      }
-    }
+  } else {
+    std::string text;
+    while (Queue.WaitAndPop(text, Terminated)) Handle(text);
   }
   Finished = true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // THTTPParser: the one thread that takes message texts out of the queue, writes the controller
-// objects, and after every text runs the update on the main thread and waits for it.
+// objects, and after every text runs the update on the main thread and waits for it. Without a
+// main thread the update runs right there, and a receiver that finds the queue idle handles its
+// text on its own thread.
 
 #include <atomic>
 #include <functional>
@@ -19,7 +21,7 @@ class THTTPParser {
   using TUpdate = std::function<void()>;
   using TErrorSink = std::function<void(const std::string&)>;
 
-  // dispatcher: where OnUpdate runs; without one it runs on the parser thread itself (tests).
+  // dispatcher: where OnUpdate runs; without one it runs on the thread that handles the text.
   THTTPParser(bool createSuspended, TUpdate onUpdate, TMainThreadDispatcher* dispatcher,
               TCircularBuffer& queue = *ThreadedStringQueue);
   // Asks the thread to stop and waits for it; on the main thread it keeps serving a pending
@@ -39,6 +41,7 @@ class THTTPParser {
 
  private:
   void Execute();
+  void Handle(std::string& text);
   void RunUpdate();
   void ReportError(const std::string& text);
 
@@ -49,6 +52,7 @@ class THTTPParser {
   TErrorSink ErrorSink;
   std::atomic<bool> Terminated{false};
   std::atomic<bool> Finished{false};
+  std::atomic<bool> HandlesInline{false};
   std::thread Thread;
 };
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,6 +95,101 @@ TEST(CircularBuffer, AStopBeforeTheWaitIsNotMissed) {
     queue.WakeWaiters();
     waiter.join();  // hangs (and the test times out) when the stop was missed
   }
+}
+
+TEST(CircularBuffer, AnIdleQueueHandlesATextOnThePushingThread) {
+  TCircularBuffer queue;
+  std::thread::id handledOn;
+  std::string handled;
+  queue.SetInlineHandler([&](std::string& text) {
+    handledOn = std::this_thread::get_id();
+    handled = text;
+  });
+  queue.Push("a");
+  EXPECT_EQ(handled, "a");
+  EXPECT_EQ(handledOn, std::this_thread::get_id());
+  EXPECT_EQ(queue.Size(), 0u);
+
+  // Turned off, texts queue again.
+  queue.SetInlineHandler(nullptr);
+  queue.Push("b");
+  EXPECT_EQ(handled, "a");
+  EXPECT_EQ(queue.Size(), 1u);
+}
+
+TEST(CircularBuffer, TextsThatArriveWhileOneIsInHandQueueAndFollowInOrder) {
+  TCircularBuffer queue;
+  std::mutex seenLock;
+  std::vector<std::string> seen;
+  std::atomic<bool> firstStarted{false}, releaseFirst{false};
+  const TCircularBuffer::THandler handle = [&](std::string& text) {
+    if (text == "1") {
+      firstStarted = true;
+      while (!releaseFirst) std::this_thread::yield();
+    }
+    std::lock_guard<std::mutex> guard(seenLock);
+    seen.push_back(text);
+  };
+  queue.SetInlineHandler(handle);
+  std::atomic<bool> stop{false};
+  std::thread consumer([&] {
+    while (queue.WaitAndHandle(handle, stop)) {
+    }
+  });
+  std::thread first([&] { queue.Push("1"); });  // handled inline, and held there
+  while (!firstStarted) std::this_thread::yield();
+  queue.Push("2");
+  queue.Push("3");
+  EXPECT_EQ(queue.Size(), 2u) << "a text in hand makes later ones queue";
+  releaseFirst = true;
+  first.join();
+  for (int i = 0; i < 2000 && queue.Size() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  queue.Push("4");  // inline, or queued behind "3" if that is still in hand
+  auto count = [&] {
+    std::lock_guard<std::mutex> guard(seenLock);
+    return seen.size();
+  };
+  for (int i = 0; i < 2000 && count() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  queue.WakeWaiters();
+  consumer.join();
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST(CircularBuffer, InlineAndQueuedTextsNeverOverlapAndKeepEachSendersOrder) {
+  TCircularBuffer queue;
+  std::atomic<int> inHand{0}, overlaps{0};
+  std::vector<int> last(5, -1);  // written only inside the handler, which runs one at a time
+  int outOfOrder = 0;
+  const TCircularBuffer::THandler handle = [&](std::string& text) {
+    if (inHand.fetch_add(1) != 0) ++overlaps;
+    const int v = std::stoi(text);
+    if (v % 10000 <= last[v / 10000]) ++outOfOrder;
+    last[v / 10000] = v % 10000;
+    inHand.fetch_sub(1);
+  };
+  queue.SetInlineHandler(handle);
+  std::atomic<bool> stop{false};
+  std::thread consumer([&] {
+    while (queue.WaitAndHandle(handle, stop)) {
+    }
+  });
+  std::vector<std::thread> pushers;
+  for (int t = 0; t < 4; ++t)
+    pushers.emplace_back([&, t] {
+      for (int i = 0; i < 5000; ++i) queue.Push(std::to_string(t * 10000 + i));
+    });
+  for (auto& p : pushers) p.join();
+  // Texts a full queue dropped are gone; one sent after the rest is always handled.
+  queue.Push("40000");
+  for (int i = 0; i < 2000 && queue.Size() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  queue.WakeWaiters();
+  consumer.join();
+  queue.SetInlineHandler(nullptr);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_EQ(last[4], 0);
 }
 
 }  // namespace
