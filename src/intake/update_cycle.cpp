@@ -8,6 +8,8 @@
 
 #include "intake/request_meter.h"
 #include "output/input_simulation.h"
+#include "system/thread_name.h"
+#include "system/thread_priority.h"
 
 namespace kestrova {
 
@@ -45,7 +47,8 @@ void TUpdateCycle::Held(const TCodeAction& action, float value, IFMXInputSimulat
       break;
     case TActionKind::DS4Stick: Sums.DS4Sticks[action.Index] += action.Sign * value; break;
     case TActionKind::MouseMotion:
-      (action.Index == 0 ? Sums.MouseX : Sums.MouseY) += action.Sign * value;
+      (action.Index == 0 ? Sums.MouseX : Sums.MouseY) +=
+          action.Sign * ApplyPointerCurve(PointerCurve.load(std::memory_order_relaxed), value);
       break;
     case TActionKind::MouseButton: service.MouseDown(action.Index); break;
     case TActionKind::MouseWheel: service.MouseWheel(action.Index, WheelNotch); break;
@@ -101,7 +104,52 @@ void TUpdateCycle::SendDevices() {
   }
 }
 
+TUpdateCycle::~TUpdateCycle() {
+  {
+    std::lock_guard<std::mutex> pass(PassLock);
+    PointerStop = true;
+  }
+  PointerWake.notify_all();
+  if (PointerThread.joinable()) PointerThread.join();
+}
+
+void TUpdateCycle::SetPointerSmoothing(bool on) {
+  std::lock_guard<std::mutex> pass(PassLock);
+  Pointer.Smoothing = on;
+}
+
+bool TUpdateCycle::PointerSmoothing() {
+  std::lock_guard<std::mutex> pass(PassLock);
+  return Pointer.Smoothing;
+}
+
+void TUpdateCycle::PointerLoop() {
+  SetCurrentThreadName("PointerTimer");
+  RaiseInputThreadPriority();
+  std::unique_lock<std::mutex> pass(PassLock);
+  while (!PointerStop) {
+    const auto next = Pointer.NextTick();
+    if (!next) {
+      PointerWake.wait(pass);  // nothing to send: asleep until a pass leaves motion
+      continue;
+    }
+    if (PointerWake.wait_until(pass, *next) == std::cv_status::no_timeout) continue;
+    const TPointerStep step = Pointer.Tick(std::chrono::steady_clock::now());
+    if (!step.Moves()) continue;
+    auto service = Services.Get<IFMXInputSimulationService>(IID_IFMXInputSimulationService);
+    if (!service) continue;
+    try {
+      service->MouseMove(static_cast<float>(step.X), static_cast<float>(step.Y), false);
+      service->SendQueue();
+    } catch (const std::exception&) {
+      // The pass reports output errors; a step that failed is only a step lost.
+    }
+  }
+}
+
 void TUpdateCycle::ReleaseAll() {
+  std::lock_guard<std::mutex> pass(PassLock);
+  Pointer.Reset();
   auto service = Services.Get<IFMXInputSimulationService>(IID_IFMXInputSimulationService);
   if (!service) return;
   try {
@@ -129,6 +177,11 @@ void TUpdateCycle::ClearView() {
 }
 
 void TUpdateCycle::Run() {
+  std::lock_guard<std::mutex> pass(PassLock);
+  RunPass();
+}
+
+void TUpdateCycle::RunPass() {
   if (View.Shows()) {
     char text[64];
     std::snprintf(text, sizeof text, "%0.2f", RequestMeanTime());
@@ -179,9 +232,13 @@ void TUpdateCycle::Run() {
 
   SendDevices();
 
-  if (Sums.MouseX != 0 || Sums.MouseY != 0) {
-    const float speed = MouseSpeed.Speed();
-    service->MouseMove(Sums.MouseX * speed, Sums.MouseY * speed, false);
+  // Every pass, also one without motion: it ends the motion of the last one.
+  const float speed = MouseSpeed.Speed();
+  const TPointerStep step = Pointer.OnMessage(std::chrono::steady_clock::now(), Sums.MouseX * speed, Sums.MouseY * speed);
+  if (step.Moves()) service->MouseMove(static_cast<float>(step.X), static_cast<float>(step.Y), false);
+  if (Pointer.NextTick()) {
+    if (!PointerThread.joinable()) PointerThread = std::thread([this] { PointerLoop(); });
+    PointerWake.notify_one();
   }
 
   View.SetCubeAngles(-90.0f * pad.dirY.y, 0.0f, 90.0f * pad.dirX.y);

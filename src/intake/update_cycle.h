@@ -10,16 +10,23 @@
 //                                                                   // model reads the same layout)
 //   THTTPParser parser(..., [&] { cycle.Run(); }, &dispatcher);
 //
-// Runs on the main thread only, while the parser waits.
+// Runs on one thread at a time (the main thread while the parser waits, or the thread that
+// handles the text). Smoothed pointer motion between passes comes from a timer thread of its own,
+// which never runs during a pass.
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "controllers/controller_set.h"
 #include "intake/update_view.h"
 #include "output/input_simulation.h"
 #include "output/control_bindings.h"
 #include "output/mouse_speed.h"
+#include "output/pointer_motion.h"
 #include "output/platform_services.h"
 #include "output/screen_regions.h"
 #include "output/vigem.h"
@@ -33,6 +40,10 @@ class TUpdateCycle {
   TUpdateCycle(TControllerSet& controllers, TControlBindings& bindings, IUpdateView& view,
                TPlatformServices& services = TPlatformServices::Current())
       : Controllers(controllers), Bindings(bindings), View(view), Services(services) {}
+  // Stops the pointer timer.
+  ~TUpdateCycle();
+  TUpdateCycle(const TUpdateCycle&) = delete;
+  TUpdateCycle& operator=(const TUpdateCycle&) = delete;
 
   // One pass. Throws std::runtime_error("_di_IFMXInputSimulationService is not available") before
   // any output when no keyboard and mouse service is registered. A device error (a vJoy button
@@ -56,6 +67,12 @@ class TUpdateCycle {
 
   TVJoyLayout VJoyLayout;
   TMouseSpeed MouseSpeed;
+  // Applied to each stick value that drives the pointer, before the speed. Read by the passes.
+  std::atomic<TPointerCurve> PointerCurve{TPointerCurve::Linear};
+  // Pointer motion spread over the interval between messages (on by default), or sent whole with
+  // each message. Any thread.
+  void SetPointerSmoothing(bool on);
+  bool PointerSmoothing();
 
  private:
   struct TSums {
@@ -72,12 +89,22 @@ class TUpdateCycle {
   void SetVJoyButton(bool pressed, AssignmentCode code);
   // The pads' sticks and reports and the joystick's axes, hats and frame, from Sums.
   void SendDevices();
+  void RunPass();
+  // The timer thread: sends the steps of the pointer motion that fall between passes.
+  void PointerLoop();
 
   TControllerSet& Controllers;
   TControlBindings& Bindings;
   IUpdateView& View;
   TPlatformServices& Services;
   TSums Sums;
+
+  // A pass and a pointer step never overlap: both use the output service.
+  std::mutex PassLock;
+  TPointerMotion Pointer;
+  std::condition_variable PointerWake;
+  std::thread PointerThread;
+  bool PointerStop = false;
   std::string DeviceError;
 };
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -112,6 +116,8 @@ class UpdateCycle : public testing::Test {
     BindStartUpControls(Bindings, Set);
     Service = std::make_shared<TRecordingService>();
     Services.AddPlatformService(IID_IFMXInputSimulationService, Service);
+    // One pass, one SendQueue: the pointer timer's steps are tested on their own.
+    Cycle.SetPointerSmoothing(false);
   }
   TGameControl* GamePadControl(const std::string& name) {
     for (const auto& c : Set.GamePad->Controls)
@@ -174,14 +180,92 @@ TEST_F(UpdateCycle, StickDirectionsMoveTheMouseBySpeed) {
   // LStickUp is "Mouse Y-" and LStickRight "Mouse X+" at start; the speed starts at 6.
   EXPECT_FLOAT_EQ(Cycle.MouseSpeed.Speed(), 6.0f);
   Set.GamePad->SetLeftStick(0.5f, 0.8f);  // 32 degrees: up and right
-  EXPECT_EQ(Pass(), TEvents{Move(3, -4)});
+  EXPECT_EQ(Pass(), TEvents{Move(3, -4)});  // y -4.8: 0.8 carried
   Set.GamePad->SetLeftStick(0.3f, 0.9f);  // 18.4 degrees: up only, x is ignored
-  EXPECT_EQ(Pass(), TEvents{Move(0, -5)});
+  EXPECT_EQ(Pass(), TEvents{Move(0, -6)});  // -5.4 and the carried -0.8
   Cycle.MouseSpeed.SetTrackValue(20);
   Set.GamePad->SetLeftStick(-1.0f, 0.0f);
   EXPECT_EQ(Pass(), TEvents{Move(-10, 0)});
   Set.GamePad->SetLeftStick(0.0f, 0.0005f);  // inside the dead zone: no move at all
   EXPECT_EQ(Pass(), TEvents{});
+}
+
+TEST_F(UpdateCycle, ASlowDeflectionMovesThePointerAndTheCurveKeepsFullSpeed) {
+  // 0.15 to the right: 0.9 pixels a message, which truncation alone never moved.
+  int moved = 0;
+  for (int i = 0; i < 10; ++i) {
+    Set.GamePad->SetLeftStick(0.15f, 0.0f);
+    for (const auto& e : Pass()) moved += e.X;
+  }
+  EXPECT_EQ(moved, 9);
+  Set.GamePad->SetLeftStick(0.0f, 0.0f);
+  EXPECT_EQ(Pass(), TEvents{}) << "the carry of a stick at rest is dropped";
+
+  struct TCase {
+    TPointerCurve Curve;
+    float Deflection;
+    int Expected;  // pixels over 10 messages at speed 6
+  };
+  for (const TCase& c : {TCase{TPointerCurve::Quadratic, 0.5f, 15}, TCase{TPointerCurve::Cubic, 0.5f, 7},
+                         TCase{TPointerCurve::Cubic, 1.0f, 60}, TCase{TPointerCurve::Linear, 1.0f, 60}}) {
+    SCOPED_TRACE(PointerCurveName(c.Curve));
+    Cycle.PointerCurve = c.Curve;
+    int total = 0;
+    for (int i = 0; i < 10; ++i) {
+      Set.GamePad->SetLeftStick(c.Deflection, 0.0f);
+      for (const auto& e : Pass()) total += e.X;
+    }
+    EXPECT_EQ(total, c.Expected);
+    Set.GamePad->SetLeftStick(0.0f, 0.0f);
+    Pass();
+  }
+}
+
+// Records from the pass and from the pointer timer's thread.
+class TTimedMoveRecorder : public TQueuedInputSimulation {
+ public:
+  std::mutex Lock;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, TInputEvent>> Moves;
+
+ protected:
+  void Inject(const std::vector<TInputEvent>& events) override {
+    std::lock_guard<std::mutex> guard(Lock);
+    for (const TInputEvent& e : events)
+      if (e.Kind == TInputEvent::MouseMove) Moves.emplace_back(std::chrono::steady_clock::now(), e);
+  }
+};
+
+TEST(UpdateCycleSmoothing, AMessagesMotionGlidesOverTheIntervalAndStopsWithTheStick) {
+  TControllerSet set;
+  TControlBindings bindings;
+  BindStartUpControls(bindings, set);
+  TRecordingView view;
+  TPlatformServices services;
+  auto service = std::make_shared<TTimedMoveRecorder>();
+  services.AddPlatformService(IID_IFMXInputSimulationService, service);
+  {
+    TUpdateCycle cycle(set, bindings, view, services);
+    ASSERT_TRUE(cycle.PointerSmoothing()) << "on by default";
+    cycle.MouseSpeed.SetTrackValue(20);  // 10 pixels a message at full deflection
+    // Two messages 40 ms apart (as the 3DS page sends), then the stick at rest.
+    set.GamePad->SetLeftStick(1.0f, 0.0f);
+    cycle.Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    cycle.Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    set.GamePad->SetLeftStick(0.0f, 0.0f);
+    cycle.Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }  // the timer thread has ended here
+  int total = 0, largest = 0;
+  for (const auto& [at, e] : service->Moves) {
+    total += e.X;
+    largest = std::max(largest, e.X);
+    EXPECT_EQ(e.Y, 0);
+  }
+  EXPECT_EQ(total, 20) << "the whole motion, no more";
+  EXPECT_GT(service->Moves.size(), 4u) << "in steps between the messages";
+  EXPECT_LT(largest, 10) << "no step is a whole message's motion";
 }
 
 TEST_F(UpdateCycle, WheelMotionAndStickCodesSendNothingOnRelease) {

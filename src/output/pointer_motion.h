@@ -1,0 +1,72 @@
+#pragma once
+// How stick motion becomes pointer motion between messages. A message gives the exact motion for
+// its interval (the stick sums times the mouse speed, in pixels). Two things make that feel right:
+//   - the fraction each whole-pixel move leaves is carried into the next move of the axis, so slow
+//     deflections move at all and the total follows the exact sum; the carry is dropped when the
+//     axis comes to rest or turns around;
+//   - with smoothing, a message's motion is spread over the measured interval between messages in
+//     steps of TickInterval: the first step goes out with the message, the rest from a timer
+//     (Tick), and what is left when the next message comes goes out with it. Motion never runs on
+//     past one interval.
+// Time is passed in, so tests and benchmarks run it on a clock of their own.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrova {
+
+enum class TPointerCurve { Linear, Quadratic, Cubic };
+
+// The curve applied to a stick value (0 at rest, 1 at full deflection) before the speed: small
+// deflections aim finer, full deflection keeps the top speed. The sign is kept.
+float ApplyPointerCurve(TPointerCurve curve, float value);
+// "linear", "quadratic", "cubic"; nullopt for anything else.
+std::optional<TPointerCurve> PointerCurveFromName(const std::string& name);
+const char* PointerCurveName(TPointerCurve curve);
+
+struct TPointerStep {
+  int32_t X = 0, Y = 0;
+  bool Moves() const { return X != 0 || Y != 0; }
+};
+
+class TPointerMotion {
+ public:
+  using TTime = std::chrono::steady_clock::time_point;
+  static constexpr std::chrono::microseconds TickInterval{4000};  // 250 steps a second
+  // Gaps longer than this are pauses (the console slept), not the message rate.
+  static constexpr std::chrono::milliseconds LongestInterval{100};
+
+  bool Smoothing = true;
+
+  // A message's exact motion. Returns what to send now: the rest of the previous message's motion
+  // and the first step of this one.
+  TPointerStep OnMessage(TTime now, float x, float y);
+  // The timer: every step that is due at now, together.
+  TPointerStep Tick(TTime now);
+  // When Tick has something to send; nullopt when nothing waits.
+  std::optional<TTime> NextTick() const;
+  // Drops what waits and the carries (the program ends, the output goes away).
+  void Reset();
+
+  // The interval between messages that motion is spread over, in milliseconds.
+  double IntervalMs() const { return Interval; }
+
+ private:
+  struct TAxis {
+    float Carry = 0;   // fraction not yet sent
+    float Budget = 0;  // motion of the last message not yet sent
+    float Step = 0;    // per tick
+    float Last = 0;    // the last message's motion
+    int32_t Send(float motion);
+  };
+  TAxis X, Y;
+  double Interval = 10.0;
+  bool HaveInterval = false;
+  std::optional<TTime> LastMessage;
+  int TicksLeft = 0;
+  TTime Next{};
+};
+
+}  // namespace kestrova
