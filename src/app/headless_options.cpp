@@ -70,6 +70,18 @@ const std::vector<TOptionSpec>& OptionTable() {
        [](THeadlessOptions& o, const std::string& v) { o.DeadZoneText = v; }},
       {"--mouse-speed", "5..20", "mouse speed (default 12; the pointer moves value x 0.5 per message)",
        [](THeadlessOptions& o, const std::string& v) { o.MouseSpeed = ReadInteger(v, 5, 20, "--mouse-speed"); }},
+      {"--pointer-smoothing", "on|off", "spread stick pointer motion over the time between messages (default on)",
+       [](THeadlessOptions& o, const std::string& v) {
+         if (v != "on" && v != "off") throw TOptionError("--pointer-smoothing must be 'on' or 'off', not '" + v + "'");
+         o.PointerSmoothing = v == "on";
+       }},
+      {"--pointer-curve", "linear|quadratic|cubic",
+       "response of stick pointer motion; quadratic and cubic aim finer near the centre (default linear)",
+       [](THeadlessOptions& o, const std::string& v) {
+         const auto curve = PointerCurveFromName(v);
+         if (!curve) throw TOptionError("--pointer-curve must be 'linear', 'quadratic' or 'cubic', not '" + v + "'");
+         o.PointerCurve = *curve;
+       }},
       {"--output", OutputArgument(), "where key, mouse and pad output goes (log: JSON lines, '-' standard output)",
        [](THeadlessOptions& o, const std::string& v) {
          const auto& words = PlatformInputSimulations();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/client_address.h"
+#include "output/pointer_motion.h"
 
 namespace kestrova {
 
@@ -20,6 +21,8 @@ struct THeadlessOptions {
   std::string MediaFolder;
   std::string DeadZoneText = "10";  // percent
   int MouseSpeed = 12;              // track value 5..20
+  bool PointerSmoothing = true;     // motion spread over the time between messages
+  TPointerCurve PointerCurve = TPointerCurve::Linear;
   std::string Output = "auto";      // auto, uinput, xtest, log, log:PATH
   bool AllowAnySender = false;
   bool NoPairing = false;        // any browser of the local networks may send input

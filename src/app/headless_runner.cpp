@@ -61,6 +61,8 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
     return 2;
   }
   core->Cycle->MouseSpeed.SetTrackValue(options.MouseSpeed);
+  core->Cycle->SetPointerSmoothing(options.PointerSmoothing);
+  core->Cycle->PointerCurve = options.PointerCurve;
   core->Web->SetMediaFolder(options.MediaFolder);
   core->Web->HTTPServer.PeerFilter.SetAllowAnySender(options.AllowAnySender);
   core->Udp->PeerFilter.SetAllowAnySender(options.AllowAnySender);

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     window.Debug = options.Debug;
     window.Output = options.Output;
     window.SettingsFile = options.SettingsFile;
+    window.PointerSmoothing = options.PointerSmoothing;
+    window.PointerCurve = options.PointerCurve;
     return RunWindow(argc, argv, window);
 #else
     std::cerr << "kestrova: this build has no window; running headless" << std::endl;

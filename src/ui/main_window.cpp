@@ -317,6 +317,20 @@ void TForm1::BuildSettingsPage() {
   SpinBoxStickDeadZone->setValue(10);
   Caption("%", GroupBoxConfiguration, 193, 163, 20);
 
+  GroupBoxPointer = Group("Pointer", page, 552, 8, 200, 193);
+  Caption("Curve:", GroupBoxPointer, 16, 24);
+  ComboBoxPointerCurve = Place(new QComboBox(GroupBoxPointer), 16, 43, 169, 22);
+  ComboBoxPointerCurve->setObjectName("ComboBoxPointerCurve");
+  ComboBoxPointerCurve->addItems({"Linear", "Quadratic", "Cubic"});
+  ComboBoxPointerCurve->setToolTip("Quadratic and Cubic move slower near the stick's centre for fine aiming; full "
+                                   "deflection keeps the mouse speed.");
+  ComboBoxPointerCurve->setCurrentIndex(static_cast<int>(Options.PointerCurve));
+  CheckBoxPointerSmoothing = Place(new QCheckBox("Smooth motion", GroupBoxPointer), 16, 99, 169, 22);
+  CheckBoxPointerSmoothing->setObjectName("CheckBoxPointerSmoothing");
+  CheckBoxPointerSmoothing->setToolTip("Glides the pointer between the console's messages instead of moving it once "
+                                       "per message.");
+  CheckBoxPointerSmoothing->setChecked(Options.PointerSmoothing);
+
   GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 197);
   CheckBoxAnyConsole = Place(new QCheckBox("Accept any console on the local network", GroupBoxConsoles), 16, 22, 349, 20);
   CheckBoxAnyConsole->setObjectName("CheckBoxAnyConsole");
@@ -327,6 +341,11 @@ void TForm1::BuildSettingsPage() {
   ButtonRemoveConsole->setObjectName("ButtonRemoveConsole");
 
   MouseSpeed().SetTrackValue(TrackBarMouseSpeed->value());
+  UpdateCycle->PointerCurve = static_cast<TPointerCurve>(ComboBoxPointerCurve->currentIndex());
+  UpdateCycle->SetPointerSmoothing(CheckBoxPointerSmoothing->isChecked());
+  connect(ComboBoxPointerCurve, &QComboBox::currentIndexChanged, this,
+          [this](int index) { UpdateCycle->PointerCurve = static_cast<TPointerCurve>(index); });
+  connect(CheckBoxPointerSmoothing, &QCheckBox::toggled, this, [this](bool on) { UpdateCycle->SetPointerSmoothing(on); });
   ApplyStickDeadZone();
   connect(CheckBoxAnyConsole, &QCheckBox::toggled, this, [this] { CheckBoxAnyConsoleChange(); });
   connect(ButtonRemoveConsole, &QPushButton::clicked, this, [this] { ButtonRemoveConsoleClick(); });

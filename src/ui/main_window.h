@@ -56,6 +56,9 @@ struct TWindowOptions {
   std::string Output = "auto";
   // A settings file applied at start; empty for none.
   std::string SettingsFile;
+  // What the pointer controls start with.
+  bool PointerSmoothing = true;
+  TPointerCurve PointerCurve = TPointerCurve::Linear;
 };
 
 // The text of the start failure message box.
@@ -184,6 +187,10 @@ class TForm1 : public QWidget, public IUpdateView {
   QSlider* TrackBarMouseSpeed;
   // The stick dead zone in percent, given to the controllers at once and again at Start.
   QSpinBox* SpinBoxStickDeadZone;
+  // How sticks drive the pointer; both act at once, also while running.
+  QGroupBox* GroupBoxPointer;
+  QComboBox* ComboBoxPointerCurve;
+  QCheckBox* CheckBoxPointerSmoothing;
   TScreenMappingEditor* ScreenMapping;
 
   QTimer* TimerWaiting;

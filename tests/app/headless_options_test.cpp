@@ -14,12 +14,15 @@ TEST(HeadlessOptionsTest, Defaults) {
   EXPECT_EQ(o.MouseSpeed, 12);
   EXPECT_EQ(o.Output, "auto");
   EXPECT_FALSE(o.AllowAnySender);
+  EXPECT_TRUE(o.PointerSmoothing);
+  EXPECT_EQ(o.PointerCurve, TPointerCurve::Linear);
   EXPECT_EQ(ParseOptions({"--client", "homebrew"}).EffectivePort(), 4242);
 }
 
 TEST(HeadlessOptionsTest, ReadsEveryOption) {
   const auto o = ParseOptions({"--client=homebrew", "--port", "5000", "--media", ".", "--dead-zone", "12,5",
-                               "--mouse-speed", "20", "--output", "log:/tmp/x.log", "--allow-any-sender"});
+                               "--mouse-speed", "20", "--output", "log:/tmp/x.log", "--allow-any-sender",
+                               "--pointer-smoothing", "off", "--pointer-curve=cubic"});
   EXPECT_EQ(o.Client, TClientType::Homebrew);
   EXPECT_EQ(o.EffectivePort(), 5000);
   EXPECT_EQ(o.MediaFolder, ".");
@@ -27,6 +30,9 @@ TEST(HeadlessOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.MouseSpeed, 20);
   EXPECT_EQ(o.Output, "log:/tmp/x.log");
   EXPECT_TRUE(o.AllowAnySender);
+  EXPECT_FALSE(o.PointerSmoothing);
+  EXPECT_EQ(o.PointerCurve, TPointerCurve::Cubic);
+  EXPECT_EQ(ParseOptions({"--pointer-curve", "quadratic"}).PointerCurve, TPointerCurve::Quadratic);
 }
 
 TEST(HeadlessOptionsTest, SettingsFileAndTheWindowDebugSwitch) {
@@ -53,6 +59,7 @@ TEST(HeadlessOptionsTest, BadCommandLinesGiveOneClearLine) {
       {"--bogus"},           {"--client", "wii"},    {"--port", "65536"},       {"--port", "80x"},
       {"--port"},            {"--mouse-speed", "4"}, {"--mouse-speed", "21"},   {"--mouse-speed", "1.5"},
       {"--output", "sound"}, {"--output", "log:"},   {"--media", "/no/such/dir/x"}, {"--headless=yes"},
+      {"--pointer-smoothing", "yes"}, {"--pointer-curve", "Cubic"}, {"--pointer-curve"},
   };
   for (const auto& args : cases) {
     try {

@@ -172,7 +172,31 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
   EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));
   QStringList groups;
   for (QGroupBox* g : w.TabItemSettings->findChildren<QGroupBox*>()) groups << g->title();
-  EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration", "Consoles"}));
+  EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration", "Pointer", "Consoles"}));
+}
+
+TEST(MainWindowTest, PointerCurveAndSmoothingStartFromTheOptionsAndActAtOnce) {
+  {
+    TWindowFixture f;
+    TForm1& w = f.Window;
+    EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Linear");
+    EXPECT_TRUE(w.CheckBoxPointerSmoothing->isChecked());
+    EXPECT_EQ(w.UpdateCycle->PointerCurve.load(), TPointerCurve::Linear);
+    EXPECT_TRUE(w.UpdateCycle->PointerSmoothing());
+    w.ComboBoxPointerCurve->setCurrentIndex(2);
+    EXPECT_EQ(w.UpdateCycle->PointerCurve.load(), TPointerCurve::Cubic);
+    QTest::mouseClick(w.CheckBoxPointerSmoothing, Qt::LeftButton);
+    EXPECT_FALSE(w.UpdateCycle->PointerSmoothing());
+  }
+  TUserFolder folder;
+  TWindowOptions options = TWindowFixture::Options(false);
+  options.PointerSmoothing = false;
+  options.PointerCurve = TPointerCurve::Quadratic;
+  TForm1 w(options);
+  EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Quadratic");
+  EXPECT_FALSE(w.CheckBoxPointerSmoothing->isChecked());
+  EXPECT_EQ(w.UpdateCycle->PointerCurve.load(), TPointerCurve::Quadratic);
+  EXPECT_FALSE(w.UpdateCycle->PointerSmoothing());
 }
 
 TEST(MainWindowTest, PortTakesDigitsOnly) {
