@@ -33,7 +33,9 @@ const char* PointerCurveName(TPointerCurve curve) {
 int32_t TPointerMotion::TAxis::Send(float motion) {
   const float total = Carry + motion;
   // Truncated toward zero as whole-pixel moves always were; the fraction waits for the next move.
-  const float whole = std::trunc(total);
+  // Thirds and such add up to 3.9999998, not 4: a hair under a whole pixel counts as the pixel.
+  constexpr float Hair = 1e-4f;
+  const float whole = std::trunc(total + (total >= 0 ? Hair : -Hair));
   if (!(std::fabs(whole) < 1e6f)) {  // never meant to happen: sums are bounded, but never overflow
     Carry = 0;
     return 0;

@@ -48,19 +48,19 @@ struct TRun {
 TEST(PointerMotion, TheCarryMovesSlowDeflectionsAndIsDroppedAtRestAndOnReversal) {
   TRun run;
   run.Motion.Smoothing = false;
-  for (int i = 0; i < 10; ++i) run.Message(TTime{} + i * 10ms, 0.9f, 0.0f);
-  EXPECT_EQ(run.TotalX(), 8) << "8.1 pixels sent as 8 whole ones as they fill up";
-  EXPECT_EQ(run.Steps.size(), 8u);
+  for (int i = 0; i < 11; ++i) run.Message(TTime{} + i * 10ms, 0.9f, 0.0f);
+  EXPECT_EQ(run.TotalX(), 9) << "9.9 pixels sent as 9 whole ones as they fill up";
+  EXPECT_EQ(run.Steps.size(), 9u);
 
-  // At rest the 0.1 left over is dropped: the next slow motion starts from nothing.
-  run.Message(TTime{} + 100ms, 0.0f, 0.0f);
+  // At rest the 0.9 left over is dropped: the next slow motion starts from nothing.
+  run.Message(TTime{} + 110ms, 0.0f, 0.0f);
   run.Steps.clear();
-  run.Message(TTime{} + 110ms, 0.95f, 0.0f);
+  run.Message(TTime{} + 120ms, 0.95f, 0.0f);
   EXPECT_TRUE(run.Steps.empty());
   // Turning around drops the 0.95 too: -0.5 stays under one pixel.
-  run.Message(TTime{} + 120ms, -0.5f, 0.0f);
-  EXPECT_TRUE(run.Steps.empty());
   run.Message(TTime{} + 130ms, -0.5f, 0.0f);
+  EXPECT_TRUE(run.Steps.empty());
+  run.Message(TTime{} + 140ms, -0.5f, 0.0f);
   ASSERT_EQ(run.Steps.size(), 1u);
   EXPECT_EQ(run.Steps[0].Step.X, -1);
 }
@@ -94,6 +94,19 @@ TEST(PointerMotion, SmoothingSpreadsEachMessageOverTheMeasuredInterval) {
     // The first step goes out with its message.
     EXPECT_EQ(run.Steps.front().At, TTime{});
   }
+}
+
+TEST(PointerMotion, StepsOfThirdsAddUpToTheWholePixels) {
+  // 10 pixels in three steps: 3.33 + 3.33 + 3.33 must give 10, not 9 with 0.99999 left over.
+  TRun run;
+  run.Message(TTime{}, 0.0f, 0.0f);
+  run.Message(TTime{} + 12ms, 0.0f, 0.0f);  // 12 ms: three steps a message
+  for (int i = 0; i < 7; ++i) run.Message(TTime{} + 24ms + i * 12ms, 10.0f, -10.0f / 3.0f);
+  run.Message(TTime{} + 24ms + 7 * 12ms, 0.0f, 0.0f);
+  int y = 0;
+  for (const auto& s : run.Steps) y += s.Step.Y;
+  EXPECT_EQ(run.TotalX(), 70);
+  EXPECT_EQ(y, -23);
 }
 
 TEST(PointerMotion, ALateTimerOrAnEarlyMessageSendsWhatIsDueAtOnce) {
