@@ -299,7 +299,9 @@ class Program:
         self.port = port or free_port()
         home = os.path.join(os.environ.get("TMPDIR", "/tmp"), name)
         os.makedirs(os.path.join(home, "config"), exist_ok=True)
-        args = [ctx.program, "--headless", "--client", "homebrew", "--port", str(self.port), "--output", "uinput"]
+        # Whole pointer moves per message, so each message's REL_X/REL_Y can be checked as it is.
+        args = [ctx.program, "--headless", "--client", "homebrew", "--port", str(self.port), "--output", "uinput",
+                "--pointer-smoothing", "off"]
         if settings is not None:
             path = os.path.join(home, "settings.xml")
             with open(path, "w") as f:
