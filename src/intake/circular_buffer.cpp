@@ -7,16 +7,16 @@ TCircularBuffer GlobalQueue(10);
 TCircularBuffer* ThreadedStringQueue = &GlobalQueue;
 
 void TCircularBuffer::Push(std::string text) {
+  // Taken: nothing is in hand, and a text queued meanwhile must go first (it is queued while the
+  // lock is still held). Not taken: the one who holds it, or the consumer thread after it, takes
+  // this text from the queue.
+  std::unique_lock<std::mutex> handling;
   if (InlineOn.load(std::memory_order_acquire)) {
-    std::unique_lock<std::mutex> handling(Handling, std::try_to_lock);
-    // Taken: nothing is in hand, and a text queued meanwhile must go first. Not taken: the one
-    // who holds it, or the consumer thread after it, takes this text from the queue.
+    handling = std::unique_lock<std::mutex>(Handling, std::try_to_lock);
     if (handling.owns_lock() && Inline && Size() == 0) {
       Inline(text);
       return;
     }
-    PushQueued(std::move(text));
-    return;
   }
   PushQueued(std::move(text));
 }

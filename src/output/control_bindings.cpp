@@ -1,6 +1,7 @@
 #include "output/control_bindings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "intake/update_view.h"
 
@@ -45,18 +46,15 @@ void TControlBindings::UnbindControl(const TGameControl* control) {
 }
 
 TControlBindings::TMap::iterator TControlBindings::LowerBound(const TGameControl* control) {
-  return std::lower_bound(Map.begin(), Map.end(), control,
-                          ComesBefore);
+  return Map.begin() + (std::as_const(*this).LowerBound(control) - Map.cbegin());
 }
 
 TControlBindings::TMap::const_iterator TControlBindings::LowerBound(const TGameControl* control) const {
-  return std::lower_bound(Map.begin(), Map.end(), control,
-                          ComesBefore);
+  return std::lower_bound(Map.begin(), Map.end(), control, ComesBefore);
 }
 
 TControlBinding* TControlBindings::Find(const TGameControl* control) {
-  auto it = LowerBound(control);
-  return it == Map.end() || it->first != control ? nullptr : &it->second;
+  return const_cast<TControlBinding*>(std::as_const(*this).Find(control));
 }
 
 const TControlBinding* TControlBindings::Find(const TGameControl* control) const {

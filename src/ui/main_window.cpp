@@ -58,7 +58,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
             this,
             [this] {
               Dispatcher.ServePending(std::chrono::microseconds(0));
-              if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameMs()) ShowViewFrame();
+              if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameIntervalMs) ShowViewFrame();
             },
             Qt::QueuedConnection);
       }),
@@ -136,8 +136,11 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   ViewFrameTimer = new QTimer(this);
   ViewFrameTimer->setSingleShot(true);
   connect(ViewFrameTimer, &QTimer::timeout, this, [this] { ShowViewFrame(); });
+  // The frame length is read from the screen when a frame starts waiting, not per message.
   FrameView.OnPending = [this] {
-    if (!ViewFrameTimer->isActive()) ViewFrameTimer->start(FrameMs());
+    if (ViewFrameTimer->isActive()) return;
+    FrameIntervalMs = FrameMs();
+    ViewFrameTimer->start(FrameIntervalMs);
   };
   ViewFrameClock.start();
 
