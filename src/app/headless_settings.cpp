@@ -17,8 +17,13 @@ bool LoadStartSettings(const THeadlessOptions& options, TSettingsModel& model, s
           << SettingsOs << "\"; the start-up assignments stay" << std::endl;
       return true;
     }
-    err << "kestrova: settings loaded from \"" << file << "\" (" << model.Regions.size() << " screen regions)"
-        << std::endl;
+    err << "kestrova: settings loaded from \"" << file << "\" (" << model.Regions.size() << " screen regions";
+    if (model.Motion) {
+      const TMotionSettings& motion = model.Motion->Settings();
+      if (motion.GyroTarget != TGyroTarget::Off) err << ", gyro aiming: " << GyroTargetName(motion.GyroTarget);
+      if (motion.Trackpad) err << ", touch screen as trackpad";
+    }
+    err << ")" << std::endl;
     return true;
   } catch (const TSettingsConversionError& e) {
     err << "kestrova: the settings file \"" << file << "\" was applied only up to an error: " << e.what()
@@ -33,8 +38,9 @@ int SaveSettingsAndExit(const THeadlessOptions& options, std::ostream& err) {
   TControllerSet controllers;
   TControlBindings bindings;
   TScreenRegions regions(bindings);
+  TGamePadMotion motion;
   BindStartUpControls(bindings, controllers);
-  TSettingsModel model{controllers, bindings, regions};
+  TSettingsModel model{controllers, bindings, regions, &motion};
   if (!LoadStartSettings(options, model, err)) return 2;
   try {
     SaveSettings(model, options.SaveSettingsFile);

@@ -20,7 +20,9 @@ TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher,
   Parser = std::make_unique<THTTPParser>(true, [this] { if (OutputConnected) Cycle->Run(); }, dispatcher);
   Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, Bindings, view);
   Cycle->Regions = &Regions;
+  Cycle->Motion = &Motion;
   Bindings.OnCodeSet = [this](AssignmentCode code) { PlugInDeviceFor(code); };
+  Motion.OnConfigure = [this](const TMotionSettings& settings) { PlugInDeviceFor(GyroTargetCode(settings.GyroTarget)); };
   // The cycle exists before anything can be received.
   Parser->Start();
 }
@@ -40,6 +42,7 @@ void TProgramCore::ConnectOutput(const std::string& output) {
   Cycle->DualShock = DualShock.get();
   // Bindings set before the devices existed.
   for (const auto& [control, binding] : Bindings) PlugInDeviceFor(binding.Code);
+  PlugInDeviceFor(GyroTargetCode(Motion.Settings().GyroTarget));
   // Last: the parser thread may run updates from here on.
   OutputConnected = true;
 }

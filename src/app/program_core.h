@@ -52,7 +52,7 @@ class TProgramCore {
   // Makes the device a code needs (joystick, Xbox pad, DualShock 4 pad), once; a device that cannot
   // be made is told once on the warnings.
   void PlugInDeviceFor(AssignmentCode code);
-  TSettingsModel SettingsModel() { return {Parser->Controllers, Bindings, Regions}; }
+  TSettingsModel SettingsModel() { return {Parser->Controllers, Bindings, Regions, &Motion}; }
 
   // The consoles the user approved, from the user's own file, and the pairing of new browsers
   // (required from the start; the faces may turn it off).
@@ -65,6 +65,7 @@ class TProgramCore {
   std::unique_ptr<TDualShockController> DualShock;
   TControlBindings Bindings;
   TScreenRegions Regions{Bindings};
+  TGamePadMotion Motion;
   std::unique_ptr<TWebDataModule> Web;
   std::unique_ptr<TUdpIntake> Udp;
   std::unique_ptr<THTTPParser> Parser;

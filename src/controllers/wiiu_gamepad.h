@@ -18,6 +18,8 @@ class TWiiUGamePad : public TController {
   int32_t tpY = 0;
   TVector3 acc, gyro, angle, dirX, dirY, dirZ;
   uint8_t volume = 0;
+  // Counts the "wiiUGamePad" objects read, so per-report motion is taken once per report.
+  uint32_t Reports = 0;
 
   void SetLeftStick(float x, float y) { EvaluateStick(x, y, 26, 25, 23, 24); }
   void SetRightStick(float x, float y) { EvaluateStick(x, y, 22, 21, 19, 20); }

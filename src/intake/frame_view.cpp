@@ -1,6 +1,7 @@
 #include "intake/frame_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova {
 
@@ -34,6 +35,13 @@ void TFrameView::HideTouchMark() {
 void TFrameView::SetCubeAngles(float x, float y, float z) {
   Cube = {x, y, z};
   if (!(Cube == ShownCube)) MarkPending();
+}
+
+void TFrameView::ShowGyroRate(float x, float y) {
+  // Bounded first: a report may carry any float.
+  auto whole = [](float v) { return v == v ? std::lround(std::clamp(v, -1e6f, 1e6f)) : 0L; };
+  Rate = {whole(x), whole(y), true};
+  if (!(Rate == ShownRate)) MarkPending();
 }
 
 void TFrameView::SetCaption(const TGameControl* control, const std::string& caption) {
@@ -83,6 +91,10 @@ void TFrameView::ApplyFrame() {
   if (!(Cube == ShownCube)) {
     ShownCube = Cube;
     Target.SetCubeAngles(Cube.X, Cube.Y, Cube.Z);
+  }
+  if (!(Rate == ShownRate)) {
+    ShownRate = Rate;
+    Target.ShowGyroRate(static_cast<float>(Rate.X), static_cast<float>(Rate.Y));
   }
   std::vector<THeld> changes;
   changes.swap(HeldChanges);

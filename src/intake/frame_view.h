@@ -27,6 +27,8 @@ class TFrameView final : public IUpdateView {
   void SetHeld(const TGameControl* control, bool held) override;
   void SetCaption(const TGameControl* control, const std::string& caption) override;
   void SetCubeAngles(float x, float y, float z) override;
+  // Passed on in whole degrees a second: the sensor's noise would otherwise repaint every frame.
+  void ShowGyroRate(float x, float y) override;
 
   bool Pending() const { return IsPending; }
   // Hands the waiting changes to the target. A control that was pressed and let go again since
@@ -66,6 +68,12 @@ class TFrameView final : public IUpdateView {
     bool operator==(const TCube&) const = default;
   };
   TCube Cube, ShownCube;
+  struct TRate {
+    long X = 0, Y = 0;
+    bool Set = false;
+    bool operator==(const TRate&) const = default;
+  };
+  TRate Rate, ShownRate;
 
   // Few controls are held or change at once; short vectors beat a map here.
   std::vector<THeld> HeldChanges;

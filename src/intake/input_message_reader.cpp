@@ -177,6 +177,7 @@ void ApplyGamePad(simdjson::dom::object object, TWiiUGamePad& pad) {
   if (s.Has(gVolume)) pad.volume = static_cast<uint8_t>(ReadIntText(s[gVolume], 0));
   pad.SetLeftStick(FloatOrZero(s, gLX), FloatOrZero(s, gLY));
   pad.SetRightStick(FloatOrZero(s, gRX), FloatOrZero(s, gRY));
+  ++pad.Reports;
 }
 
 constexpr TKeyTable<1> HoldOnlyKeys{std::array<std::string_view, 1>{"hold"}};

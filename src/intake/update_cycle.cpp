@@ -16,6 +16,7 @@ namespace kestrova {
 namespace {
 constexpr int32_t WheelNotch = 120;
 constexpr uint32_t FirstAxisUsage = 0x30;
+constexpr uint8_t LeftButton = 1;
 }  // namespace
 
 void TUpdateCycle::SetVJoyButton(bool pressed, AssignmentCode code) {
@@ -104,6 +105,29 @@ void TUpdateCycle::SendDevices() {
   }
 }
 
+void TUpdateCycle::AddGyroStick(const TMotionOutput& motion) {
+  // Each device's own sense of up: XInput +y, the DualShock 4 report and HID axes grow downward.
+  auto axes = [&](size_t x) {
+    Sums.Axis[x] += motion.StickX;
+    Sums.Axis[x + 1] -= motion.StickY;
+    Sums.AxisTouched[x] = Sums.AxisTouched[x + 1] = true;
+  };
+  switch (Motion->Settings().GyroTarget) {
+    case TGyroTarget::XboxRightStick:
+      Sums.XboxSticks[2] += motion.StickX;
+      Sums.XboxSticks[3] += motion.StickY;
+      break;
+    case TGyroTarget::DualShockRightStick:
+      Sums.DS4Sticks[2] += motion.StickX;
+      Sums.DS4Sticks[3] -= motion.StickY;
+      break;
+    case TGyroTarget::VJoyXY: axes(0); break;
+    case TGyroTarget::VJoyRxRy: axes(3); break;
+    case TGyroTarget::Off:
+    case TGyroTarget::Pointer: break;
+  }
+}
+
 TUpdateCycle::~TUpdateCycle() {
   {
     std::lock_guard<std::mutex> pass(PassLock);
@@ -150,10 +174,16 @@ void TUpdateCycle::PointerLoop() {
 void TUpdateCycle::ReleaseAll() {
   std::lock_guard<std::mutex> pass(PassLock);
   Pointer.Reset();
+  const bool trackpadButton = Motion && Motion->Release();
   auto service = Services.Get<IFMXInputSimulationService>(IID_IFMXInputSimulationService);
   if (!service) return;
   try {
     Sums = TSums{};  // sticks centred; a released axis goes back to its centre
+    if (trackpadButton) service->MouseUp(LeftButton);
+    if (Motion && GyroTargetCode(Motion->Settings().GyroTarget) != codes::None) {
+      TMotionOutput centred;
+      AddGyroStick(centred);  // joystick axes are only sent when touched
+    }
     TCodeAction action;
     for (auto& [control, binding] : Bindings) {
       if (binding.Released) continue;
@@ -193,6 +223,7 @@ void TUpdateCycle::RunPass() {
   if (!service) throw std::runtime_error("_di_IFMXInputSimulationService is not available");
 
   TWiiUGamePad& pad = *Controllers.GamePad;
+  const auto now = Clock ? Clock() : std::chrono::steady_clock::now();
   const bool touching = pad.tpTouch;
   const float touchX = static_cast<float>(pad.tpX) * PixelsToPreview;
   const float touchY = static_cast<float>(pad.tpY) * PixelsToPreview;
@@ -230,12 +261,24 @@ void TUpdateCycle::RunPass() {
     }
   }
 
+  TMotionOutput motion;
+  if (Motion) {
+    motion = Motion->Update(now, pad, Regions);
+    if (motion.StickActive) AddGyroStick(motion);
+    if (highlight && Motion->Settings().GyroTarget != TGyroTarget::Off)
+      View.ShowGyroRate(Motion->RateX(), Motion->RateY());
+  }
+
   SendDevices();
 
+  // A drag's button goes down before its motion and up after the last of it.
+  if (motion.ButtonDown) service->MouseDown(LeftButton);
   // Every pass, also one without motion: it ends the motion of the last one.
   const float speed = MouseSpeed.Speed();
-  const TPointerStep step = Pointer.OnMessage(std::chrono::steady_clock::now(), Sums.MouseX * speed, Sums.MouseY * speed);
+  const TPointerStep step =
+      Pointer.OnMessage(now, Sums.MouseX * speed + motion.PointerX, Sums.MouseY * speed + motion.PointerY);
   if (step.Moves()) service->MouseMove(static_cast<float>(step.X), static_cast<float>(step.Y), false);
+  if (motion.ButtonUp) service->MouseUp(LeftButton);
   if (Pointer.NextTick()) {
     if (!PointerThread.joinable()) PointerThread = std::thread([this] { PointerLoop(); });
     PointerWake.notify_one();

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "intake/update_view.h"
 #include "output/input_simulation.h"
 #include "output/control_bindings.h"
+#include "output/gamepad_motion.h"
 #include "output/mouse_speed.h"
 #include "output/pointer_motion.h"
 #include "output/platform_services.h"
@@ -61,6 +63,8 @@ class TUpdateCycle {
 
   // Optional parts; null ones are skipped.
   TScreenRegions* Regions = nullptr;
+  // Gyro aiming and the trackpad.
+  TGamePadMotion* Motion = nullptr;
   TVJoy* VJoy = nullptr;
   TXboxController* Xbox = nullptr;
   TDualShockController* DualShock = nullptr;
@@ -73,6 +77,9 @@ class TUpdateCycle {
   // each message. Any thread.
   void SetPointerSmoothing(bool on);
   bool PointerSmoothing();
+
+  // The time of a pass; tests and benchmarks give a clock of their own.
+  std::function<std::chrono::steady_clock::time_point()> Clock;
 
  private:
   struct TSums {
@@ -89,6 +96,8 @@ class TUpdateCycle {
   void SetVJoyButton(bool pressed, AssignmentCode code);
   // The pads' sticks and reports and the joystick's axes, hats and frame, from Sums.
   void SendDevices();
+  // A gyro stick target's deflection, added to the sums of its pad or joystick axes.
+  void AddGyroStick(const TMotionOutput& motion);
   void RunPass();
   // The timer thread: sends the steps of the pointer motion that fall between passes.
   void PointerLoop();

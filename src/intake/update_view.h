@@ -25,6 +25,9 @@ class IUpdateView {
   virtual void SetCaption(const TGameControl* control, const std::string& caption) = 0;
   // Rotation of the GamePad cube in degrees (reset first, then set).
   virtual void SetCubeAngles(float x, float y, float z) = 0;
+  // The GamePad's turn rate as gyro aiming sees it, in degrees a second (+x right, +y down), while
+  // aiming is set up: for choosing the sensitivity.
+  virtual void ShowGyroRate(float /*x*/, float /*y*/) {}
   // False for a view that shows nothing, so callers can skip building its texts.
   virtual bool Shows() const { return true; }
 };

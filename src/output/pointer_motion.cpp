@@ -44,16 +44,20 @@ int32_t TPointerMotion::TAxis::Send(float motion) {
   return static_cast<int32_t>(whole);
 }
 
-TPointerStep TPointerMotion::OnMessage(TTime now, float x, float y) {
-  if (LastMessage) {
-    const double gap = std::chrono::duration<double, std::milli>(now - *LastMessage).count();
-    if (gap > 0 && gap <= std::chrono::duration<double, std::milli>(LongestInterval).count()) {
-      // The first interval is taken as it is, later ones smoothed against the browser's jitter.
-      Interval = HaveInterval ? 0.75 * Interval + 0.25 * gap : gap;
-      HaveInterval = true;
+void TIntervalMeter::Note(TTime now) {
+  if (Last) {
+    const double gap = std::chrono::duration<double, std::milli>(now - *Last).count();
+    if (gap > 0 && gap <= std::chrono::duration<double, std::milli>(Longest).count()) {
+      Interval = Measured ? 0.75 * Interval + 0.25 * gap : gap;
+      Measured = true;
     }
   }
-  LastMessage = now;
+  Last = now;
+}
+
+TPointerStep TPointerMotion::OnMessage(TTime now, float x, float y) {
+  Meter.Note(now);
+  const double interval = Meter.Ms();
 
   TPointerStep out;
   // What the previous message left goes out now, with its carry.
@@ -67,7 +71,7 @@ TPointerStep TPointerMotion::OnMessage(TTime now, float x, float y) {
   settle(X, x);
   settle(Y, y);
 
-  const int steps = Smoothing ? std::max(1, static_cast<int>(std::lround(Interval / (TickInterval.count() / 1000.0)))) : 1;
+  const int steps = Smoothing ? std::max(1, static_cast<int>(std::lround(interval / (TickInterval.count() / 1000.0)))) : 1;
   X.Step = x / static_cast<float>(steps);
   Y.Step = y / static_cast<float>(steps);
   out.X += X.Send(X.Step);
@@ -107,7 +111,7 @@ void TPointerMotion::Reset() {
   X = {};
   Y = {};
   TicksLeft = 0;
-  LastMessage.reset();
+  Meter.Restart();
 }
 
 }  // namespace kestrova

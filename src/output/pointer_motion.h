@@ -26,6 +26,25 @@ float ApplyPointerCurve(TPointerCurve curve, float value);
 std::optional<TPointerCurve> PointerCurveFromName(const std::string& name);
 const char* PointerCurveName(TPointerCurve curve);
 
+// The interval between messages: the first gap as it is, later ones smoothed against the
+// browser's jitter; gaps longer than Longest are pauses (the console slept), not the rate.
+class TIntervalMeter {
+ public:
+  using TTime = std::chrono::steady_clock::time_point;
+  static constexpr std::chrono::milliseconds Longest{100};
+
+  explicit TIntervalMeter(double firstMs) : Interval(firstMs) {}
+  void Note(TTime now);
+  double Ms() const { return Interval; }
+  // Forgets the last message, keeps the interval.
+  void Restart() { Last.reset(); }
+
+ private:
+  double Interval;
+  bool Measured = false;
+  std::optional<TTime> Last;
+};
+
 struct TPointerStep {
   int32_t X = 0, Y = 0;
   bool Moves() const { return X != 0 || Y != 0; }
@@ -35,8 +54,7 @@ class TPointerMotion {
  public:
   using TTime = std::chrono::steady_clock::time_point;
   static constexpr std::chrono::microseconds TickInterval{4000};  // 250 steps a second
-  // Gaps longer than this are pauses (the console slept), not the message rate.
-  static constexpr std::chrono::milliseconds LongestInterval{100};
+  static constexpr std::chrono::milliseconds LongestInterval = TIntervalMeter::Longest;
 
   bool Smoothing = true;
 
@@ -51,7 +69,7 @@ class TPointerMotion {
   void Reset();
 
   // The interval between messages that motion is spread over, in milliseconds.
-  double IntervalMs() const { return Interval; }
+  double IntervalMs() const { return Meter.Ms(); }
 
  private:
   struct TAxis {
@@ -62,9 +80,7 @@ class TPointerMotion {
     int32_t Send(float motion);
   };
   TAxis X, Y;
-  double Interval = 10.0;
-  bool HaveInterval = false;
-  std::optional<TTime> LastMessage;
+  TIntervalMeter Meter{10.0};
   int TicksLeft = 0;
   TTime Next{};
 };

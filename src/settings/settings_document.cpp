@@ -147,6 +147,31 @@ double TXMLElement::ReadFloat(const char* attribute) const {
   return *value;
 }
 
+double TXMLElement::ReadFloatIn(const char* attribute, double low, double high, double fallback) const {
+  pugi::xml_attribute a = Node.attribute(attribute);
+  if (!a) return fallback;
+  std::optional<double> value = ParseSettingsFloat(a.value());
+  if (!value || !(*value >= low && *value <= high)) {
+    const std::string range = "a number from " + FormatSettingsFloat(static_cast<float>(low)) + " to " +
+                              FormatSettingsFloat(static_cast<float>(high));
+    ThrowConversion(*this, attribute, a.value(), range.c_str(), true);
+  }
+  return *value;
+}
+
+std::string TXMLElement::ReadName(const char* attribute, std::span<const char* const> names,
+                                  const char* fallback) const {
+  pugi::xml_attribute a = Node.attribute(attribute);
+  if (!a) return fallback;
+  std::string expected;
+  for (const char* name : names) {
+    if (std::strcmp(a.value(), name) == 0) return name;
+    expected += expected.empty() ? "one of " : ", ";
+    expected += name;
+  }
+  ThrowConversion(*this, attribute, a.value(), expected.c_str(), true);
+}
+
 bool TXMLElement::ReadBoolean(const char* attribute) const {
   pugi::xml_attribute a = Node.attribute(attribute);
   std::optional<bool> value = a ? ParseSettingsBoolean(a.value()) : std::nullopt;

@@ -5,6 +5,7 @@
 // container therefore sees an empty one (count 0).
 
 #include <cstdint>
+#include <span>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ class TXMLElement {
   int32_t ReadInteger(const char* attribute) const;
   double ReadFloat(const char* attribute) const;
   bool ReadBoolean(const char* attribute) const;
+  // For attributes newer than the file format's first version: absent reads as the fallback.
+  bool Has(const char* attribute) const { return static_cast<bool>(Node.attribute(attribute)); }
+  // A number from low to high; anything else throws TSettingsConversionError.
+  double ReadFloatIn(const char* attribute, double low, double high, double fallback) const;
+  bool ReadBooleanOr(const char* attribute, bool fallback) const { return Has(attribute) ? ReadBoolean(attribute) : fallback; }
+  // One of the names; the text as found, or fallback when absent. Throws for any other text.
+  std::string ReadName(const char* attribute, std::span<const char* const> names, const char* fallback) const;
 
   mutable pugi::xml_node Node;  // a handle: writing through it does not change the wrapper
 };
@@ -124,11 +132,67 @@ class TXMLScreenType : public TXMLElementList<TXMLBoxType> {
   explicit TXMLScreenType(pugi::xml_node screen) : TXMLElementList(screen, "Box") {}
 };
 
+// Gyro aiming and the trackpad; newer than the rest of the file, so every attribute may be
+// absent and then reads as the caller's fallback. Names are checked against the caller's list,
+// numbers against its range.
+using TNameList = std::span<const char* const>;
+
+class TXMLGyroType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  std::string Target(TNameList names, const char* fallback) const { return ReadName("target", names, fallback); }
+  void SetTarget(std::string_view value) const { SetText("target", value); }
+  std::string Activation(TNameList names, const char* fallback) const {
+    return ReadName("activation", names, fallback);
+  }
+  void SetActivation(std::string_view value) const { SetText("activation", value); }
+  // A control name of the GamePad.
+  std::string Control(const std::string& fallback) const { return Has("control") ? Text("control") : fallback; }
+  void SetControl(std::string_view value) const { SetText("control", value); }
+  std::string Turn(TNameList names, const char* fallback) const { return ReadName("turn", names, fallback); }
+  void SetTurn(std::string_view value) const { SetText("turn", value); }
+  bool InvertX(bool fallback) const { return ReadBooleanOr("invertX", fallback); }
+  void SetInvertX(bool value) const { SetText("invertX", FormatSettingsBoolean(value)); }
+  bool InvertY(bool fallback) const { return ReadBooleanOr("invertY", fallback); }
+  void SetInvertY(bool value) const { SetText("invertY", FormatSettingsBoolean(value)); }
+  double PointerSensitivity(double low, double high, double fallback) const {
+    return ReadFloatIn("pointerSensitivity", low, high, fallback);
+  }
+  void SetPointerSensitivity(float value) const { SetText("pointerSensitivity", FormatSettingsFloat(value)); }
+  double StickSensitivity(double low, double high, double fallback) const {
+    return ReadFloatIn("stickSensitivity", low, high, fallback);
+  }
+  void SetStickSensitivity(float value) const { SetText("stickSensitivity", FormatSettingsFloat(value)); }
+  double DeadBand(double low, double high, double fallback) const { return ReadFloatIn("deadBand", low, high, fallback); }
+  void SetDeadBand(float value) const { SetText("deadBand", FormatSettingsFloat(value)); }
+};
+
+class TXMLTrackpadType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  bool Enabled(bool fallback) const { return ReadBooleanOr("enabled", fallback); }
+  void SetEnabled(bool value) const { SetText("enabled", FormatSettingsBoolean(value)); }
+  double Sensitivity(double low, double high, double fallback) const {
+    return ReadFloatIn("sensitivity", low, high, fallback);
+  }
+  void SetSensitivity(float value) const { SetText("sensitivity", FormatSettingsFloat(value)); }
+};
+
+class TXMLMotionType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  TXMLGyroType Gyro() const { return TXMLGyroType(ChildElement("Gyro")); }
+  TXMLTrackpadType Trackpad() const { return TXMLTrackpadType(ChildElement("Trackpad")); }
+};
+
 class TXMLWiiUGamePadType : public TXMLElement {
  public:
   using TXMLElement::TXMLElement;
   TXMLButtonTypeList Button() const { return TXMLButtonTypeList(Node); }
   TXMLScreenType Screen() const { return TXMLScreenType(ChildElement("Screen")); }
+  // Written after Screen; absent in files of earlier versions.
+  bool HasMotion() const { return static_cast<bool>(Node.child("Motion")); }
+  TXMLMotionType Motion() const { return TXMLMotionType(ChildElement("Motion")); }
 };
 
 class TXMLExtensionType : public TXMLElement {

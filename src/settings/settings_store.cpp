@@ -97,6 +97,51 @@ void ReadControllerButtons(TControlBindings& bindings, const TController& contro
   }
 }
 
+namespace {
+
+// Limits that keep a hand-edited file from making the pointer fly off.
+constexpr double MaxPointerSensitivity = 1000, MaxStickSensitivity = 1, MaxDeadBand = 100,
+                 MaxTrackpadSensitivity = 100;
+
+void WriteMotion(const TMotionSettings& m, const TXMLMotionType& motion) {
+  TXMLGyroType gyro = motion.Gyro();
+  gyro.SetTarget(GyroTargetName(m.GyroTarget));
+  gyro.SetActivation(GyroActivationName(m.Activation));
+  gyro.SetControl(m.ActivationControl);
+  gyro.SetTurn(GyroTurnName(m.Turn));
+  gyro.SetInvertX(m.InvertX);
+  gyro.SetInvertY(m.InvertY);
+  gyro.SetPointerSensitivity(m.PointerSensitivity);
+  gyro.SetStickSensitivity(m.StickSensitivity);
+  gyro.SetDeadBand(m.DeadBand);
+  TXMLTrackpadType trackpad = motion.Trackpad();
+  trackpad.SetEnabled(m.Trackpad);
+  trackpad.SetSensitivity(m.TrackpadSensitivity);
+}
+
+// A file without Motion (an earlier version) reads as the defaults: no aiming, no trackpad.
+TMotionSettings ReadMotion(const TXMLWiiUGamePadType& pad) {
+  TMotionSettings m;
+  if (!pad.HasMotion()) return m;
+  const TXMLMotionType motion = pad.Motion();
+  const TXMLGyroType gyro = motion.Gyro();
+  m.GyroTarget = *GyroTargetFromName(gyro.Target(GyroTargetNames(), GyroTargetName(m.GyroTarget)));
+  m.Activation = *GyroActivationFromName(gyro.Activation(GyroActivationNames(), GyroActivationName(m.Activation)));
+  m.ActivationControl = gyro.Control(m.ActivationControl);
+  m.Turn = *GyroTurnFromName(gyro.Turn(GyroTurnNames(), GyroTurnName(m.Turn)));
+  m.InvertX = gyro.InvertX(m.InvertX);
+  m.InvertY = gyro.InvertY(m.InvertY);
+  m.PointerSensitivity = static_cast<float>(gyro.PointerSensitivity(0, MaxPointerSensitivity, m.PointerSensitivity));
+  m.StickSensitivity = static_cast<float>(gyro.StickSensitivity(0, MaxStickSensitivity, m.StickSensitivity));
+  m.DeadBand = static_cast<float>(gyro.DeadBand(0, MaxDeadBand, m.DeadBand));
+  const TXMLTrackpadType trackpad = motion.Trackpad();
+  m.Trackpad = trackpad.Enabled(m.Trackpad);
+  m.TrackpadSensitivity = static_cast<float>(trackpad.Sensitivity(0, MaxTrackpadSensitivity, m.TrackpadSensitivity));
+  return m;
+}
+
+}  // namespace
+
 TSettingsDocument BuildSettingsDocument(const TSettingsModel& model) {
   TSettingsDocument document = NewSettingsDocument();
   TXMLKestrovaType setting = document.Setting();
@@ -120,6 +165,7 @@ TSettingsDocument BuildSettingsDocument(const TSettingsModel& model) {
     WriteControllerButtons(model.Bindings, *controllers.ProControllers[n], pro.Button());
   }
   WriteRegions(model, pad);
+  if (model.Motion) WriteMotion(model.Motion->Settings(), pad.Motion());
   return document;
 }
 
@@ -159,8 +205,11 @@ TSettingsLoadResult ApplySettingsDocument(TSettingsModel& model, const TSettings
       ReadControllerButtons(model.Bindings, *pro, element.Button());
     }
   }
+  // Read whole before anything of it is applied, so a bad attribute leaves the motion as it was.
+  const TMotionSettings motion = ReadMotion(setting.WiiUGamePad());
   model.Regions.RemoveAll();
   ReadRegions(model, setting.WiiUGamePad().Screen());
+  if (model.Motion) model.Motion->Configure(motion);
   result.SelectedRegion = model.Regions.FirstEnabled();
   return result;
 }

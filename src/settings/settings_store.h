@@ -6,6 +6,7 @@
 
 #include "controllers/controller_set.h"
 #include "output/control_bindings.h"
+#include "output/gamepad_motion.h"
 #include "output/screen_regions.h"
 #include "settings/settings_document.h"
 
@@ -16,6 +17,8 @@ struct TSettingsModel {
   TControllerSet& Controllers;
   TControlBindings& Bindings;
   TScreenRegions& Regions;
+  // Gyro aiming and the trackpad; optional.
+  TGamePadMotion* Motion = nullptr;
 };
 
 // The only operating system name a file may carry to be applied (compared exactly).
@@ -32,8 +35,8 @@ void ReadControllerButtons(TControlBindings& bindings, const TController& contro
                            const TXMLButtonTypeList& buttons);
 
 // The whole mapping as a document: GamePad, Wii Remotes 1-4 with Nunchuk and Classic Controller,
-// GameCube and Wii U Pro controllers 1-4, and a Box per screen region (rectangle in GamePad
-// pixels, twice the preview units).
+// GameCube and Wii U Pro controllers 1-4, a Box per screen region (rectangle in GamePad pixels,
+// twice the preview units), and the GamePad's Motion (gyro aiming and trackpad).
 TSettingsDocument BuildSettingsDocument(const TSettingsModel& model);
 // Builds and writes the file (atomically, see TSettingsDocument::SaveToFile). Changes nothing.
 void SaveSettings(const TSettingsModel& model, const std::string& fileName);

@@ -13,21 +13,13 @@
 #include <vector>
 
 #include "../output/captured_log.h"
+#include "recording_output.h"
 #include "output/log_vigem_api.h"
 #include "output/queued_input_simulation.h"
 #include "output/startup_bindings.h"
 
 namespace kestrova {
 namespace {
-
-// Keeps what every SendQueue delivered, one entry per pass.
-class TRecordingService : public TQueuedInputSimulation {
- public:
-  std::vector<std::vector<TInputEvent>> Sent;
-
- protected:
-  void Inject(const std::vector<TInputEvent>& events) override { Sent.push_back(events); }
-};
 
 class TRecordingView : public IUpdateView {
  public:
@@ -49,41 +41,6 @@ class TRecordingView : public IUpdateView {
   float MarkLeft = -1, MarkTop = -1;
   std::vector<std::pair<const TGameControl*, bool>> HeldCalls;
   std::tuple<float, float, float> Cube{-1, -1, -1};
-};
-
-// A vJoy library with one free device that records the setting calls.
-class TRecordingVJoyApi : public IVJoyApi {
- public:
-  explicit TRecordingVJoyApi(std::vector<std::string>& calls) : Calls(calls) {}
-  bool vJoyEnabled() override { return true; }
-  int GetVJDStatus(uint32_t) override { return 1; }
-  bool AcquireVJD(uint32_t) override { return true; }
-  void RelinquishVJD(uint32_t) override {}
-  bool ResetAll() override { return true; }
-  int GetVJDButtonNumber(uint32_t) override { return 128; }
-  int GetVJDDiscPovNumber(uint32_t) override { return 0; }
-  int GetVJDContPovNumber(uint32_t) override { return 0; }
-  bool GetVJDAxisExist(uint32_t, uint32_t) override { return true; }
-  bool GetVJDAxisMin(uint32_t, uint32_t, int32_t* v) override { return *v = 0, true; }
-  bool GetVJDAxisMax(uint32_t, uint32_t, int32_t* v) override { return *v = 32767, true; }
-  bool SetBtn(bool pressed, uint32_t, uint8_t button) override {
-    Calls.push_back("btn " + std::to_string(button) + (pressed ? " on" : " off"));
-    return true;
-  }
-  bool SetAxis(int32_t value, uint32_t, uint32_t usage) override {
-    Calls.push_back("axis " + std::to_string(usage) + " " + std::to_string(value));
-    return true;
-  }
-  bool SetDiscPov(int32_t value, uint32_t, uint8_t hat) override {
-    Calls.push_back("disc " + std::to_string(hat) + " " + std::to_string(value));
-    return true;
-  }
-  bool SetContPov(uint32_t value, uint32_t, uint8_t hat) override {
-    Calls.push_back("cont " + std::to_string(hat) + " " + std::to_string(value));
-    return true;
-  }
-  void Flush() override { Calls.push_back("flush"); }
-  std::vector<std::string>& Calls;
 };
 
 TInputEvent Key(TInputEvent::TKind kind, uint32_t code) {
@@ -398,6 +355,25 @@ TEST_F(UpdateCycleVJoy, ReleasedAxisIsSentOnceMoreAtTheCentre) {
   Pass();
   Pass();
   EXPECT_EQ(Calls, (std::vector<std::string>{"axis 49 32767", "flush", "axis 49 16384", "flush", "flush"}));
+}
+
+TEST_F(UpdateCycleVJoy, GyroOnTwoAxesIsSentEveryPassAndCentredWhenAimingStops) {
+  TGamePadMotion motion;
+  TMotionSettings settings;
+  settings.GyroTarget = TGyroTarget::VJoyRxRy;
+  settings.Activation = TGyroActivation::WhileHeld;
+  motion.Configure(settings);
+  Cycle.Motion = &motion;
+  Set.GamePad->gyro = {10.0f / 360, -25.0f / 360, 0};  // right at 25, up at 10 degrees a second
+  Set.GamePad->SetButtons(0x0080);                     // ZL: aiming
+  Pass();
+  Set.GamePad->SetButtons(0);
+  Pass();
+  Cycle.ReleaseAll();
+  // Rx 0.25 right of centre, Ry 0.1 above it (HID axes grow downward; the float sums land a hair
+  // short); then both centred.
+  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 51 20479", "axis 52 14745", "flush", "axis 51 16384",
+                                             "axis 52 16384", "flush", "axis 51 16384", "axis 52 16384", "flush"}));
 }
 
 TEST_F(UpdateCycleVJoy, ButtonsAndHats) {

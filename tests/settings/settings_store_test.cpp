@@ -39,7 +39,8 @@ struct TProgram {
   TCaptionView View;
   TControlBindings Bindings{&View};
   TScreenRegions Regions{Bindings};
-  TSettingsModel Model{Controllers, Bindings, Regions};
+  TGamePadMotion Motion;
+  TSettingsModel Model{Controllers, Bindings, Regions, &Motion};
 
   AssignmentCode Code(const TGameControl* control) const { return Bindings.Find(control)->Code; }
   // Every mapped control's code, in mapped order.
@@ -96,7 +97,8 @@ TEST(SettingsStore, SavingRightAfterStartWritesEveryMappedControl) {
   EXPECT_STREQ(pad.find_child_by_attribute("Button", "name", "HOME").attribute("value").value(), "2293760");
   EXPECT_FALSE(pad.find_child_by_attribute("Button", "name", "SYNC"));
   EXPECT_STREQ(pad.first_child().attribute("name").value(), "HOME");
-  EXPECT_STREQ(pad.last_child().attribute("name").value(), "LStickLeft");
+  EXPECT_STREQ(pad.last_child().previous_sibling().attribute("name").value(), "LStickLeft");
+  EXPECT_STREQ(pad.last_child().name(), "Motion");
 
   int order = 0;
   for (pugi::xml_node remote : setting.child("WiiRemotes").children()) {
@@ -353,6 +355,84 @@ TEST(SettingsStore, ConversionErrorsStopThereAndKeepWhatWasApplied) {
     std::vector<std::string> names;
     for (const auto& r : program.Regions.Regions()) names.push_back(r->Name);
     EXPECT_EQ(names, c.RegionNames) << c.Label;
+  }
+}
+
+TMotionSettings SomeMotion() {
+  TMotionSettings m;
+  m.GyroTarget = TGyroTarget::DualShockRightStick;
+  m.Activation = TGyroActivation::Toggle;
+  m.ActivationControl = "RStickClick";
+  m.Turn = TGyroTurn::Roll;
+  m.InvertX = true;
+  m.PointerSensitivity = 7.5f;
+  m.StickSensitivity = 0.02f;
+  m.DeadBand = 0.75f;
+  m.Trackpad = true;
+  m.TrackpadSensitivity = 1.25f;
+  return m;
+}
+
+TEST(SettingsStore, GyroAndTrackpadRoundTripAfterTheRegions) {
+  TempFolder folder;
+  TProgram saved;
+  saved.Regions.AddRegion(4, "R", {1, 2, 3, 4}, true);
+  saved.Motion.Configure(SomeMotion());
+  SaveSettings(saved.Model, folder.File("Settings.xml"));
+
+  TSettingsDocument document = LoadSettingsDocument(folder.File("Settings.xml"));
+  pugi::xml_node pad = document.Setting().WiiUGamePad().XmlNode();
+  EXPECT_STREQ(pad.last_child().previous_sibling().name(), "Screen");
+  pugi::xml_node gyro = pad.child("Motion").child("Gyro");
+  EXPECT_STREQ(gyro.attribute("target").value(), "ds4-right-stick");
+  EXPECT_STREQ(gyro.attribute("activation").value(), "toggle");
+  EXPECT_STREQ(gyro.attribute("control").value(), "RStickClick");
+  EXPECT_STREQ(gyro.attribute("pointerSensitivity").value(), "7.5");
+  EXPECT_STREQ(pad.child("Motion").child("Trackpad").attribute("enabled").value(), "true");
+
+  TProgram loaded;
+  LoadSettings(loaded.Model, folder.File("Settings.xml"));
+  EXPECT_EQ(loaded.Motion.Settings(), SomeMotion());
+  EXPECT_EQ(loaded.RegionStates(), saved.RegionStates());
+}
+
+TEST(SettingsStore, AFileWithoutMotionTurnsAimingAndTrackpadOffAndMissingAttributesAreDefaults) {
+  TProgram program;
+  program.Motion.Configure(SomeMotion());
+  LoadText(program, File(GoldenBody));
+  EXPECT_EQ(program.Motion.Settings(), TMotionSettings{});
+
+  program.Motion.Configure(SomeMotion());
+  LoadText(program, File("<WiiUGamePad><Motion><Gyro target=\"pointer\"/><Trackpad enabled=\"TRUE\"/></Motion>"
+                         "</WiiUGamePad>"));
+  TMotionSettings expected;
+  expected.GyroTarget = TGyroTarget::Pointer;
+  expected.Trackpad = true;
+  EXPECT_EQ(program.Motion.Settings(), expected);
+}
+
+TEST(SettingsStore, ABadMotionValueIsReportedAndLeavesTheMotionAsItWas) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<Gyro target=\"mouse\"/>", "'mouse' is not one of off, pointer, xbox-right-stick"},
+      {"<Gyro activation=\"\"/>", "is not one of always, hold, toggle"},
+      {"<Gyro pointerSensitivity=\"-1\"/>", "'-1' is not a number from 0 to 1000"},
+      {"<Gyro deadBand=\"NaN\"/>", "'NaN' is not a number from 0 to 100"},
+      {"<Gyro stickSensitivity=\"INF\"/>", "'INF' is not a number from 0 to 1"},
+      {"<Trackpad enabled=\"maybe\"/>", "'maybe' is not a boolean"},
+      {"<Trackpad sensitivity=\"1e9\"/>", "of Setting/WiiUGamePad/Motion/Trackpad)"},
+  };
+  for (const auto& [element, message] : cases) {
+    TProgram program;
+    program.Motion.Configure(SomeMotion());
+    program.Regions.AddRegion(0, "Old", {0, 0, 50, 50}, true);
+    try {
+      LoadText(program, File(std::string("<WiiUGamePad><Motion>") + element + "</Motion></WiiUGamePad>"));
+      ADD_FAILURE() << element << ": no error";
+    } catch (const TSettingsConversionError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << element << ": " << e.what();
+    }
+    EXPECT_EQ(program.Motion.Settings(), SomeMotion()) << element;
+    EXPECT_EQ(program.Regions.size(), 1u) << element;
   }
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// Outputs that keep what the update cycle sent, for tests of the cycle.
+
+#include <string>
+#include <vector>
+
+#include "output/queued_input_simulation.h"
+#include "output/vjoy.h"
+
+namespace kestrova {
+
+// Keeps what every SendQueue delivered, one entry per pass.
+class TRecordingService : public TQueuedInputSimulation {
+ public:
+  std::vector<std::vector<TInputEvent>> Sent;
+
+ protected:
+  void Inject(const std::vector<TInputEvent>& events) override { Sent.push_back(events); }
+};
+
+// A vJoy library with one free device that records the setting calls.
+class TRecordingVJoyApi : public IVJoyApi {
+ public:
+  explicit TRecordingVJoyApi(std::vector<std::string>& calls) : Calls(calls) {}
+  bool vJoyEnabled() override { return true; }
+  int GetVJDStatus(uint32_t) override { return 1; }
+  bool AcquireVJD(uint32_t) override { return true; }
+  void RelinquishVJD(uint32_t) override {}
+  bool ResetAll() override { return true; }
+  int GetVJDButtonNumber(uint32_t) override { return 128; }
+  int GetVJDDiscPovNumber(uint32_t) override { return 0; }
+  int GetVJDContPovNumber(uint32_t) override { return 0; }
+  bool GetVJDAxisExist(uint32_t, uint32_t) override { return true; }
+  bool GetVJDAxisMin(uint32_t, uint32_t, int32_t* v) override { return *v = 0, true; }
+  bool GetVJDAxisMax(uint32_t, uint32_t, int32_t* v) override { return *v = 32767, true; }
+  bool SetBtn(bool pressed, uint32_t, uint8_t button) override {
+    Calls.push_back("btn " + std::to_string(button) + (pressed ? " on" : " off"));
+    return true;
+  }
+  bool SetAxis(int32_t value, uint32_t, uint32_t usage) override {
+    Calls.push_back("axis " + std::to_string(usage) + " " + std::to_string(value));
+    return true;
+  }
+  bool SetDiscPov(int32_t value, uint32_t, uint8_t hat) override {
+    Calls.push_back("disc " + std::to_string(hat) + " " + std::to_string(value));
+    return true;
+  }
+  bool SetContPov(uint32_t value, uint32_t, uint8_t hat) override {
+    Calls.push_back("cont " + std::to_string(hat) + " " + std::to_string(value));
+    return true;
+  }
+  void Flush() override { Calls.push_back("flush"); }
+  std::vector<std::string>& Calls;
+};
+
+}  // namespace kestrova
