@@ -16,6 +16,7 @@
 #include "output/startup_bindings.h"
 #include "settings/settings_store.h"
 #include "ui/app_style.h"
+#include "ui/motion_group.h"
 
 namespace kestrova {
 
@@ -92,7 +93,10 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   TabItemWiiUGamePad = BuildMappingPage(TMappingFamily::GamePad, 0, nullptr);
   TabItemWiiUGamePad->setObjectName("TabItemWiiUGamePad");
   ScreenMapping = new TScreenMappingEditor(Regions, TabItemWiiUGamePad);
-  ScreenMapping->setGeometry(497, 8, 457, 553);
+  ScreenMapping->setGeometry(497, 8, TScreenMappingEditor::GroupWidth, TScreenMappingEditor::GroupHeight);
+  MotionGroup = new TMotionGroup(Core->Motion, TabItemWiiUGamePad);
+  MotionGroup->setGeometry(497, 8 + TScreenMappingEditor::GroupHeight + 6, TScreenMappingEditor::GroupWidth,
+                           553 - TScreenMappingEditor::GroupHeight - 6);
   connect(ScreenMapping, &TScreenMappingEditor::ButtonAdded, this, [this](TMappingButton* button) {
     RegisterButton(button);
     if (const TControlBinding* binding = ControlBindings.Find(button->Control()))
@@ -456,6 +460,8 @@ void TForm1::SetCaption(const TGameControl* control, const std::string& caption)
 
 void TForm1::SetCubeAngles(float x, float y, float z) { Viewport3D1->SetRotation(x, y, z); }
 
+void TForm1::ShowGyroRate(float x, float y) { MotionGroup->ShowRate(x, y); }
+
 int TForm1::FrameMs() const {
   const qreal rate = screen() ? screen()->refreshRate() : 60.0;
   return static_cast<int>(1000.0 / std::clamp<qreal>(rate, 30.0, 240.0));
@@ -577,7 +583,7 @@ void TForm1::ButtonSaveSettingsClick() {
   const QString fileName = Dialogs->SaveFileName(this, SettingsDialog("Save Settings"));
   if (fileName.isEmpty()) return;
   try {
-    SaveSettings({Controllers(), ControlBindings, Regions}, fileName.toStdString());
+    SaveSettings(Core->SettingsModel(), fileName.toStdString());
   } catch (const std::exception& e) {
     Dialogs->ShowError(this, QString::fromStdString(e.what()));
   }
@@ -590,12 +596,15 @@ void TForm1::ButtonLoadSettingsClick() {
 
 bool TForm1::LoadSettingsFile(const QString& fileName) {
   EndWaiting();
-  TSettingsModel model{Controllers(), ControlBindings, Regions};
+  TSettingsModel model = Core->SettingsModel();
   const size_t regionsBefore = Regions.size();
   const uint32_t counterBefore = Regions.RegionCounter();
   try {
     const TSettingsLoadResult result = LoadSettings(model, fileName.toStdString());
-    if (result.Applied) ScreenMapping->Reload(result.SelectedRegion);
+    if (result.Applied) {
+      ScreenMapping->Reload(result.SelectedRegion);
+      MotionGroup->ShowSettings();
+    }
     return result.Applied;
   } catch (const std::exception& e) {
     // A load that stopped part-way keeps what it applied, regions included.

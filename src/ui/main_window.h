@@ -41,6 +41,7 @@
 #include "ui/input_capture.h"
 #include "ui/mapping_button.h"
 #include "ui/mapping_tables.h"
+#include "ui/motion_group.h"
 #include "ui/screen_mapping_editor.h"
 #include "ui/side_menu.h"
 #include "ui/user_dialogs.h"
@@ -85,6 +86,7 @@ class TForm1 : public QWidget, public IUpdateView {
   void SetHeld(const TGameControl* control, bool held) override;
   void SetCaption(const TGameControl* control, const std::string& caption) override;
   void SetCubeAngles(float x, float y, float z) override;
+  void ShowGyroRate(float x, float y) override;
 
   // The mapping button of a control, or null.
   TMappingButton* ButtonOf(const TGameControl* control) const;
@@ -193,6 +195,8 @@ class TForm1 : public QWidget, public IUpdateView {
   QComboBox* ComboBoxPointerCurve;
   QCheckBox* CheckBoxPointerSmoothing;
   TScreenMappingEditor* ScreenMapping;
+  // Gyro aiming and the trackpad, below the screen mapping.
+  TMotionGroup* MotionGroup;
 
   QTimer* TimerWaiting;
   TInputCapture* InputCapture;

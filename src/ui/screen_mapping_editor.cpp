@@ -176,8 +176,8 @@ void TListBoxWithRect::SetIsChecked(bool checked) {
 
 TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* parent)
     : QGroupBox(QStringLiteral("Screen Mapping"), parent), Regions(regions) {
-  // Content area: margins left 15, top 20, right 15, bottom 19 of the 457 x 553 group.
-  const int left = 15, top = 20, width = 427, bottom = 553 - 19;
+  // Content area: margins left 15, top 20, right 15, bottom 19 of the group.
+  const int left = 15, top = 20, width = 427, bottom = GroupHeight - 19;
   RectangleScreen = new TScreenPreview(this);
   RectangleScreen->setObjectName("RectangleScreen");
   RectangleScreen->setGeometry(left, top, 427, 240);

@@ -94,6 +94,9 @@ class TListBoxWithRect : public QWidget {
 class TScreenMappingEditor : public QGroupBox {
   Q_OBJECT
  public:
+  // The group is 457 wide; the window places the Motion group below it.
+  static constexpr int GroupWidth = 457, GroupHeight = 403;
+
   TScreenMappingEditor(TScreenRegions& regions, QWidget* parent = nullptr);
   ~TScreenMappingEditor() override;
 
