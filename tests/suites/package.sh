@@ -57,6 +57,37 @@ if ! $SUDO dpkg -i "$deb" >"$OUT/dpkg.log" 2>&1; then
 fi
 check "dpkg installs it" test "$(package_state)" = installed
 
+# The maintainer scripts as dpkg keeps them, run in a private /run (with udev's control socket or
+# without) and with stand-ins for modprobe and udevadm that log their calls and fail. Prints the
+# calls; fails when the script does.
+maintainer_script_calls() {  # maintainer_script_calls postinst|postrm ARGUMENT udev|no-udev
+  local stubs="$PWD/$OUT/stubs" calls="$PWD/$OUT/calls" tool
+  mkdir -p "$stubs"
+  : >"$calls"
+  for tool in modprobe udevadm; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit 1\n' "$tool" "$calls" >"$stubs/$tool"
+    chmod +x "$stubs/$tool"
+  done
+  $SUDO unshare --mount sh -c '
+    mount -t tmpfs none /run || exit 99
+    if [ "$3" = udev ]; then
+      mkdir /run/udev
+      python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" /run/udev/control || exit 99
+    fi
+    PATH="$4:$PATH" sh "$1" "$2"' sh "/var/lib/dpkg/info/kestrova.$1" "$2" "$3" "$stubs" || return 1
+  cat "$calls"
+}
+calls=$(maintainer_script_calls postinst configure udev) || calls="(failed)"
+check "where udev runs, postinst loads uinput and applies the rule now, whatever those tools return" \
+  test "$calls" = "modprobe uinput
+udevadm control --reload-rules
+udevadm trigger --subsystem-match=misc --sysname-match=uinput"
+calls=$(maintainer_script_calls postinst configure no-udev && maintainer_script_calls postrm remove no-udev) ||
+  calls="(failed)"
+check "without udev (a container, a chroot) postinst and postrm do nothing" test -z "$calls"
+calls=$(maintainer_script_calls postrm remove udev) || calls="(failed)"
+check "where udev runs, postrm drops the removed rule" test "$calls" = "udevadm control --reload-rules"
+
 field() { dpkg-query -W -f="\${$1}" kestrova; }
 depends=$(field Depends)
 has_dependency() { [[ ", $depends," == *", $1 "* || ", $depends," == *", $1,"* ]]; }
