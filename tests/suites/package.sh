@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export KESTROVA_BUILD="${KESTROVA_BUILD:-build}"
-OUT="$KESTROVA_BUILD/package-suite"
+OUT=$(realpath -m "$KESTROVA_BUILD/package-suite")
 rm -rf "$OUT"
 mkdir -p "$OUT"
 SUDO=""
@@ -61,7 +61,7 @@ check "dpkg installs it" test "$(package_state)" = installed
 # without) and with stand-ins for modprobe and udevadm that log their calls and fail. Prints the
 # calls; fails when the script does.
 maintainer_script_calls() {  # maintainer_script_calls postinst|postrm ARGUMENT udev|no-udev
-  local stubs="$PWD/$OUT/stubs" calls="$PWD/$OUT/calls" tool
+  local stubs="$OUT/stubs" calls="$OUT/calls" tool
   mkdir -p "$stubs"
   : >"$calls"
   for tool in modprobe udevadm; do
@@ -137,11 +137,13 @@ appstreamcli validate --no-net "$metainfo" >"$OUT/appstream.log" 2>&1 && appstre
 cat "$OUT/appstream.log"
 check "appstreamcli validates the metainfo" test "$appstream_code" = 0
 entry() { sed -n "s/^$1=//p" "$desktop"; }
-check "the entry starts kestrova, found on PATH in /usr/bin" test "$(entry Exec)" = kestrova
+check "the entry starts kestrova from PATH, that is /usr/bin/kestrova" \
+  eval '[ "$(entry Exec)" = kestrova ] && [ -x "/usr/bin/$(entry Exec)" ]'
 check "the entry's icon is named after its id" test "$(entry Icon)" = "$app"
 check "the metainfo launches this desktop entry" \
   grep -qF "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo"
-check "the metainfo's release is the program's version" grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$metainfo"
+check "the metainfo's release is the program's version, with a date" \
+  grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$metainfo"
 icon_sizes_ok() {
   local size file
   for size in "${sizes[@]}"; do
@@ -171,16 +173,17 @@ check "the unit runs the installed program headless with uinput output" \
 check "the unit restarts on failure and allows real-time priority 1" \
   eval 'grep -qx "Restart=on-failure" "$unit" && grep -qx "LimitRTPRIO=1" "$unit"'
 mkdir -p "$OUT/runtime" && chmod 700 "$OUT/runtime"
-XDG_RUNTIME_DIR="$PWD/$OUT/runtime" systemd-analyze --user verify "$unit" >"$OUT/verify.log" 2>&1 &&
+XDG_RUNTIME_DIR="$OUT/runtime" systemd-analyze --user verify "$unit" >"$OUT/verify.log" 2>&1 &&
   verify_code=0 || verify_code=$?
 cat "$OUT/verify.log"
 check "systemd-analyze verifies the unit without remarks" eval '[ "$verify_code" = 0 ] && [ ! -s "$OUT/verify.log" ]'
 check "the unit is not enabled" test "$(systemctl --global is-enabled kestrova.service 2>&1)" = disabled
 # The unit's command line as the user manager runs it (%h is the home folder): it gets past the
 # options and the settings file, and stops at most at the missing /dev/uinput.
-home="$PWD/$OUT/home"
+home="$OUT/home"
 mkdir -p "$home/.config/kestrova"
-HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" --save-settings "$home/.config/kestrova/Settings.xml"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" --save-settings "$home/.config/kestrova/Settings.xml" \
+  >"$OUT/save-settings.log" 2>&1
 read -r -a unit_command <<<"${exec_start//%h/$home}"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" timeout 5 "${unit_command[@]}" >"$OUT/unit-run.log" 2>&1 &&
   unit_code=0 || unit_code=$?
@@ -190,7 +193,7 @@ check "the installed program accepts the unit's command line (exit code ${unit_c
 
 # Removal leaves nothing behind.
 trap - EXIT
-purge
+purge || true
 check "dpkg --purge removes it again" \
   eval '[ "$(package_state)" != installed ] && [ ! -e "$program" ] && [ ! -e "$rules" ] && [ ! -e "$unit" ]'
 
