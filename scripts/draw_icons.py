@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures (src/web/assets/logo.png and favicon.ico) with the standard
-library only: a rounded teal tile with a white "K" and an orange button dot. The output is
-committed; run this again only to change the pictures."""
+"""Draws the program's pictures (src/web/assets/logo.png and favicon.ico, and the desktop icon in
+the hicolor sizes under packaging/linux/icons/) with the standard library only: a rounded teal
+tile with a white "K" and an orange button dot. The output is committed; run this again only to
+change the pictures."""
 import os
 import struct
 
@@ -10,6 +11,9 @@ from png_image import png
 TEAL = (31, 111, 120)
 WHITE = (255, 255, 255)
 ORANGE = (245, 140, 40)
+# The sizes the desktop icon is installed in (share/icons/hicolor/NxN/apps); packaging/linux
+# installs every PNG it finds there.
+DESKTOP_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 
 
 def seg_dist(px, py, ax, ay, bx, by):
@@ -91,11 +95,17 @@ def ico(images):
 
 
 def main():
-    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "web", "assets")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    here = os.path.join(root, "src", "web", "assets")
     with open(os.path.join(here, "logo.png"), "wb") as f:
         f.write(png(render(128)))
     with open(os.path.join(here, "favicon.ico"), "wb") as f:
         f.write(ico([(s, ico_bmp(render(s))) for s in (16, 32, 48)]))
+    icons = os.path.join(root, "packaging", "linux", "icons")
+    os.makedirs(icons, exist_ok=True)
+    for size in DESKTOP_SIZES:
+        with open(os.path.join(icons, f"{size}.png"), "wb") as f:
+            f.write(png(render(size)))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "ui/window_main.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "ui/app_style.h"
@@ -10,6 +11,10 @@ namespace kestrova {
 int RunWindow(int argc, char** argv, const TWindowOptions& options) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrova"));
+  // Ties the window to the installed desktop entry (Wayland's app id) and gives it the program's
+  // icon where no entry is installed.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.kestrova.Kestrova"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/DATA_APPPNG")));
   std::unique_ptr<TForm1> form;
   try {
     ApplyStyle(application);

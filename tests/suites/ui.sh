@@ -59,6 +59,12 @@ if [ -z "$window" ]; then
 fi
 eval "$(xdotool getwindowgeometry --shell "$window")"
 check "the window is 1150 x 566" test "$WIDTH" = 1150 -a "$HEIGHT" = 566
+# The desktop entry finds the window by its class (StartupWMClass); the icon is the program's
+# own where no entry is installed.
+wm_class=$(sed -n 's/^StartupWMClass=//p' packaging/linux/io.kestrova.Kestrova.desktop)
+check "the window's class is the desktop entry's (${wm_class})" \
+  grep -q "^WM_CLASS(STRING) = \"kestrova\", \"${wm_class}\"\$" <(xprop -id "$window" WM_CLASS)
+check "the window carries the program's icon" grep -q 'Icon (128 x 128)' <(xprop -id "$window" _NET_WM_ICON)
 at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
 sleep 0.5
 
