@@ -1,6 +1,9 @@
 // One update pass over every binding of all 13 controllers plus 16 screen regions, with a mix of
 // held controls that changes every pass (so there are presses, repeats and releases):
 //  - PassCountingSink: keyboard/mouse events, vJoy and pad calls only counted (the pass itself);
+//    /1 adds gyro aiming at the pointer and the trackpad (the GamePad turns in every message), so
+//    the difference to /0 is what the motion model adds to a pass;
+//  - MotionModelOnly: the motion model's share of such a pass alone;
 //  - PassLogDevNull: the log backend and the log devices writing JSON lines to /dev/null;
 //  - PassXTest: the XTest backend on $DISPLAY (skipped without one); reports flushes per pass.
 #include <benchmark/benchmark.h>
@@ -82,6 +85,7 @@ struct TWorld {
   std::unique_ptr<TXboxController> Xbox;
   std::unique_ptr<TDualShockController> DualShock;
   std::unique_ptr<TUpdateCycle> Cycle;
+  TGamePadMotion Motion;
   int Phase = 0;
 
   TWorld(std::shared_ptr<IFMXInputSimulationService> service, std::unique_ptr<IVJoyApi> vjoy,
@@ -104,6 +108,15 @@ struct TWorld {
     Cycle->VJoyLayout = ReadVJoyLayout(*VJoy);
     Cycle->Xbox = Xbox.get();
     Cycle->DualShock = DualShock.get();
+    Cycle->SetPointerSmoothing(false);  // the pointer's timer thread would share the CPU
+  }
+
+  void UseMotion() {
+    TMotionSettings settings;
+    settings.GyroTarget = TGyroTarget::Pointer;
+    settings.Trackpad = true;
+    Motion.Configure(settings);
+    Cycle->Motion = &Motion;
   }
 
   // What the parser would have written: about a third of the buttons and most sticks move, and
@@ -119,6 +132,8 @@ struct TWorld {
     pad.tpTouch = true;
     pad.tpX = Phase ? 120 : 500;
     pad.tpY = Phase ? 40 : 150;
+    pad.gyro = {Phase ? 0.02f : -0.01f, Phase ? -0.08f : 0.05f, 0.003f};
+    ++pad.Reports;
     for (auto& remote : Set.Remotes) {
       remote->SetButtons(hold);
       remote->Nunchuk->SetButtons(hold >> 3);
@@ -163,6 +178,7 @@ void BM_PassCountingSink(benchmark::State& state) {
   TCountingVJoyApi* vjoyCalls = vjoyApi.get();
   auto vigem = std::make_shared<TCountingViGEmApi>();
   TWorld world(service, std::move(vjoyApi), vigem);
+  if (state.range(0) == 1) world.UseMotion();
   PassCpu = 0;
   for (auto _ : state) {
     world.NextMessage();
@@ -175,7 +191,32 @@ void BM_PassCountingSink(benchmark::State& state) {
   state.counters["vjoy_calls_per_pass"] = static_cast<double>(vjoyCalls->Calls) / passes;
   state.counters["pad_reports_per_pass"] = static_cast<double>(vigem->Reports) / passes;
 }
-BENCHMARK(BM_PassCountingSink)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassCountingSink)->Arg(0)->Arg(1)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// The model's own work in a pass: a new report with the GamePad turning and the finger moving
+// outside the regions (the trackpad checks all 16 of them).
+void BM_MotionModelOnly(benchmark::State& state) {
+  TWorld world(std::make_shared<TCountingService>(), std::make_unique<TCountingVJoyApi>(),
+               std::make_shared<TCountingViGEmApi>());
+  world.UseMotion();
+  TWiiUGamePad& pad = *world.Set.GamePad;
+  pad.tpTouch = true;
+  pad.tpValidity = 0;
+  auto now = std::chrono::steady_clock::now();
+  float moved = 0;
+  for (auto _ : state) {
+    ++pad.Reports;
+    pad.tpX = 600 + (pad.Reports & 7);
+    pad.tpY = 400;
+    pad.gyro.y = (pad.Reports & 1) ? -0.08f : 0.05f;
+    now += std::chrono::milliseconds(10);
+    const TMotionOutput out = world.Motion.Update(now, pad, &world.Regions);
+    moved += out.PointerX;
+    benchmark::DoNotOptimize(out);
+  }
+  benchmark::DoNotOptimize(moved);
+}
+BENCHMARK(BM_MotionModelOnly)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kNanosecond);
 
 void BM_PassLogDevNull(benchmark::State& state) {
   auto log = std::make_shared<TOutputLog>(std::string("/dev/null"));

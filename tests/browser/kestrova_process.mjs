@@ -26,7 +26,8 @@ function freePort() {
 // withMedia false: no media folder chosen. pairing true: browsers must pair first (the program's
 // default); the tests of the pages themselves run without. configDir: the user folder of the
 // program (approved consoles), to keep it over a restart; a fresh one by default.
-export async function startKestrova({ withMedia = true, pairing = false, configDir = null, port = null } = {}) {
+// args: more options for the program.
+export async function startKestrova({ withMedia = true, pairing = false, configDir = null, port = null, args: more = [] } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'kestrova-browser-'));
   const mediaDir = join(folder, 'media');
   const logFile = join(folder, 'output.log');
@@ -36,6 +37,7 @@ export async function startKestrova({ withMedia = true, pairing = false, configD
   const args = ['--headless', '--port', String(port), '--output', `log:${logFile}`];
   if (withMedia) args.push('--media', mediaDir);
   if (!pairing) args.push('--no-pairing');
+  args.push(...more);
   const env = { ...process.env, XDG_CONFIG_HOME: configDir || join(folder, 'config') };
   const child = spawn(programPath, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let stderr = '';

@@ -34,13 +34,15 @@ const countSends = `
   XMLHttpRequest.prototype.send = function (body) { if (body !== undefined && body !== null && typeof body === 'string') window.__sent.push({ t: performance.now(), data: body }); return xhrSend.call(this, body); };
 `;
 
-// The Wii U browser's GamePad interface; the test sets window.__hold.
+// The Wii U browser's GamePad interface; the test sets window.__hold, and any other field
+// (gyro, touch) through window.__state.
 const wiiuGamePad = `
   window.__hold = 0;
+  window.__state = {};
   window.wiiu = { gamepad: { update: function () {
-    return { isEnabled: 1, isDataValid: 1, hold: window.__hold, tpTouch: 0, tpX: 0, tpY: 0, tpValidity: 3,
+    return Object.assign({ isEnabled: 1, isDataValid: 1, hold: window.__hold, tpTouch: 0, tpX: 0, tpY: 0, tpValidity: 3,
       lStickX: 0, lStickY: 0, rStickX: 0, rStickY: 0, accX: 0, accY: 0, accZ: 0, gyroX: 0, gyroY: 0, gyroZ: 0,
-      angleX: 0, angleY: 0, angleZ: 0, volume: 0 };
+      angleX: 0, angleY: 0, angleZ: 0, volume: 0 }, window.__state);
   } } };
 `;
 
@@ -288,6 +290,61 @@ describe('input pages', () => {
     const released = JSON.parse(await last()).wiiUGamePad;
     assert.deepEqual([released.tpX, released.tpY], [854, 480]);  // only a move changes them
     await context.close();
+  });
+
+  test('Wii U GamePad as a pointing device: turning it moves the pointer, its screen is a trackpad', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kestrova-motion-'));
+    const settings = join(folder, 'Settings.xml');
+    writeFileSync(settings, '<?xml version="1.0" encoding="utf-8"?>\n<Setting os="Windows"><WiiUGamePad><Motion>'
+      + '<Gyro target="pointer" pointerSensitivity="20"/><Trackpad enabled="true" sensitivity="2"/>'
+      + '</Motion></WiiUGamePad></Setting>\n');
+    const own = await startKestrova({ args: ['--settings', settings] });
+    const moves = (from) => own.logLines().slice(from).filter((l) => l.dev === 'input' && l.op === 'MouseMove')
+      .reduce((sum, l) => ({ x: sum.x + l.x, y: sum.y + l.y }), { x: 0, y: 0 });
+    const pointerLines = () => own.logLines().filter((l) => l.dev === 'input' && l.op.startsWith('Mouse')).length;
+    const settle = async () => {
+      // Until the pointer stands still (the pads' reports go on with every message).
+      for (let n = -1, rounds = 0; n !== pointerLines() && rounds < 50; ++rounds) { n = pointerLines(); await sleep(150); }
+      return own.logLines().length;
+    };
+    try {
+      const { context, page } = await newPage(agents.wiiu, [countSends, wiiuGamePad]);
+      await page.goto(`${own.baseUrl}/pc.html`);
+      await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
+      // Turning right at 30 degrees a second for about half a second: 20 px a degree.
+      let from = await settle();
+      await page.evaluate(() => { window.__state = { gyroY: -30 / 360 }; });
+      await sleep(500);
+      await page.evaluate(() => { window.__state = {}; });
+      let moved = moves(from);
+      from = await settle();
+      assert.ok(moved.x > 150 && moved.x < 600, `gyro moved ${JSON.stringify(moved)}`);
+      assert.equal(moved.y, 0);
+
+      // A drag of 100 GamePad pixels right and 20 up, one report per step.
+      const touch = (x, y) => page.evaluate(([tx, ty]) => { window.__state = { tpTouch: 1, tpValidity: 0, tpX: tx, tpY: ty }; }, [x, y]);
+      await touch(300, 200);
+      await sleep(60);
+      for (let i = 1; i <= 10; ++i) { await touch(300 + 10 * i, 200 - 2 * i); await sleep(30); }
+      await page.evaluate(() => { window.__state = {}; });
+      await settle();
+      moved = moves(from);
+      assert.deepEqual(moved, { x: 200, y: -40 });
+      assert.ok(!own.logLines().slice(from).some((l) => l.op === 'MouseDown'), 'a drag clicks nothing');
+
+      // A tap clicks the left button once.
+      from = own.logLines().length;
+      await touch(600, 300);
+      await sleep(60);
+      await page.evaluate(() => { window.__state = {}; });
+      await own.waitForLog((l) => l.dev === 'input' && l.op === 'MouseUp' && l.button === 1);
+      const buttons = own.logLines().slice(from).filter((l) => l.op === 'MouseDown' || l.op === 'MouseUp');
+      assert.deepEqual(buttons.map((l) => `${l.op} ${l.button}`), ['MouseDown 1', 'MouseUp 1']);
+      await context.close();
+    } finally {
+      await own.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   test('a lost connection shows Disconnected and stops sending', async () => {
