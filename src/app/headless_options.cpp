@@ -123,8 +123,7 @@ const std::vector<TOptionSpec>& OptionTable() {
   return table;
 }
 
-THeadlessOptions ParseOptions(const std::vector<std::string>& args) {
-  THeadlessOptions options;
+THeadlessOptions ParseOptions(const std::vector<std::string>& args, THeadlessOptions options) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> value;

@@ -56,8 +56,8 @@ struct TOptionSpec {
 const std::vector<TOptionSpec>& OptionTable();
 
 // Reads "--name value" and "--name=value" forms, and the window's switch "d" ("-d" or "/d", any
-// case). Throws TOptionError.
-THeadlessOptions ParseOptions(const std::vector<std::string>& args);
+// case), on top of base (the preferences). Throws TOptionError.
+THeadlessOptions ParseOptions(const std::vector<std::string>& args, THeadlessOptions base = {});
 
 std::string UsageText();
 

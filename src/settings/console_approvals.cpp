@@ -22,25 +22,6 @@ namespace {
 constexpr const char* kBrowser = "browser";
 constexpr const char* kHomebrew = "homebrew";
 
-std::string FileText(const fs::path& path, bool& missing) {
-  missing = false;
-  std::FILE* file = OpenFile(path, "rb");
-  if (!file) {
-    std::error_code ec;
-    missing = !fs::exists(fs::symlink_status(path, ec));
-    if (missing) return {};
-    throw std::runtime_error("cannot be opened");
-  }
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed) throw std::runtime_error("cannot be read");
-  return text;
-}
-
 std::vector<TApprovedConsole> ParseConsoles(const std::string& text) {
   pugi::xml_document document;
   const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
@@ -120,7 +101,7 @@ std::string TConsoleApprovals::Load() {
   if (Path.empty()) return {};
   try {
     bool missing = false;
-    const std::string text = FileText(Path, missing);
+    const std::string text = ReadFileText(Path, missing);
     if (missing) return {};
     Consoles = ParseConsoles(text);
     return {};

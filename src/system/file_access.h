@@ -30,6 +30,10 @@ TNewFile CreateNewFile(const std::filesystem::path& path, bool ownerOnly = false
 // and given its real name when complete (same folder, so a rename is one step). Created or Failed.
 TNewFile CreateTemporaryFile(const std::filesystem::path& stem, bool ownerOnly);
 
+// The whole file. missing is set, and nothing thrown, when nothing has that name; a file that
+// cannot be opened or read throws std::runtime_error ("cannot be opened", "cannot be read").
+std::string ReadFileText(const std::filesystem::path& path, bool& missing);
+
 // Writes text to path through a new file beside it that then replaces path in one step, so a
 // failed write never leaves a broken or half-written file. Throws std::runtime_error with the
 // reason.

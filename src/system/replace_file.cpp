@@ -43,3 +43,26 @@ void ReplaceFileContent(const fs::path& path, std::string_view text, bool ownerO
 }
 
 }  // namespace kestrova
+
+namespace kestrova {
+
+std::string ReadFileText(const std::filesystem::path& path, bool& missing) {
+  missing = false;
+  std::FILE* file = OpenFile(path, "rb");
+  if (!file) {
+    std::error_code ec;
+    missing = !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    if (missing) return {};
+    throw std::runtime_error("cannot be opened");
+  }
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) throw std::runtime_error("cannot be read");
+  return text;
+}
+
+}  // namespace kestrova

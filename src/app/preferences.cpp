@@ -1,0 +1,146 @@
+#include "app/preferences.h"
+
+#include <stdexcept>
+
+#include "system/file_access.h"
+#include "system/user_folders.h"
+#include "system/utf8_path.h"
+
+namespace kestrova {
+
+namespace {
+
+// Preference keys that set options, in the order a new file lists them.
+constexpr const char* OptionKeys[] = {"settings",    "client",      "port",
+                                      "media",       "mouse-speed", "dead-zone",
+                                      "pointer-smoothing", "pointer-curve"};
+
+std::string Trimmed(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::filesystem::path DefaultPreferencesFile() {
+  const std::filesystem::path folder = UserConfigFolder();
+  return folder.empty() ? folder : folder / "Kestrova.conf";
+}
+
+std::string TPreferences::Load() {
+  Lines.clear();
+  Broken = Changed = false;
+  if (File.empty()) return {};
+  const std::string where = "The preferences file " + Utf8FromPath(File);
+  std::string text;
+  try {
+    bool missing = false;
+    text = ReadFileText(File, missing);
+    if (missing) return {};
+  } catch (const std::exception& e) {
+    Broken = true;
+    return where + " " + e.what() + "; the defaults are used and the file is left as it is.";
+  }
+  size_t number = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string bare = Trimmed(line);
+    TLine entry{line, {}, {}};
+    if (!bare.empty() && bare[0] != '#' && bare[0] != ';' && bare[0] != '[') {
+      const size_t eq = bare.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        Lines.clear();
+        Broken = true;
+        return where + " has a line that is not \"name=value\" (line " + std::to_string(number) +
+               "); the defaults are used and the file is left as it is.";
+      }
+      entry.Key = Trimmed(bare.substr(0, eq));
+      entry.Value = Trimmed(bare.substr(eq + 1));
+    }
+    Lines.push_back(std::move(entry));
+  }
+  return {};
+}
+
+std::string TPreferences::ApplyTo(THeadlessOptions& base) {
+  if (Broken) return {};
+  THeadlessOptions options = base;
+  std::string notes;
+  for (const char* key : OptionKeys) {
+    const auto value = Get(key);
+    // An empty file or folder name means none.
+    if (!value || (value->empty() && (std::string(key) == "settings" || std::string(key) == "media"))) continue;
+    const std::string name = std::string("--") + key;
+    for (const TOptionSpec& spec : OptionTable()) {
+      if (name != spec.Name) continue;
+      try {
+        spec.Apply(options, *value);
+      } catch (const TOptionError& e) {
+        // A media folder that went away is no broken file: the rest still holds.
+        if (std::string(key) == "media") {
+          notes += "The media folder \"" + *value + "\" of the preferences is no longer there; none is offered.";
+          continue;
+        }
+        Broken = true;
+        return "The preferences file " + Utf8FromPath(File) + " has a bad \"" + key + "\": " + e.what() +
+               "; the defaults are used and the file is left as it is.";
+      }
+    }
+  }
+  base = std::move(options);
+  return notes;
+}
+
+std::optional<std::string> TPreferences::Get(const std::string& key) const {
+  if (Broken) return std::nullopt;
+  // The last one counts, as it would on a command line.
+  for (auto it = Lines.rbegin(); it != Lines.rend(); ++it)
+    if (it->Key == key) return it->Value;
+  return std::nullopt;
+}
+
+void TPreferences::Set(const std::string& key, const std::string& value) {
+  // A line break would make a second line out of the rest.
+  std::string clean = value;
+  for (char& c : clean)
+    if (c == '\n' || c == '\r') c = ' ';
+  clean = Trimmed(clean);
+  for (auto it = Lines.rbegin(); it != Lines.rend(); ++it) {
+    if (it->Key != key) continue;
+    if (it->Value == clean) return;
+    it->Value = clean;
+    it->Text = key + "=" + clean;
+    Changed = true;
+    return;
+  }
+  if (Lines.empty()) {
+    Lines.push_back({"# Kestrova's preferences. Options on the command line override them for one run.", {}, {}});
+    Lines.push_back({"[General]", {}, {}});
+  }
+  Lines.push_back({key + "=" + clean, key, clean});
+  Changed = true;
+}
+
+std::string TPreferences::Save() {
+  if (Broken || !Changed || File.empty()) return {};
+  std::string text;
+  for (const TLine& line : Lines) text += line.Text + "\n";
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(File.parent_path(), ec);
+    ReplaceFileContent(File, text, true);
+  } catch (const std::exception& e) {
+    return "The preferences could not be saved to " + Utf8FromPath(File) + ": " + e.what();
+  }
+  Changed = false;
+  return {};
+}
+
+}  // namespace kestrova
