@@ -30,6 +30,7 @@ struct THeadlessOptions {
   std::vector<std::string> AllowSenders;  // homebrew consoles approved by address at start
   bool PairSender = false;       // approve the first new homebrew console that sends
   std::string SettingsFile;      // loaded at start
+  bool SettingsRequired = true;  // false for the preferences' last file: a failure is only told
   std::string SaveSettingsFile;  // written, then the program ends
   bool Debug = false;             // the window's switch "d" (-d, /d): status lamp and request time
   bool Help = false;

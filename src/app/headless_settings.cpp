@@ -30,6 +30,11 @@ bool LoadStartSettings(const THeadlessOptions& options, TSettingsModel& model, s
         << std::endl;
   } catch (const std::exception& e) {
     err << "kestrova: " << e.what() << std::endl;
+    if (!options.SettingsRequired) {
+      err << "kestrova: the last settings file of the preferences is not used; the start-up assignments stay"
+          << std::endl;
+      return true;
+    }
   }
   return false;
 }

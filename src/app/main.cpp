@@ -8,6 +8,7 @@
 #include "app/headless_options.h"
 #include "app/headless_runner.h"
 #include "app/headless_settings.h"
+#include "app/preferences.h"
 #include "system/command_line.h"
 #include "system/stop_signal.h"
 #ifdef KESTROVA_WITH_UI
@@ -17,13 +18,20 @@
 int main(int argc, char** argv) {
   using namespace kestrova;
   UseUtf8Console();
+  // The user's preferences first; the command line overrides them for this run.
+  TPreferences preferences(DefaultPreferencesFile());
+  std::string preferencesNote = preferences.Load();
+  THeadlessOptions remembered;
+  if (preferencesNote.empty()) preferencesNote = preferences.ApplyTo(remembered);
   THeadlessOptions options;
   try {
-    options = ParseOptions(CommandLineArguments(argc, argv));
+    options = ParseOptions(CommandLineArguments(argc, argv), remembered);
   } catch (const TOptionError& e) {
     std::cerr << "kestrova: " << e.what() << std::endl;
     return 2;
   }
+  // The last settings file may have gone since; only one named on the command line must load.
+  options.SettingsRequired = remembered.SettingsFile.empty() || options.SettingsFile != remembered.SettingsFile;
   if (options.Help) {
     std::cout << UsageText();
     return 0;
@@ -32,7 +40,12 @@ int main(int argc, char** argv) {
     std::cout << KESTROVA_VERSION << std::endl;
     return 0;
   }
-  if (!options.SaveSettingsFile.empty()) return SaveSettingsAndExit(options, std::cerr);
+  if (!options.SaveSettingsFile.empty()) {
+    // Only a settings file named here goes into the new one.
+    if (!options.SettingsRequired) options.SettingsFile.clear();
+    return SaveSettingsAndExit(options, std::cerr);
+  }
+  if (!preferencesNote.empty()) std::cerr << "kestrova: " << preferencesNote << std::endl;
   if (options.ForgetConsoles) return ForgetConsoles(std::cout, std::cerr);
   if (!options.Headless) {
 #ifdef KESTROVA_WITH_UI
@@ -48,6 +61,15 @@ int main(int argc, char** argv) {
     window.SettingsFile = options.SettingsFile;
     window.PointerSmoothing = options.PointerSmoothing;
     window.PointerCurve = options.PointerCurve;
+    window.Client = options.Client;
+    window.Port = options.Port;
+    window.MediaFolder = options.MediaFolder;
+    window.MouseSpeed = options.MouseSpeed;
+    window.DeadZoneText = options.DeadZoneText;
+    window.StartServer = preferences.Flag(TPreferences::StartServer);
+    window.StartMinimised = preferences.Flag(TPreferences::StartMinimised);
+    window.Preferences = &preferences;
+    window.PreferencesNote = preferencesNote;
     return RunWindow(argc, argv, window);
 #else
     std::cerr << "kestrova: this build has no window; running headless" << std::endl;

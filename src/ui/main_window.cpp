@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCloseEvent>
+#include <QSystemTrayIcon>
 #include <QApplication>
 #include <QDir>
 #include <QIntValidator>
@@ -17,6 +19,7 @@
 #include "settings/settings_store.h"
 #include "ui/app_style.h"
 #include "ui/motion_group.h"
+#include "ui/tray.h"
 
 namespace kestrova {
 
@@ -60,6 +63,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
             [this] {
               Dispatcher.ServePending(std::chrono::microseconds(0));
               if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameIntervalMs) ShowViewFrame();
+              if (Tray) Tray->NoteInput();
             },
             Qt::QueuedConnection);
       }),
@@ -197,6 +201,11 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
     QMetaObject::invokeMethod(this, [this, address] { AskToAllowSender(address); }, Qt::QueuedConnection);
   };
   RefreshConsoles();
+
+  ApplyStartOptions();
+  if (Options.TrayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) BuildTray();
+  CheckBoxStartMinimised->setEnabled(Tray != nullptr);
+  RememberChoices();
 }
 
 void TForm1::RefreshConsoles() {
@@ -246,6 +255,7 @@ void TForm1::ShowPairingCode(const std::string& code) {
 }
 
 TForm1::~TForm1() {
+  SavePreferences();
   InputCapture->StopCapture();
   // The parser's last update may still be waiting for this thread; the core serves it while it
   // stops the parser, before any widget goes.
@@ -337,6 +347,16 @@ void TForm1::BuildSettingsPage() {
   CheckBoxPointerSmoothing->setToolTip("Glides the pointer between the console's messages instead of moving it once "
                                        "per message.");
   CheckBoxPointerSmoothing->setChecked(Options.PointerSmoothing);
+
+  GroupBoxStart = Group("At Launch", page, 760, 8, 193, 100);
+  CheckBoxStartServer = Place(new QCheckBox("Start the server", GroupBoxStart), 16, 24, 170, 22);
+  CheckBoxStartServer->setObjectName("CheckBoxStartServer");
+  CheckBoxStartServer->setToolTip("Starts the server as soon as Kestrova opens, with the last client type and port");
+  CheckBoxStartServer->setChecked(Options.StartServer);
+  CheckBoxStartMinimised = Place(new QCheckBox("Open in the tray", GroupBoxStart), 16, 56, 170, 22);
+  CheckBoxStartMinimised->setObjectName("CheckBoxStartMinimised");
+  CheckBoxStartMinimised->setToolTip("Opens only the tray icon; its menu shows the window");
+  CheckBoxStartMinimised->setChecked(Options.StartMinimised);
 
   GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 197);
   CheckBoxAnyConsole = Place(new QCheckBox("Accept any console on the local network", GroupBoxConsoles), 16, 22, 349, 20);
@@ -584,6 +604,7 @@ void TForm1::ButtonSaveSettingsClick() {
   if (fileName.isEmpty()) return;
   try {
     SaveSettings(Core->SettingsModel(), fileName.toStdString());
+    Remember("settings", fileName);
   } catch (const std::exception& e) {
     Dialogs->ShowError(this, QString::fromStdString(e.what()));
   }
@@ -591,7 +612,7 @@ void TForm1::ButtonSaveSettingsClick() {
 
 void TForm1::ButtonLoadSettingsClick() {
   const QString fileName = Dialogs->OpenFileName(this, SettingsDialog("Load Settings"));
-  if (!fileName.isEmpty()) LoadSettingsFile(fileName);
+  if (!fileName.isEmpty() && LoadSettingsFile(fileName)) Remember("settings", fileName);
 }
 
 bool TForm1::LoadSettingsFile(const QString& fileName) {
@@ -683,6 +704,7 @@ void TForm1::ApplicationIdle() {
   const bool running = Homebrew() ? IdUDPServer->Active() : WebDataModule->HTTPServer.Active();
   if (running == ServerRunning) return;
   ServerRunning = running;
+  if (Tray) Tray->SetListening(running);
   ButtonStart->setEnabled(!running);
   ButtonStop->setEnabled(running);
   EditPort->setEnabled(!running);
@@ -694,6 +716,111 @@ void TForm1::ApplicationIdle() {
     Viewport3D1->ResetRotation();
     for (const auto& [control, button] : ControlButtons) button->SetHeld(false);
   }
+}
+
+// --- Preferences and the tray ----------------------------------------------------------------
+
+void TForm1::ApplyStartOptions() {
+  ComboBoxServerType->setCurrentIndex(Options.Client == TClientType::Homebrew ? 1 : 0);
+  if (Options.Port) EditPort->setText(QString::number(*Options.Port));
+  if (!Options.MediaFolder.empty()) {
+    EditVideoFolder->setText(QString::fromStdString(Options.MediaFolder));
+    WebDataModule->SetMediaFolder(Options.MediaFolder);
+  }
+  TrackBarMouseSpeed->setValue(std::clamp(Options.MouseSpeed, TMouseSpeed::Minimum, TMouseSpeed::Maximum));
+  // The box holds whole percents; text that is no number counts as the default, as at Start.
+  const double deadZone = ReadDecimal(Options.DeadZoneText).value_or(10.0);
+  SpinBoxStickDeadZone->setValue(static_cast<int>(std::lround(std::clamp(deadZone, 0.0, 100.0))));
+}
+
+void TForm1::RememberChoices() {
+  if (!Options.Preferences) return;
+  PreferencesTimer = new QTimer(this);
+  PreferencesTimer->setSingleShot(true);
+  PreferencesTimer->setInterval(500);  // a slider drag is one write
+  connect(PreferencesTimer, &QTimer::timeout, this, [this] { SavePreferences(); });
+  connect(ComboBoxServerType, &QComboBox::currentIndexChanged, this, [this] {
+    Remember("client", Homebrew() ? "homebrew" : "browser");
+    Remember("port", EditPort->text());
+  });
+  connect(EditPort, &QLineEdit::textEdited, this, [this](const QString& text) {
+    bool ok = false;
+    if (text.toUInt(&ok) <= 65535 && ok) Remember("port", text);
+  });
+  connect(this, &TForm1::MediaFolderChosen, this, [this](const QString& folder) { Remember("media", folder); });
+  connect(TrackBarMouseSpeed, &QSlider::valueChanged, this,
+          [this](int value) { Remember("mouse-speed", QString::number(value)); });
+  connect(SpinBoxStickDeadZone, &QSpinBox::valueChanged, this,
+          [this](int value) { Remember("dead-zone", QString::number(value)); });
+  connect(ComboBoxPointerCurve, &QComboBox::currentIndexChanged, this, [this](int index) {
+    Remember("pointer-curve", QString::fromLatin1(PointerCurveName(static_cast<TPointerCurve>(index))));
+  });
+  connect(CheckBoxPointerSmoothing, &QCheckBox::toggled, this,
+          [this](bool on) { Remember("pointer-smoothing", on ? "on" : "off"); });
+  connect(CheckBoxStartServer, &QCheckBox::toggled, this,
+          [this](bool on) { Remember(TPreferences::StartServer, on ? "true" : "false"); });
+  connect(CheckBoxStartMinimised, &QCheckBox::toggled, this,
+          [this](bool on) { Remember(TPreferences::StartMinimised, on ? "true" : "false"); });
+}
+
+void TForm1::Remember(const char* key, const QString& value) {
+  if (!Options.Preferences || !PreferencesTimer) return;
+  Options.Preferences->Set(key, value.toStdString());
+  PreferencesTimer->start();
+}
+
+void TForm1::SavePreferences() {
+  if (!Options.Preferences) return;
+  if (PreferencesTimer) PreferencesTimer->stop();
+  const std::string error = Options.Preferences->Save();
+  // Told once; later choices are still kept for this run.
+  if (!error.empty() && !PreferencesErrorShown) {
+    PreferencesErrorShown = true;
+    std::cerr << "kestrova: " << error << std::endl;
+    if (isVisible()) Dialogs->ShowError(this, QString::fromStdString(error));
+  }
+}
+
+void TForm1::Launch() {
+  if (!Options.PreferencesNote.empty()) Dialogs->ShowError(this, QString::fromStdString(Options.PreferencesNote));
+  if (!Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
+  if (Options.StartMinimised && Tray)
+    Tray->Tell(QStringLiteral("Kestrova is in the tray."));
+  else
+    show();
+  if (Options.StartServer) ButtonStartClick();
+}
+
+void TForm1::BuildTray() {
+  Tray = new TTray(this);
+  Tray->OnStart = [this] { ButtonStartClick(); };
+  Tray->OnStop = [this] { ButtonStopClick(); };
+  Tray->OnShow = [this] {
+    showNormal();
+    raise();
+    activateWindow();
+  };
+  Tray->OnQuit = [this] {
+    Quitting = true;
+    close();
+    QCoreApplication::quit();
+  };
+  Tray->SetListening(ServerRunning);
+  Tray->Show();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (Tray && !Quitting) {
+    // The server keeps running; the tray's menu quits.
+    hide();
+    event->ignore();
+    if (!ToldAboutTray) {
+      ToldAboutTray = true;
+      Tray->Tell(QStringLiteral("Kestrova keeps running here. Choose Quit from this icon's menu to end it."));
+    }
+    return;
+  }
+  event->accept();
 }
 
 }  // namespace kestrova

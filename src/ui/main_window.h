@@ -22,9 +22,11 @@
 #include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/client_address.h"
+#include "app/preferences.h"
 #include "app/program_core.h"
 #include "controllers/controller_set.h"
 #include "intake/frame_view.h"
@@ -42,6 +44,7 @@
 #include "ui/mapping_button.h"
 #include "ui/mapping_tables.h"
 #include "ui/motion_group.h"
+#include "ui/tray.h"
 #include "ui/screen_mapping_editor.h"
 #include "ui/side_menu.h"
 #include "ui/user_dialogs.h"
@@ -60,6 +63,20 @@ struct TWindowOptions {
   // What the pointer controls start with.
   bool PointerSmoothing = true;
   TPointerCurve PointerCurve = TPointerCurve::Linear;
+  // What the settings page starts with (the preferences, then the command line).
+  TClientType Client = TClientType::InternetBrowser;
+  std::optional<uint16_t> Port;  // the client type's default when unset
+  std::string MediaFolder;
+  int MouseSpeed = TMouseSpeed::Default;
+  std::string DeadZoneText = "10";
+  // Start the server once the window is open; open hidden in the system tray.
+  bool StartServer = false;
+  bool StartMinimised = false;
+  // Where the user's choices are remembered (null: nowhere), and what loading it had to say.
+  TPreferences* Preferences = nullptr;
+  std::string PreferencesNote;
+  // Whether there is a system tray to close to; unset asks the desktop.
+  std::optional<bool> TrayAvailable;
 };
 
 // The text of the start failure message box.
@@ -197,12 +214,39 @@ class TForm1 : public QWidget, public IUpdateView {
   TScreenMappingEditor* ScreenMapping;
   // Gyro aiming and the trackpad, below the screen mapping.
   TMotionGroup* MotionGroup;
+  // What happens at launch.
+  QGroupBox* GroupBoxStart;
+  QCheckBox* CheckBoxStartServer;
+  QCheckBox* CheckBoxStartMinimised;
+
+  // The options' values into the settings page.
+  void ApplyStartOptions();
+  // From here on the user's choices go to the preferences.
+  void RememberChoices();
+  void Remember(const char* key, const QString& value);
+  void SavePreferences();
+  QTimer* PreferencesTimer = nullptr;
+  bool PreferencesErrorShown = false;
+  void BuildTray();
+  bool Quitting = false;
+  bool ToldAboutTray = false;
 
   QTimer* TimerWaiting;
   TInputCapture* InputCapture;
 
   static constexpr int ClientWidth = 1150;
   static constexpr int ClientHeight = 566;
+
+ public:
+  // After construction: tells what the preferences had to say, loads the settings file, shows the
+  // window (or only the tray icon) and starts the server, as the options ask.
+  void Launch();
+  // The tray icon, when there is a system tray; null otherwise.
+  TTray* Tray = nullptr;
+
+ protected:
+  // With a tray, closing hides the window there and the server keeps running.
+  void closeEvent(QCloseEvent* event) override;
 
  signals:
   // The media folder the user picked, with a trailing separator.

@@ -23,8 +23,9 @@ int RunWindow(int argc, char** argv, const TWindowOptions& options) {
     QMessageBox::critical(nullptr, QStringLiteral("Kestrova"), QString::fromStdString(e.what()));
     return 1;
   }
-  if (!options.SettingsFile.empty()) form->LoadSettingsFile(QString::fromStdString(options.SettingsFile));
-  form->show();
+  // With the tray icon alone, closing no window must end the program.
+  QApplication::setQuitOnLastWindowClosed(form->Tray == nullptr);
+  form->Launch();
   return application.exec();
 }
 
