@@ -747,7 +747,8 @@ void TForm1::RememberChoices() {
     bool ok = false;
     if (text.toUInt(&ok) <= 65535 && ok) Remember("port", text);
   });
-  connect(this, &TForm1::MediaFolderChosen, this, [this](const QString& folder) { Remember("media", folder); });
+  // As the user chose it (the server's own form ends in a separator).
+  connect(this, &TForm1::MediaFolderChosen, this, [this] { Remember("media", EditVideoFolder->text()); });
   connect(TrackBarMouseSpeed, &QSlider::valueChanged, this,
           [this](int value) { Remember("mouse-speed", QString::number(value)); });
   connect(SpinBoxStickDeadZone, &QSpinBox::valueChanged, this,

@@ -1,0 +1,141 @@
+// The window with the user's preferences (remembered choices, start-up behaviour) and the tray.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include "window_fixture.h"
+
+namespace kestrova {
+namespace {
+
+quint16 FreeUdpPort() {
+  QUdpSocket probe;
+  if (!probe.bind(QHostAddress::AnyIPv4, 0)) return 0;
+  return probe.localPort();
+}
+
+TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
+  TUserFolder user;
+  QTemporaryDir dir;
+  const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "Kestrova.conf";
+  const QString settings = dir.filePath("Mine.xml");
+  {
+    TPreferences preferences(file);
+    ASSERT_EQ(preferences.Load(), "");
+    TWindowOptions options = TWindowFixture::Options(false);
+    options.Preferences = &preferences;
+    options.TrayAvailable = false;
+    options.MouseSpeed = 7;  // from a command line: not a choice to remember
+    TFakeDialogs dialogs;
+    TForm1 w(options, &dialogs);
+    EXPECT_EQ(w.TrackBarMouseSpeed->value(), 7);
+    w.ComboBoxServerType->setCurrentIndex(1);
+    w.EditPort->selectAll();
+    QTest::keyClicks(w.EditPort, "5001");
+    w.SpinBoxStickDeadZone->setValue(20);
+    w.ComboBoxPointerCurve->setCurrentIndex(2);
+    QTest::mouseClick(w.CheckBoxPointerSmoothing, Qt::LeftButton);
+    QTest::mouseClick(w.CheckBoxStartServer, Qt::LeftButton);
+    dialogs.NextFolder = dir.path();
+    QTest::mouseClick(w.ButtonBrowseVideo, Qt::LeftButton);
+    dialogs.NextFile = settings;
+    QTest::mouseClick(w.ButtonSaveSettings, Qt::LeftButton);
+    ASSERT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
+  }  // closing writes what waits
+
+  TPreferences preferences(file);
+  ASSERT_EQ(preferences.Load(), "");
+  EXPECT_FALSE(preferences.Get("mouse-speed"));
+  THeadlessOptions remembered;
+  ASSERT_EQ(preferences.ApplyTo(remembered), "");
+  EXPECT_EQ(remembered.Client, TClientType::Homebrew);
+  EXPECT_EQ(remembered.EffectivePort(), 5001);
+  EXPECT_EQ(remembered.SettingsFile, settings.toStdString());
+
+  TWindowOptions options = TWindowFixture::Options(false);
+  options.Client = remembered.Client;
+  options.Port = remembered.Port;
+  options.MediaFolder = remembered.MediaFolder;
+  options.MouseSpeed = remembered.MouseSpeed;
+  options.DeadZoneText = remembered.DeadZoneText;
+  options.PointerCurve = remembered.PointerCurve;
+  options.PointerSmoothing = remembered.PointerSmoothing;
+  options.StartServer = preferences.Flag(TPreferences::StartServer);
+  TForm1 w(options);
+  EXPECT_EQ(w.ComboBoxServerType->currentText(), "Homebrew");
+  EXPECT_EQ(w.EditPort->text(), "5001");
+  EXPECT_EQ(w.SpinBoxStickDeadZone->value(), 20);
+  EXPECT_FLOAT_EQ(w.Controllers().GamePad->DeadZone(), 0.2f);
+  EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Cubic");
+  EXPECT_FALSE(w.CheckBoxPointerSmoothing->isChecked());
+  EXPECT_EQ(w.EditVideoFolder->text(), dir.path());
+  EXPECT_TRUE(w.CheckBoxStartServer->isChecked());
+  EXPECT_FALSE(w.CheckBoxStartMinimised->isEnabled()) << "no tray, nothing to open in";
+}
+
+TEST(PreferencesWindowTest, LaunchTellsWhatThePreferencesHadToSayAndShowsTheWindowWithoutATray) {
+  TUserFolder user;
+  TWindowOptions options = TWindowFixture::Options(false);
+  options.TrayAvailable = false;
+  options.StartMinimised = true;  // without a tray there is nothing to start in
+  options.PreferencesNote = "The preferences file x has a bad \"port\"";
+  TFakeDialogs dialogs;
+  TForm1 w(options, &dialogs);
+  w.Launch();
+  EXPECT_EQ(dialogs.Errors, QStringList{"The preferences file x has a bad \"port\""});
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.Tray, nullptr);
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
+  TUserFolder user;
+  TWindowOptions options = TWindowFixture::Options(false);
+  options.TrayAvailable = true;
+  options.StartMinimised = true;
+  options.StartServer = true;
+  options.Client = TClientType::Homebrew;
+  options.Port = FreeUdpPort();
+  TFakeDialogs dialogs;
+  TForm1 w(options, &dialogs);
+  ASSERT_NE(w.Tray, nullptr);
+  w.Launch();
+  EXPECT_FALSE(w.isVisible()) << "opened in the tray";
+  ASSERT_TRUE(w.IdUDPServer->Active()) << dialogs.Errors.join(';').toStdString();
+  w.ApplicationIdle();
+  EXPECT_EQ(w.Tray->State(), TTray::TState::Listening);
+  EXPECT_EQ(w.Tray->StartStopAction()->text(), "Stop");
+
+  // Input shows while it arrives and for a second after.
+  w.Tray->NoteInput();
+  EXPECT_EQ(w.Tray->State(), TTray::TState::Input);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Tray->State() == TTray::TState::Listening; }, 3000));
+
+  w.Tray->StartStopAction()->trigger();
+  w.ApplicationIdle();
+  EXPECT_FALSE(w.IdUDPServer->Active());
+  EXPECT_EQ(w.Tray->State(), TTray::TState::Stopped);
+  EXPECT_EQ(w.Tray->StartStopAction()->text(), "Start");
+  w.Tray->StartStopAction()->trigger();
+  w.ApplicationIdle();
+  EXPECT_TRUE(w.IdUDPServer->Active());
+
+  w.Tray->ShowAction()->trigger();
+  EXPECT_TRUE(w.isVisible());
+  // Closing puts it back in the tray; the server goes on.
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(w.IdUDPServer->Active());
+  w.Tray->ShowAction()->trigger();
+  EXPECT_TRUE(w.isVisible());
+  w.Tray->QuitAction()->trigger();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
+}
+
+}  // namespace
+}  // namespace kestrova
