@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     window.DeadZoneText = options.DeadZoneText;
     window.StartServer = preferences.Flag(TPreferences::StartServer);
     window.StartMinimised = preferences.Flag(TPreferences::StartMinimised);
+    window.CloseToTray = preferences.Flag(TPreferences::CloseToTray);
     window.Preferences = &preferences;
     window.PreferencesNote = preferencesNote;
     return RunWindow(argc, argv, window);

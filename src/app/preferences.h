@@ -26,6 +26,7 @@ class TPreferences {
   // The keys the window writes besides the options' own.
   static constexpr const char* StartServer = "start-server";
   static constexpr const char* StartMinimised = "start-minimised";
+  static constexpr const char* CloseToTray = "close-to-tray";
 
   explicit TPreferences(std::filesystem::path file) : File(std::move(file)) {}
 

@@ -205,6 +205,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   ApplyStartOptions();
   if (Options.TrayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) BuildTray();
   CheckBoxStartMinimised->setEnabled(Tray != nullptr);
+  CheckBoxCloseToTray->setEnabled(Tray != nullptr);
   RememberChoices();
 }
 
@@ -348,7 +349,7 @@ void TForm1::BuildSettingsPage() {
                                        "per message.");
   CheckBoxPointerSmoothing->setChecked(Options.PointerSmoothing);
 
-  GroupBoxStart = Group("At Launch", page, 760, 8, 193, 100);
+  GroupBoxStart = Group("Start and Close", page, 760, 8, 193, 121);
   CheckBoxStartServer = Place(new QCheckBox("Start the server", GroupBoxStart), 16, 24, 170, 22);
   CheckBoxStartServer->setObjectName("CheckBoxStartServer");
   CheckBoxStartServer->setToolTip("Starts the server as soon as Kestrova opens, with the last client type and port");
@@ -357,6 +358,10 @@ void TForm1::BuildSettingsPage() {
   CheckBoxStartMinimised->setObjectName("CheckBoxStartMinimised");
   CheckBoxStartMinimised->setToolTip("Opens only the tray icon; its menu shows the window");
   CheckBoxStartMinimised->setChecked(Options.StartMinimised);
+  CheckBoxCloseToTray = Place(new QCheckBox("Close to the tray", GroupBoxStart), 16, 88, 170, 22);
+  CheckBoxCloseToTray->setObjectName("CheckBoxCloseToTray");
+  CheckBoxCloseToTray->setToolTip("Closing the window keeps Kestrova running in the tray; its menu quits");
+  CheckBoxCloseToTray->setChecked(Options.CloseToTray);
 
   GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 197);
   CheckBoxAnyConsole = Place(new QCheckBox("Accept any console on the local network", GroupBoxConsoles), 16, 22, 349, 20);
@@ -762,6 +767,8 @@ void TForm1::RememberChoices() {
           [this](bool on) { Remember(TPreferences::StartServer, on ? "true" : "false"); });
   connect(CheckBoxStartMinimised, &QCheckBox::toggled, this,
           [this](bool on) { Remember(TPreferences::StartMinimised, on ? "true" : "false"); });
+  connect(CheckBoxCloseToTray, &QCheckBox::toggled, this,
+          [this](bool on) { Remember(TPreferences::CloseToTray, on ? "true" : "false"); });
 }
 
 void TForm1::Remember(const char* key, const QString& value) {
@@ -811,7 +818,8 @@ void TForm1::BuildTray() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (Tray && !Quitting) {
+  // A window opened in the tray goes back there too.
+  if (Tray && !Quitting && (CheckBoxCloseToTray->isChecked() || Options.StartMinimised)) {
     // The server keeps running; the tray's menu quits.
     hide();
     event->ignore();

@@ -72,6 +72,8 @@ struct TWindowOptions {
   // Start the server once the window is open; open hidden in the system tray.
   bool StartServer = false;
   bool StartMinimised = false;
+  // Closing the window hides it in the tray instead of ending the program.
+  bool CloseToTray = false;
   // Where the user's choices are remembered (null: nowhere), and what loading it had to say.
   TPreferences* Preferences = nullptr;
   std::string PreferencesNote;
@@ -218,6 +220,7 @@ class TForm1 : public QWidget, public IUpdateView {
   QGroupBox* GroupBoxStart;
   QCheckBox* CheckBoxStartServer;
   QCheckBox* CheckBoxStartMinimised;
+  QCheckBox* CheckBoxCloseToTray;
 
   // The options' values into the settings page.
   void ApplyStartOptions();
@@ -245,7 +248,8 @@ class TForm1 : public QWidget, public IUpdateView {
   TTray* Tray = nullptr;
 
  protected:
-  // With a tray, closing hides the window there and the server keeps running.
+  // With a tray and "Close to the tray" (or a start in the tray), closing hides the window there
+  // and the server keeps running.
   void closeEvent(QCloseEvent* event) override;
 
  signals:

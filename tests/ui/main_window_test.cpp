@@ -172,7 +172,7 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
   EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));
   QStringList groups;
   for (QGroupBox* g : w.TabItemSettings->findChildren<QGroupBox*>()) groups << g->title();
-  EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration", "Pointer", "At Launch", "Consoles"}));
+  EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration", "Pointer", "Start and Close", "Consoles"}));
 }
 
 TEST(MainWindowTest, PointerCurveAndSmoothingStartFromTheOptionsAndActAtOnce) {

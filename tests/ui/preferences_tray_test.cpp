@@ -126,7 +126,7 @@ TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
 
   w.Tray->ShowAction()->trigger();
   EXPECT_TRUE(w.isVisible());
-  // Closing puts it back in the tray; the server goes on.
+  // Opened in the tray, closing puts it back there; the server goes on.
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(w.IdUDPServer->Active());
@@ -135,6 +135,23 @@ TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
   w.Tray->QuitAction()->trigger();
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
+}
+
+TEST(TrayTest, ClosingQuitsUnlessTheUserChoseTheTray) {
+  TUserFolder user;
+  TWindowOptions options = TWindowFixture::Options(false);
+  options.TrayAvailable = true;
+  TFakeDialogs dialogs;
+  TForm1 w(options, &dialogs);
+  w.Launch();
+  ASSERT_TRUE(w.isVisible());
+  ASSERT_TRUE(w.CheckBoxCloseToTray->isEnabled());
+  QTest::mouseClick(w.CheckBoxCloseToTray, Qt::LeftButton);
+  EXPECT_FALSE(w.close()) << "kept in the tray";
+  EXPECT_FALSE(w.isVisible());
+  w.Tray->ShowAction()->trigger();
+  QTest::mouseClick(w.CheckBoxCloseToTray, Qt::LeftButton);
+  EXPECT_TRUE(w.close());
 }
 
 }  // namespace

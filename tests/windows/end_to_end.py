@@ -531,7 +531,7 @@ MAPPING = {"A": (600, 434), "B": (600, 402), "X": (600, 370), "Y": (600, 338), "
 MENU_CLEAR = (41, 35)  # from where a mapping button's menu was opened
 # The GamePad's screen (427 x 240, half its pixels), "+" below the regions' list, the first row's
 # mapping button.
-SCREEN, REGION_ADD, REGION_BUTTON = (697, 28), (711, 530), (1070, 304)
+SCREEN, REGION_ADD, REGION_BUTTON = (697, 28), (711, 380), (1070, 304)
 
 
 def settings_dialog(desktop, title, path):
