@@ -55,21 +55,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     LeaveOwnConsole();
-    TWindowOptions window;
-    window.Debug = options.Debug;
-    window.Output = options.Output;
-    window.SettingsFile = options.SettingsFile;
-    window.PointerSmoothing = options.PointerSmoothing;
-    window.PointerCurve = options.PointerCurve;
-    window.Client = options.Client;
-    window.Port = options.Port;
-    window.MediaFolder = options.MediaFolder;
-    window.MouseSpeed = options.MouseSpeed;
-    window.DeadZoneText = options.DeadZoneText;
-    window.StartServer = preferences.Flag(TPreferences::StartServer);
-    window.StartMinimised = preferences.Flag(TPreferences::StartMinimised);
-    window.CloseToTray = preferences.Flag(TPreferences::CloseToTray);
-    window.Preferences = &preferences;
+    TWindowOptions window = WindowOptions(options, &preferences);
     window.PreferencesNote = preferencesNote;
     return RunWindow(argc, argv, window);
 #else

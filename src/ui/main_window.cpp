@@ -53,6 +53,27 @@ QLabel* Caption(const QString& text, QWidget* parent, int left, int top, int wid
 
 }  // namespace
 
+TWindowOptions WindowOptions(const THeadlessOptions& options, TPreferences* preferences) {
+  TWindowOptions window;
+  window.Debug = options.Debug;
+  window.Output = options.Output;
+  window.SettingsFile = options.SettingsFile;
+  window.PointerSmoothing = options.PointerSmoothing;
+  window.PointerCurve = options.PointerCurve;
+  window.Client = options.Client;
+  window.Port = options.Port;
+  window.MediaFolder = options.MediaFolder;
+  window.MouseSpeed = options.MouseSpeed;
+  window.DeadZoneText = options.DeadZoneText;
+  if (preferences) {
+    window.StartServer = preferences->Flag(TPreferences::StartServer);
+    window.StartMinimised = preferences->Flag(TPreferences::StartMinimised);
+    window.CloseToTray = preferences->Flag(TPreferences::CloseToTray);
+  }
+  window.Preferences = preferences;
+  return window;
+}
+
 TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),

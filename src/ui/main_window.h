@@ -81,6 +81,10 @@ struct TWindowOptions {
   std::optional<bool> TrayAvailable;
 };
 
+// The window's options from the command line on top of the preferences, and the preferences'
+// own start-up choices; the window remembers the user's later choices there (null: nowhere).
+TWindowOptions WindowOptions(const THeadlessOptions& options, TPreferences* preferences);
+
 // The text of the start failure message box.
 inline constexpr const char* ServerStartFailedText =
     "Server could not be started! Try changing the port number and click on Start again. Your firewall may also "

@@ -4,18 +4,11 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 
 #include "window_fixture.h"
 
 namespace kestrova {
 namespace {
-
-quint16 FreeUdpPort() {
-  QUdpSocket probe;
-  if (!probe.bind(QHostAddress::AnyIPv4, 0)) return 0;
-  return probe.localPort();
-}
 
 TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   TUserFolder user;
@@ -55,15 +48,10 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   EXPECT_EQ(remembered.EffectivePort(), 5001);
   EXPECT_EQ(remembered.SettingsFile, settings.toStdString());
 
-  TWindowOptions options = TWindowFixture::Options(false);
-  options.Client = remembered.Client;
-  options.Port = remembered.Port;
-  options.MediaFolder = remembered.MediaFolder;
-  options.MouseSpeed = remembered.MouseSpeed;
-  options.DeadZoneText = remembered.DeadZoneText;
-  options.PointerCurve = remembered.PointerCurve;
-  options.PointerSmoothing = remembered.PointerSmoothing;
-  options.StartServer = preferences.Flag(TPreferences::StartServer);
+  remembered.Output = "log:/dev/null";
+  TWindowOptions options = WindowOptions(remembered, &preferences);
+  EXPECT_EQ(options.SettingsFile, settings.toStdString());
+  options.SettingsFile.clear();
   TForm1 w(options);
   EXPECT_EQ(w.ComboBoxServerType->currentText(), "Homebrew");
   EXPECT_EQ(w.EditPort->text(), "5001");

@@ -232,12 +232,6 @@ TEST(ServerControlTest, HttpServerStartsAndStopsOnThePort) {
 namespace kestrova {
 namespace {
 
-quint16 FreeUdpPort() {
-  QUdpSocket probe;
-  if (!probe.bind(QHostAddress::AnyIPv4, 0)) return 0;
-  return probe.localPort();
-}
-
 TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
   TServerFixture f;
   f.Window.ComboBoxServerType->setCurrentIndex(1);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <filesystem>
 #include <QStringList>
+#include <QUdpSocket>
 #include <memory>
 #include <ostream>
 
@@ -58,6 +59,13 @@ struct TUserFolder {
   }
   std::string Path;
 };
+
+// A UDP port that was free a moment ago.
+inline quint16 FreeUdpPort() {
+  QUdpSocket probe;
+  if (!probe.bind(QHostAddress::AnyIPv4, 0)) return 0;
+  return probe.localPort();
+}
 
 struct TWindowFixture {
   explicit TWindowFixture(bool debug = false) : Window(Options(debug), &Dialogs) {}
