@@ -23,8 +23,8 @@ int RunWindow(int argc, char** argv, const TWindowOptions& options) {
     QMessageBox::critical(nullptr, QStringLiteral("Kestrova"), QString::fromStdString(e.what()));
     return 1;
   }
-  // With the tray icon alone, closing no window must end the program.
-  QApplication::setQuitOnLastWindowClosed(form->Tray == nullptr);
+  // Closing the window ends the program unless it went to the tray (the close is refused then, and
+  // the tray's menu is a popup, which never counts as a last window).
   form->Launch();
   return application.exec();
 }

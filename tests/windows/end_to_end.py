@@ -316,17 +316,29 @@ def case_uploads(ctx):
 
 
 def case_homebrew_log(ctx):
-    """Homebrew mode: UDP datagrams drive the output."""
+    """Homebrew mode: UDP datagrams drive the output; a settings file with gyro aiming turns the
+    GamePad's turning into pointer motion."""
     port = free_port(socket.SOCK_DGRAM)
     log = os.path.join(ctx.work, "homebrew.log")
+    settings = os.path.join(ctx.work, "motion-settings.xml")
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n<Setting os="Windows"><WiiUGamePad><Motion>'
+                '<Gyro target="pointer" pointerSensitivity="20"/><Trackpad enabled="false"/>'
+                '</Motion></WiiUGamePad></Setting>\n')
     k = Kestrova(ctx.exe, ctx.work, "homebrew", ["--headless", "--client", "homebrew", "--port", str(port),
-                                                "--output", "log:" + windows_path(log)])
+                                                "--output", "log:" + windows_path(log), "--pointer-smoothing", "off",
+                                                "--settings", windows_path(settings)])
     try:
         k.wait_ready()
         assert f"127.0.0.1:{port}" in read_text(k.out_path) or f":{port}" in read_text(k.out_path)
+        assert "gyro aiming: pointer" in read_text(k.err_path), read_text(k.err_path)
         # UDP may be dropped before the socket is fully up: send until the press is seen.
         wait_for(lambda: udp_send(port, pad(GAMEPAD_A)) or log_has(log, "KeyDown", KEY_A), 10, "KeyDown A over UDP")
         wait_for(lambda: udp_send(port, pad(0)) or log_has(log, "KeyUp", KEY_A), 10, "KeyUp A over UDP")
+        # Turning right at 90 degrees a second: 20 pixels a degree, some pixels right per report.
+        wait_for(lambda: udp_send(port, pad(0, gyroY=-0.25)) or
+                 re.search(r'"op":"MouseMove","x":[1-9][0-9]*,"y":0', read_text(log)), 10,
+                 "gyro motion to the right")
     finally:
         try:
             k.stop()
