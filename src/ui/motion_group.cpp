@@ -122,7 +122,7 @@ void TMotionGroup::ShowTarget() {
     w->setEnabled(on);
   ComboBoxGyroControl->setEnabled(on && Shown.Activation != TGyroActivation::Always);
   SpinBoxTrackpadSensitivity->setEnabled(Shown.Trackpad);
-  if (!on) LabelGyroRate->setText(QStringLiteral("Rate: \u2013"));
+  if (!on) LabelGyroRate->setText(QStringLiteral("Rate: off"));
 }
 
 void TMotionGroup::ShowSettings() {

@@ -95,7 +95,7 @@ TEST(MotionGroupTest, TheLiveTurnRateComesFromTheGamePadsMessages) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.MotionGroup->LabelGyroRate->text() == "Rate: 90, 45 \u00B0/s"; }, 5000))
       << w.MotionGroup->LabelGyroRate->text().toStdString();
   w.MotionGroup->ComboBoxGyroTarget->setCurrentText("Off");
-  EXPECT_EQ(w.MotionGroup->LabelGyroRate->text(), "Rate: \u2013");
+  EXPECT_EQ(w.MotionGroup->LabelGyroRate->text(), "Rate: off");
 }
 
 }  // namespace
