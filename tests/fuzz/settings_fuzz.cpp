@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TControlBindings bindings;
   TScreenRegions regions(bindings);
   BindStartUpControls(bindings, controllers);
-  TSettingsModel model{controllers, bindings, regions};
+  TGamePadMotion motion;
+  TSettingsModel model{controllers, bindings, regions, &motion};
   try {
     const TSettingsDocument document =
         ParseSettingsText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xml");
