@@ -12,19 +12,7 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
-passed=0
-failed=0
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+source tests/suites/lib/check.sh
 package_state() { dpkg-query -W -f='${db:Status-Status}' kestrova 2>/dev/null || true; }
 purge() {
   local state
@@ -197,5 +185,4 @@ purge || true
 check "dpkg --purge removes it again" \
   eval '[ "$(package_state)" != installed ] && [ ! -e "$program" ] && [ ! -e "$rules" ] && [ ! -e "$unit" ]'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

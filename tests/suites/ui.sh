@@ -10,19 +10,7 @@ cmake --build "$BUILD" --target kestrova kestrova_x11_screenshot >/dev/null
 OUT="$BUILD/ui-suite"
 rm -rf "$OUT"
 mkdir -p "$OUT"
-passed=0
-failed=0
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+source tests/suites/lib/check.sh
 
 display=""
 for n in $(seq 90 140); do
@@ -139,5 +127,4 @@ set -e
 check "no display: exit 2 and one line naming --headless" \
   test "$code" = 2 -a "$(echo "$message" | wc -l)" = 1 -a -n "$(echo "$message" | grep -- --headless)"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary
