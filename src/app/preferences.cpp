@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "intake/ascii_case.h"
 #include "system/file_access.h"
 #include "system/user_folders.h"
 #include "system/utf8_path.h"
@@ -15,12 +16,7 @@ constexpr const char* OptionKeys[] = {"settings",    "client",      "port",
                                       "media",       "mouse-speed", "dead-zone",
                                       "pointer-smoothing", "pointer-curve"};
 
-std::string Trimmed(std::string text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
+std::string Trimmed(std::string_view text) { return std::string(TrimAscii(text, " \t\r")); }
 
 }  // namespace
 
@@ -73,25 +69,21 @@ std::string TPreferences::ApplyTo(THeadlessOptions& base) {
   if (Broken) return {};
   THeadlessOptions options = base;
   std::string notes;
-  for (const char* key : OptionKeys) {
+  for (const std::string key : OptionKeys) {
     const auto value = Get(key);
     // An empty file or folder name means none.
-    if (!value || (value->empty() && (std::string(key) == "settings" || std::string(key) == "media"))) continue;
-    const std::string name = std::string("--") + key;
-    for (const TOptionSpec& spec : OptionTable()) {
-      if (name != spec.Name) continue;
-      try {
-        spec.Apply(options, *value);
-      } catch (const TOptionError& e) {
-        // A media folder that went away is no broken file: the rest still holds.
-        if (std::string(key) == "media") {
-          notes += "The media folder \"" + *value + "\" of the preferences is no longer there; none is offered.";
-          continue;
-        }
-        Broken = true;
-        return "The preferences file " + Utf8FromPath(File) + " has a bad \"" + key + "\": " + e.what() +
-               "; the defaults are used and the file is left as it is.";
+    if (!value || (value->empty() && (key == "settings" || key == "media"))) continue;
+    try {
+      options = ParseOptions({"--" + key, *value}, std::move(options));
+    } catch (const TOptionError& e) {
+      // A media folder that went away is no broken file: the rest still holds.
+      if (key == "media") {
+        notes += "The media folder \"" + *value + "\" of the preferences is no longer there; none is offered.";
+        continue;
       }
+      Broken = true;
+      return "The preferences file " + Utf8FromPath(File) + " has a bad \"" + key + "\": " + e.what() +
+             "; the defaults are used and the file is left as it is.";
     }
   }
   base = std::move(options);

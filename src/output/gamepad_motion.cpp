@@ -58,11 +58,10 @@ AssignmentCode GyroTargetCode(TGyroTarget target) {
 
 void TGamePadMotion::Configure(const TMotionSettings& settings) {
   Current = settings;
-  Resolved = false;
+  ControlPad = nullptr;
   Control = nullptr;
   ControlWasHeld = false;
   Toggled = false;
-  AimingNow = false;
   LastRateX = LastRateY = 0;
   if (ButtonHeld) ReleasePending = true;
   ButtonHeld = false;
@@ -80,7 +79,7 @@ bool TGamePadMotion::Release() {
 }
 
 bool TGamePadMotion::ActivationHeld(const TWiiUGamePad& pad) {
-  if (!Resolved || ControlPad != &pad) {
+  if (ControlPad != &pad) {
     Control = nullptr;
     for (const auto& control : pad.Controls)
       if (control->Name == Current.ActivationControl) {
@@ -88,21 +87,21 @@ bool TGamePadMotion::ActivationHeld(const TWiiUGamePad& pad) {
         break;
       }
     ControlPad = &pad;
-    Resolved = true;
   }
   const TGameControlButton* button = Control ? Control->AsButton() : nullptr;
   return button && button->Pressed;
 }
 
 void TGamePadMotion::Aim(const TWiiUGamePad& pad, bool newReport, TMotionOutput& out) {
+  bool aiming = true;
   switch (Current.Activation) {
-    case TGyroActivation::Always: AimingNow = true; break;
-    case TGyroActivation::WhileHeld: AimingNow = ActivationHeld(pad); break;
+    case TGyroActivation::Always: break;
+    case TGyroActivation::WhileHeld: aiming = ActivationHeld(pad); break;
     case TGyroActivation::Toggle: {
       const bool held = ActivationHeld(pad);
       if (held && !ControlWasHeld) Toggled = !Toggled;
       ControlWasHeld = held;
-      AimingNow = Toggled;
+      aiming = Toggled;
       break;
     }
   }
@@ -120,7 +119,7 @@ void TGamePadMotion::Aim(const TWiiUGamePad& pad, bool newReport, TMotionOutput&
 
   const bool stick = Current.GyroTarget != TGyroTarget::Pointer;
   out.StickActive = stick;
-  if (!AimingNow) return;
+  if (!aiming) return;
   if (stick) {
     out.StickX = std::clamp(x * Current.StickSensitivity, -1.0f, 1.0f);
     out.StickY = std::clamp(-y * Current.StickSensitivity, -1.0f, 1.0f);

@@ -59,6 +59,10 @@ struct TMotionSettings {
   // Pointer pixels per GamePad screen pixel the finger moves.
   float TrackpadSensitivity = 2.0f;
 
+  // The largest values a setting may take (the file and the window); the smallest is 0.
+  static constexpr float MaxPointerSensitivity = 1000, MaxStickSensitivity = 1, MaxDeadBand = 100,
+                         MaxTrackpadSensitivity = 100;
+
   bool operator==(const TMotionSettings&) const = default;
 };
 
@@ -119,9 +123,6 @@ class TGamePadMotion {
   // +y down, after the turn axis and inverts, before the dead band): for setting the sensitivity.
   float RateX() const { return LastRateX; }
   float RateY() const { return LastRateY; }
-  // Whether aiming was on in the last pass (always, held or toggled).
-  bool Aiming() const { return AimingNow; }
-  double IntervalMs() const { return Meter.Ms(); }
 
  private:
   bool ActivationHeld(const TWiiUGamePad& pad);
@@ -130,15 +131,14 @@ class TGamePadMotion {
   void Touch(TTime now, const TWiiUGamePad& pad, const TScreenRegions* regions, TMotionOutput& out);
 
   TMotionSettings Current;
-  // The activation control, looked up by name once per settings.
+  // The activation control, looked up by name once per settings and pad (ControlPad null: not
+  // yet; Control null: no such control).
   TGameControl* Control = nullptr;
   const TWiiUGamePad* ControlPad = nullptr;
   bool ControlWasHeld = false;
   bool Toggled = false;
-  bool AimingNow = false;
   float LastRateX = 0, LastRateY = 0;
 
-  bool Resolved = false;
   // The report counter at the last pass, and the interval between reports.
   uint32_t LastReport = 0;
   TIntervalMeter Meter{FirstIntervalMs};

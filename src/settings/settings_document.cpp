@@ -163,12 +163,10 @@ std::string TXMLElement::ReadName(const char* attribute, std::span<const char* c
                                   const char* fallback) const {
   pugi::xml_attribute a = Node.attribute(attribute);
   if (!a) return fallback;
-  std::string expected;
-  for (const char* name : names) {
+  for (const char* name : names)
     if (std::strcmp(a.value(), name) == 0) return name;
-    expected += expected.empty() ? "one of " : ", ";
-    expected += name;
-  }
+  std::string expected;
+  for (const char* name : names) expected += (expected.empty() ? "one of " : ", ") + std::string(name);
   ThrowConversion(*this, attribute, a.value(), expected.c_str(), true);
 }
 

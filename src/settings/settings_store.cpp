@@ -99,10 +99,6 @@ void ReadControllerButtons(TControlBindings& bindings, const TController& contro
 
 namespace {
 
-// Limits that keep a hand-edited file from making the pointer fly off.
-constexpr double MaxPointerSensitivity = 1000, MaxStickSensitivity = 1, MaxDeadBand = 100,
-                 MaxTrackpadSensitivity = 100;
-
 void WriteMotion(const TMotionSettings& m, const TXMLMotionType& motion) {
   TXMLGyroType gyro = motion.Gyro();
   gyro.SetTarget(GyroTargetName(m.GyroTarget));
@@ -131,12 +127,16 @@ TMotionSettings ReadMotion(const TXMLWiiUGamePadType& pad) {
   m.Turn = *GyroTurnFromName(gyro.Turn(GyroTurnNames(), GyroTurnName(m.Turn)));
   m.InvertX = gyro.InvertX(m.InvertX);
   m.InvertY = gyro.InvertY(m.InvertY);
-  m.PointerSensitivity = static_cast<float>(gyro.PointerSensitivity(0, MaxPointerSensitivity, m.PointerSensitivity));
-  m.StickSensitivity = static_cast<float>(gyro.StickSensitivity(0, MaxStickSensitivity, m.StickSensitivity));
-  m.DeadBand = static_cast<float>(gyro.DeadBand(0, MaxDeadBand, m.DeadBand));
+  // The limits keep a hand-edited file from making the pointer fly off.
+  m.PointerSensitivity =
+      static_cast<float>(gyro.PointerSensitivity(0, TMotionSettings::MaxPointerSensitivity, m.PointerSensitivity));
+  m.StickSensitivity =
+      static_cast<float>(gyro.StickSensitivity(0, TMotionSettings::MaxStickSensitivity, m.StickSensitivity));
+  m.DeadBand = static_cast<float>(gyro.DeadBand(0, TMotionSettings::MaxDeadBand, m.DeadBand));
   const TXMLTrackpadType trackpad = motion.Trackpad();
   m.Trackpad = trackpad.Enabled(m.Trackpad);
-  m.TrackpadSensitivity = static_cast<float>(trackpad.Sensitivity(0, MaxTrackpadSensitivity, m.TrackpadSensitivity));
+  m.TrackpadSensitivity =
+      static_cast<float>(trackpad.Sensitivity(0, TMotionSettings::MaxTrackpadSensitivity, m.TrackpadSensitivity));
   return m;
 }
 

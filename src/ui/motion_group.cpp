@@ -82,7 +82,7 @@ TMotionGroup::TMotionGroup(TGamePadMotion& motion, QWidget* parent)
   Caption("Speed:", this, 245, 106, 60);
   SpinBoxTrackpadSensitivity = Place(new QDoubleSpinBox(this), 310, 106, 80, 22);
   SpinBoxTrackpadSensitivity->setObjectName("SpinBoxTrackpadSensitivity");
-  SpinBoxTrackpadSensitivity->setRange(0.1, 100);
+  SpinBoxTrackpadSensitivity->setRange(0.1, TMotionSettings::MaxTrackpadSensitivity);
   SpinBoxTrackpadSensitivity->setDecimals(2);
   SpinBoxTrackpadSensitivity->setSingleStep(0.25);
   SpinBoxTrackpadSensitivity->setSuffix(QStringLiteral(" \u00D7"));
@@ -102,14 +102,14 @@ void TMotionGroup::ShowTarget() {
   const QSignalBlocker block(SpinBoxGyroSensitivity);
   const bool stick = StickTarget(Shown.GyroTarget);
   if (stick) {
-    SpinBoxGyroSensitivity->setRange(0.01, 100);
+    SpinBoxGyroSensitivity->setRange(0.01, TMotionSettings::MaxStickSensitivity * StickPercent);
     SpinBoxGyroSensitivity->setDecimals(2);
     SpinBoxGyroSensitivity->setSingleStep(0.1);
     SpinBoxGyroSensitivity->setValue(Shown.StickSensitivity * StickPercent);
     LabelGyroUnit->setText(QStringLiteral("% per \u00B0/s"));
     SpinBoxGyroSensitivity->setToolTip("Stick deflection in percent for each degree a second the GamePad turns");
   } else {
-    SpinBoxGyroSensitivity->setRange(0.1, 1000);
+    SpinBoxGyroSensitivity->setRange(0.1, TMotionSettings::MaxPointerSensitivity);
     SpinBoxGyroSensitivity->setDecimals(1);
     SpinBoxGyroSensitivity->setSingleStep(1);
     SpinBoxGyroSensitivity->setValue(Shown.PointerSensitivity);

@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../output/captured_log.h"
 #include "intake/input_message_reader.h"
 #include "intake/update_cycle.h"
-#include "output/log_vigem_api.h"
 #include "output/startup_bindings.h"
 #include "recording_output.h"
 
@@ -205,13 +203,9 @@ TEST_F(GamePadMotion, PassesForOtherControllersAddNoGyroMotion) {
 }
 
 TEST_F(GamePadMotion, StickTargetsDeflectThePadsRightStickAndCentreWhenAimingStops) {
-  TCapturedLog log;
-  auto api = std::make_shared<TLogViGEmApi>(log.Log);
-  TXboxController xbox(api);
-  TDualShockController ds4(api);
-  Cycle.Xbox = &xbox;
-  Cycle.DualShock = &ds4;
-  auto xboxStick = [&](int axis) { return int16_t(xbox.Report[8 + 2 * axis] | (xbox.Report[9 + 2 * axis] << 8)); };
+  TLoggedPads pads(Cycle);
+  auto xboxStick = [&](int axis) { return pads.XboxStick(2 + axis); };  // the right stick
+  const TDualShockController& ds4 = pads.DualShock;
 
   Configure([](TMotionSettings& s) {
     s.GyroTarget = TGyroTarget::XboxRightStick;

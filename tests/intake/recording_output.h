@@ -1,9 +1,14 @@
 #pragma once
 // Outputs that keep what the update cycle sent, for tests of the cycle.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../output/captured_log.h"
+#include "intake/update_cycle.h"
+#include "output/log_vigem_api.h"
 #include "output/queued_input_simulation.h"
 #include "output/vjoy.h"
 
@@ -51,6 +56,24 @@ class TRecordingVJoyApi : public IVJoyApi {
   }
   void Flush() override { Calls.push_back("flush"); }
   std::vector<std::string>& Calls;
+};
+
+// Both pads on the logging library, given to a cycle; the log holds their reports.
+struct TLoggedPads {
+  explicit TLoggedPads(TUpdateCycle& cycle) {
+    cycle.Xbox = &Xbox;
+    cycle.DualShock = &DualShock;
+  }
+  // Stick 0-3 (LX, LY, RX, RY) of the last Xbox report.
+  int16_t XboxStick(int stick) const {
+    const size_t at = 4 + 2 * static_cast<size_t>(stick);
+    return static_cast<int16_t>(Xbox.Report[at] | (Xbox.Report[at + 1] << 8));
+  }
+
+  TCapturedLog Log;
+  std::shared_ptr<TLogViGEmApi> Api = std::make_shared<TLogViGEmApi>(Log.Log);
+  TXboxController Xbox{Api};
+  TDualShockController DualShock{Api};
 };
 
 }  // namespace kestrova

@@ -408,12 +408,9 @@ TEST_F(UpdateCycle, VJoyButtonWithoutLibraryFailsAfterTheRestWasSent) {
 }
 
 TEST_F(UpdateCycle, PadsGetSticksAndAReportEveryPass) {
-  TCapturedLog log;
-  auto api = std::make_shared<TLogViGEmApi>(log.Log);
-  TXboxController xbox(api);
-  TDualShockController ds4(api);
-  Cycle.Xbox = &xbox;
-  Cycle.DualShock = &ds4;
+  TLoggedPads pads(Cycle);
+  TXboxController& xbox = pads.Xbox;
+  TDualShockController& ds4 = pads.DualShock;
   Bindings.SetAssignment(GamePadControl("LStickUp"), 0x2023);     // Xbox L Stick Y+
   Bindings.SetAssignment(GamePadControl("RStickUp"), 0x4023);     // DS4 L Stick Y+
   Bindings.SetAssignment(GamePadControl("A"), 0x2007);            // Xbox LT
@@ -422,7 +419,7 @@ TEST_F(UpdateCycle, PadsGetSticksAndAReportEveryPass) {
   Set.GamePad->SetRightStick(0.0f, 0.5f);
   Pass();
   EXPECT_EQ(xbox.Report[2], 255);                                   // left trigger
-  EXPECT_EQ(int16_t(xbox.Report[6] | (xbox.Report[7] << 8)), 16384);  // left stick Y
+  EXPECT_EQ(pads.XboxStick(1), 16384);                               // left stick Y
   EXPECT_EQ(ds4.Report[1], 192);
   Set.GamePad->SetButtons(0);
   Set.GamePad->SetLeftStick(0.0f, 0.0f);
@@ -431,7 +428,7 @@ TEST_F(UpdateCycle, PadsGetSticksAndAReportEveryPass) {
   EXPECT_EQ(xbox.Report[2], 0);
   EXPECT_EQ(xbox.Report[6], 0);
   EXPECT_EQ(ds4.Report[1], 128);
-  std::string text = log.Text();
+  std::string text = pads.Log.Text();
   size_t xboxReports = 0, ds4Reports = 0;
   for (size_t at = 0; (at = text.find("\"dev\":\"xbox\"", at)) != std::string::npos; ++at) ++xboxReports;
   for (size_t at = 0; (at = text.find("\"dev\":\"ds4\"", at)) != std::string::npos; ++at) ++ds4Reports;
