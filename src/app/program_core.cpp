@@ -1,5 +1,6 @@
 #include "app/program_core.h"
 
+#include "intake/error_report.h"
 #include "output/device_factory.h"
 #include "output/key_names.h"
 
@@ -12,6 +13,10 @@ TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher,
   Web = std::make_unique<TWebDataModule>();
   Web->Pairing = Pairing.get();
   Web->RequirePairing = true;
+  // A console removed here or by another program (--forget-consoles) loses its open connections
+  // at once, not when it next connects.
+  Approvals.OnRevisited = [this] { Web->DropRevokedConnections(); };
+  Approvals.WatchFile(std::chrono::milliseconds(250), [](const std::string& problem) { ErrorReporter.Report(problem); });
   Udp = std::make_unique<TUdpIntake>();
   Senders = std::make_unique<TSenderApproval>(Approvals);
   Udp->Senders = Senders.get();
@@ -81,6 +86,8 @@ void TProgramCore::PlugInDeviceFor(AssignmentCode code) {
 }
 
 TProgramCore::~TProgramCore() {
+  Approvals.StopWatching();
+  Approvals.OnRevisited = nullptr;
   Udp.reset();
   Web.reset();
   Pairing.reset();

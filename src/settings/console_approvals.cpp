@@ -95,10 +95,69 @@ std::string UtcTimestamp() {
 
 TConsoleApprovals::TConsoleApprovals(fs::path path) : Path(std::move(path)) {}
 
+TConsoleApprovals::~TConsoleApprovals() { StopWatching(); }
+
+void TConsoleApprovals::StopWatching() {
+  {
+    std::lock_guard<std::mutex> lock(WatchLock);
+    WatchStop = true;
+  }
+  WatchWake.notify_all();
+  if (Watch.joinable()) Watch.join();
+}
+
+TConsoleApprovals::TStamp TConsoleApprovals::ReadStamp() const {
+  TStamp stamp;
+  std::error_code ec;
+  stamp.Written = fs::last_write_time(Path, ec);
+  if (ec) return {};
+  stamp.Size = fs::file_size(Path, ec);
+  if (ec) return {};
+  stamp.Exists = true;
+  return stamp;
+}
+
+bool TConsoleApprovals::ReloadIfChanged(std::string& problem) {
+  problem.clear();
+  if (Path.empty()) return false;
+  {
+    std::lock_guard<std::mutex> lock(Lock);
+    const TStamp now = ReadStamp();
+    if (now == Known) return false;
+    Known = now;
+    try {
+      bool missing = false;
+      const std::string text = ReadFileText(Path, missing);
+      Consoles = missing ? std::vector<TApprovedConsole>() : ParseConsoles(text);
+    } catch (const std::exception& e) {
+      Consoles.clear();
+      problem = "The list of approved consoles " + Utf8FromPath(Path) + " " + e.what() +
+                ". No console is approved until it is paired again.";
+    }
+  }
+  Notify();
+  return true;
+}
+
+void TConsoleApprovals::WatchFile(std::chrono::milliseconds interval, std::function<void(const std::string&)> onProblem) {
+  if (Path.empty() || Watch.joinable()) return;
+  Watch = std::thread([this, interval, onProblem = std::move(onProblem)] {
+    std::unique_lock<std::mutex> lock(WatchLock);
+    while (!WatchWake.wait_for(lock, interval, [this] { return WatchStop; })) {
+      lock.unlock();
+      std::string problem;
+      ReloadIfChanged(problem);
+      if (!problem.empty() && onProblem) onProblem(problem);
+      lock.lock();
+    }
+  });
+}
+
 std::string TConsoleApprovals::Load() {
   std::lock_guard<std::mutex> lock(Lock);
   Consoles.clear();
   if (Path.empty()) return {};
+  Known = ReadStamp();
   try {
     bool missing = false;
     const std::string text = ReadFileText(Path, missing);
@@ -110,6 +169,7 @@ std::string TConsoleApprovals::Load() {
     aside += ".broken";
     std::error_code ec;
     fs::rename(Path, aside, ec);
+    Known = ReadStamp();
     return "The list of approved consoles " + Utf8FromPath(Path) + " " + e.what() +
            (ec ? std::string("; it is left as it is") : "; it was moved to " + Utf8FromPath(aside)) +
            ". Consoles must be paired again.";
@@ -193,16 +253,23 @@ void TConsoleApprovals::Changed() {
       error = e.what();
     }
   }
-  if (OnChanged) OnChanged();
+  Notify();
   if (!error.empty()) throw std::runtime_error(error);
 }
 
-void TConsoleApprovals::SaveLocked() const {
+void TConsoleApprovals::Notify() {
+  if (OnRevisited) OnRevisited();
+  if (OnChanged) OnChanged();
+}
+
+void TConsoleApprovals::SaveLocked() {
   if (Path.empty()) return;
   std::error_code ec;
   fs::create_directories(Path.parent_path(), ec);
   try {
     ReplaceFileContent(Path, ConsolesText(Consoles), true);
+    // Our own write is no news to the watch.
+    Known = ReadStamp();
   } catch (const std::exception& e) {
     throw std::runtime_error("The list of approved consoles could not be saved to " + Utf8FromPath(Path) + ": " +
                              e.what());

@@ -3,9 +3,12 @@
 // the token their cookie holds) and homebrew senders approved by address. One file per user,
 // replaced in one step on each change and readable by the user alone.
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +31,9 @@ class TConsoleApprovals {
  public:
   // path empty: kept in memory only.
   explicit TConsoleApprovals(std::filesystem::path path = {});
+  ~TConsoleApprovals();
+  TConsoleApprovals(const TConsoleApprovals&) = delete;
+  TConsoleApprovals& operator=(const TConsoleApprovals&) = delete;
 
   // Reads the file. A missing file is an empty list. A file that cannot be read as a list is moved
   // aside to "<name>.broken" (nothing is lost) and the list starts empty; the text says what
@@ -47,17 +53,44 @@ class TConsoleApprovals {
 
   // Called after every change, on the thread that made it (the window refreshes its list).
   std::function<void()> OnChanged;
+  // Also called after every change, on the thread that made it or found it; set before
+  // WatchFile (the server ends the connections of consoles that are no longer approved).
+  std::function<void()> OnRevisited;
+
+  // Another program may change the file (another "kestrova --forget-consoles"): read it again when
+  // it changed since this list last read or wrote it. Returns whether the list was read again;
+  // problem tells why a changed file could not be read (the list is then empty: a file that
+  // cannot be read approves no one).
+  bool ReloadIfChanged(std::string& problem);
+  // Calls ReloadIfChanged every interval on a thread of its own until destruction; problems go to
+  // onProblem. Changes are told through OnChanged and OnRevisited.
+  void WatchFile(std::chrono::milliseconds interval, std::function<void(const std::string&)> onProblem);
+  // Ends the watch (before what its callbacks reach goes away); the destructor does it too.
+  void StopWatching();
 
   const std::filesystem::path& File() const { return Path; }
 
  private:
+  struct TStamp {
+    bool Exists = false;
+    std::filesystem::file_time_type Written{};
+    uintmax_t Size = 0;
+    bool operator==(const TStamp&) const = default;
+  };
+  TStamp ReadStamp() const;
   void Add(TApprovedConsole console);
-  void SaveLocked() const;
+  void SaveLocked();
   void Changed();
+  void Notify();
 
   mutable std::mutex Lock;
   std::filesystem::path Path;
   std::vector<TApprovedConsole> Consoles;
+  TStamp Known;  // the file as this list last read or wrote it
+  std::mutex WatchLock;
+  std::condition_variable WatchWake;
+  bool WatchStop = false;
+  std::thread Watch;
 };
 
 // The current time as the file keeps it: "2026-12-16T14:05:00Z".

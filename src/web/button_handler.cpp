@@ -4,11 +4,16 @@
 namespace kestrova {
 
 // POST /button: each url-encoded parameter (body first, then query) is one input message.
-void TWebDataModule::HandleButton(TWebContext&, TWebRequest& request, TWebResponse&) {
+void TWebDataModule::HandleButton(TWebContext& context, TWebRequest& request, TWebResponse&) {
   CountRequest();
   TCircularBuffer* queue = Queue ? Queue : ThreadedStringQueue;
-  for (auto& text : request.Params())
+  bool carried = false;
+  for (auto& text : request.Params()) {
     if (queue) queue->Push(std::move(text));
+    carried = true;
+  }
+  // A connection that carries input is a console's: it keeps its place when strangers crowd in.
+  if (carried && !context.Connection.Admitted()) context.Connection.Admit();
 }
 
 }  // namespace kestrova

@@ -66,6 +66,13 @@ bool FramingIsKnown(const http::fields& fields) {
   return EqualsIgnoringCase(last, "chunked");
 }
 
+// Two IPv6 addresses of one /64: one home network, often one host that can take any address in it.
+bool SameSlash64(const asio::ip::address& a, const asio::ip::address& b) {
+  if (!a.is_v6() || !b.is_v6()) return false;
+  const auto x = a.to_v6().to_bytes(), y = b.to_v6().to_bytes();
+  return std::equal(x.begin(), x.begin() + 8, y.begin());
+}
+
 bool IsNoBodyStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
 // what in lower case.
@@ -233,7 +240,7 @@ void THTTPServer::Start(uint16_t port) {
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) throw std::runtime_error("Could not listen on port " + std::to_string(port) + ": " + ec.message());
   BoundPort = acceptor.local_endpoint().port();
-  const auto shortest = std::min({Limits.IdleTimeout, Limits.HeaderTimeout, Limits.StallTimeout});
+  const auto shortest = std::min({Limits.IdleTimeout, Limits.HeaderTimeout, Limits.BodyTimeout, Limits.RateGrace});
   listener->Interval = std::clamp(shortest / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
 
   StopRequested = false;
@@ -310,31 +317,35 @@ void THTTPServer::Accepted(tcp::socket socket) {
   }
   Housekeeping();
   std::lock_guard<std::mutex> lock(ClientsLock);
-  size_t live = 0, fromPeer = 0;
-  TWebConnection* longestIdle = nullptr;
-  std::chrono::steady_clock::time_point idleSince{};
+  size_t live = 0, fromPeer = 0, fromNetwork = 0;
+  TWebConnection* longestWaiting = nullptr;
+  std::chrono::steady_clock::time_point waitingSince{};
   for (const auto& client : Clients) {
     if (client->Done.load()) continue;
     ++live;
-    if (client->Connection->PeerAddress == peer) ++fromPeer;
-    const auto since = client->Connection->IdleSince();
-    if (since && (!longestIdle || *since < idleSince) && client->Connection->Connected()) {
-      longestIdle = client->Connection.get();
-      idleSince = *since;
+    const TWebConnection& other = *client->Connection;
+    if (other.PeerAddress == peer) ++fromPeer;
+    if (peer.is_v6() && SameSlash64(other.PeerAddress, peer)) ++fromNetwork;
+    // A console that is driving the PC is never closed to make room for a stranger.
+    if (other.Admitted() || !other.Connected()) continue;
+    const auto since = other.WaitingSince();
+    if (since && (!longestWaiting || *since < waitingSince)) {
+      longestWaiting = client->Connection.get();
+      waitingSince = *since;
     }
   }
-  if (fromPeer >= Limits.MaxConnectionsPerPeer) {
+  if (fromPeer >= Limits.MaxConnectionsPerPeer || fromNetwork >= Limits.MaxConnectionsPerPeer) {
     socket.close(ec);
     return;
   }
   if (live >= Limits.MaxConnections) {
-    // Full: the connection that has waited longest for a request makes room; when every one is
-    // busy with a request, the new one waits for none of them and is closed.
-    if (!longestIdle) {
+    // Full: the connection that has waited longest for its request (or its body) makes room;
+    // when every one is admitted or busy, the new one is closed.
+    if (!longestWaiting) {
       socket.close(ec);
       return;
     }
-    longestIdle->Shutdown();
+    longestWaiting->Shutdown();
   }
   auto client = std::make_unique<TClient>();
   client->Connection = std::make_unique<TWebConnection>(std::move(socket), Limits);
@@ -344,6 +355,12 @@ void THTTPServer::Accepted(tcp::socket socket) {
     Serve(*c);
     c->Done = true;
   });
+}
+
+void THTTPServer::ForEachConnection(const std::function<void(TWebConnection&)>& visit) {
+  std::lock_guard<std::mutex> lock(ClientsLock);
+  for (const auto& client : Clients)
+    if (!client->Done.load()) visit(*client->Connection);
 }
 
 bool THTTPServer::Housekeeping() {
@@ -383,28 +400,49 @@ void THTTPServer::Serve(TClient& client) {
         AnswerPlain(connection, 400);
         break;
       }
+      const bool keepAlive = message.keep_alive();
+      TWebRequest request = MakeRequest(message, {}, connection.RemoteAddress, connection.RemotePort);
+      TWebContext context{connection};
+      // Judged before a byte of the body is read: a refused request cannot hold its place by
+      // sending slowly.
+      uint64_t bodyLimit = Limits.MaxBodySize;
+      if (OnRequestHead) {
+        TWebResponse refusal;
+        if (!OnRequestHead(context, request, refusal, bodyLimit)) {
+          refusal.CloseConnection = true;
+          Answer(connection, request, refusal, false);
+          connection.Linger();
+          break;
+        }
+      }
       TConnectionBody body(connection, parser);
       const bool streamed = IsStreamedBody(message[http::field::content_type]);
-      std::string wholeBody;
+      const bool hasBody = parser.chunked() || parser.content_length().value_or(0) > 0;
+      if (hasBody) connection.BeginBody(streamed);
       if (!streamed) {
         // Only uploads may be large: a body held in memory has its own, smaller bound.
-        const uint64_t bound = std::min(Limits.MaxBodySize, Limits.MaxBufferedBody);
+        const uint64_t bound = std::min({bodyLimit, Limits.MaxBodySize, Limits.MaxBufferedBody});
         if (parser.content_length().value_or(0) > bound) {
           AnswerPlain(connection, 413);
+          connection.Linger();
           break;
         }
         parser.body_limit(bound);
-        wholeBody = body.ReadAll();
+        request.Body = body.ReadAll();
         if (body.Error) {
           AnswerReadError(connection, body.Error);
           break;
         }
+      } else {
+        if (parser.content_length().value_or(0) > bodyLimit) {
+          AnswerPlain(connection, 413);
+          connection.Linger();
+          break;
+        }
+        parser.body_limit(std::min(bodyLimit, Limits.MaxBodySize));
+        request.BodyStream = &body;
       }
-      const bool keepAlive = message.keep_alive();
-      TWebRequest request = MakeRequest(message, std::move(wholeBody), connection.RemoteAddress, connection.RemotePort);
-      if (streamed) request.BodyStream = &body;
       TWebResponse response;
-      TWebContext context{connection};
       try {
         RunEvent(context, request, response);
       } catch (const std::exception& error) {

@@ -34,6 +34,10 @@ class THTTPServer {
 
   TCommandEvent OnCommandGet;
   TCommandEvent OnCommandOther;
+  // Judges a request from its line and headers, before any body is read. False refuses it: the
+  // answer it filled in goes out and the connection closes, the body unread. It may lower the
+  // body's bound.
+  std::function<bool(TWebContext&, const TWebRequest&, TWebResponse&, uint64_t& bodyLimit)> OnRequestHead;
   // Hands a request to OnCommandGet (HEAD, GET, POST) or OnCommandOther (every other method).
   void RunEvent(TWebContext& context, TWebRequest& request, TWebResponse& response) const;
   // Read by connection threads; change only while the server is stopped.
@@ -50,6 +54,8 @@ class THTTPServer {
   uint16_t LocalPort() const { return BoundPort.load(); }
   // Connections whose thread still runs.
   size_t ConnectionCount();
+  // Calls visit for every open connection, under the server's lock (keep it short).
+  void ForEachConnection(const std::function<void(TWebConnection&)>& visit);
   bool Stopping() const { return StopRequested.load(); }
 
  private:

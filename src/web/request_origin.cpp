@@ -61,20 +61,43 @@ bool IsIpLiteral(const std::string& host) {
 
 std::vector<std::string> OwnHostNames() {
   boost::system::error_code ec;
-  const std::string name = boost::asio::ip::host_name(ec);
+  std::string name = AsciiLower(boost::asio::ip::host_name(ec));
+  if (!name.empty() && name.back() == '.') name.pop_back();
   if (ec || name.empty()) return {};
-  return {AsciiLower(name)};
+  std::vector<std::string> names;
+  const auto add = [&names](const std::string& n) {
+    if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  };
+  add(name);
+  add(name.substr(0, name.find('.')));
+  for (size_t i = 0, count = names.size(); i < count; ++i)
+    if (!names[i].ends_with(".local")) add(names[i] + ".local");
+  return names;
+}
+
+namespace {
+
+// The request's Host as host and port; nothing when it is absent; false when it is unreadable or
+// names another machine.
+bool ReadKnownHost(const TWebRequest& request, const std::vector<std::string>& ownHostNames,
+                   std::optional<THostPort>& host) {
+  if (!request.HasHeader("Host")) return true;
+  host = ParseHostPort(request.Header("Host"), 80);
+  if (!host) return false;
+  return IsIpLiteral(host->Host) || host->Host == "localhost" ||
+         std::find(ownHostNames.begin(), ownHostNames.end(), host->Host) != ownHostNames.end();
+}
+
+}  // namespace
+
+bool KnownHost(const TWebRequest& request, const std::vector<std::string>& ownHostNames) {
+  std::optional<THostPort> host;
+  return ReadKnownHost(request, ownHostNames, host);
 }
 
 bool FromOwnPages(const TWebRequest& request, const std::vector<std::string>& ownHostNames) {
   std::optional<THostPort> host;
-  if (request.HasHeader("Host")) {
-    host = ParseHostPort(request.Header("Host"), 80);
-    if (!host) return false;
-    const bool known = IsIpLiteral(host->Host) || host->Host == "localhost" ||
-                       std::find(ownHostNames.begin(), ownHostNames.end(), host->Host) != ownHostNames.end();
-    if (!known) return false;
-  }
+  if (!ReadKnownHost(request, ownHostNames, host)) return false;
   if (!request.HasHeader("Origin")) return true;
   // "null" (a sandboxed or local page) and anything unreadable count as foreign.
   const std::string origin = AsciiLower(request.Header("Origin"));

@@ -12,12 +12,18 @@
 
 namespace kestrova {
 
-// True when Host (if sent) is an IP literal, "localhost" or one of ownHostNames (lower case), and
-// Origin (if sent) is an http:// origin of the same host and port as Host. Requests without Origin pass: old console
-// browsers send none, and a browser always sends it with a cross-site POST or WebSocket.
+// True when Host is absent (HTTP/1.0) or names this PC: an IP literal (any port), "localhost" or
+// one of ownHostNames (lower case). A page whose site name its owner points at this PC carries
+// that name, whatever the request.
+bool KnownHost(const TWebRequest& request, const std::vector<std::string>& ownHostNames);
+
+// True when the Host is known and Origin (if sent) is an http:// origin of the same host and port
+// as Host. Requests without Origin pass: old console browsers send none, and a browser always
+// sends it with a cross-site POST or WebSocket.
 bool FromOwnPages(const TWebRequest& request, const std::vector<std::string>& ownHostNames);
 
-// The names this machine answers to in a Host header: its host name, in lower case.
+// The names this machine answers to in a Host header, in lower case: its host name, its first
+// label when the name has a domain, and each with ".local" (the name mDNS gives it).
 std::vector<std::string> OwnHostNames();
 
 }  // namespace kestrova

@@ -29,16 +29,28 @@ TWebConnection::TWebConnection(asio::ip::tcp::socket socket, const TServerLimits
   AwaitRequest();
 }
 
-void TWebConnection::Note(const boost::system::error_code& ec, bool read) {
+void TWebConnection::Note(const boost::system::error_code& ec, bool read, size_t bytes) {
   if (ec) {
     Closed = true;
     return;
   }
   const int64_t now = SteadyNow();
   Progress.store(now, std::memory_order_relaxed);
+  if (!read) {
+    AnswerBytes.fetch_add(bytes, std::memory_order_relaxed);
+    return;
+  }
+  if (Phase.load() == TPhase::Body) BodyBytes.fetch_add(bytes, std::memory_order_relaxed);
   // The first byte of a request starts its header deadline; later bytes do not move it.
   TPhase idle = TPhase::Idle;
-  if (read && Phase.compare_exchange_strong(idle, TPhase::Header)) PhaseStart.store(now);
+  if (Phase.compare_exchange_strong(idle, TPhase::Header)) PhaseStart.store(now);
+}
+
+void TWebConnection::BeforeWrite() {
+  Writing = true;
+  // The answer's rate counts from its first write, not from the work before it.
+  int64_t none = 0;
+  AnswerStart.compare_exchange_strong(none, SteadyNow());
 }
 
 void TWebConnection::Enter(TPhase phase) {
@@ -49,8 +61,42 @@ void TWebConnection::Enter(TPhase phase) {
 }
 
 void TWebConnection::AwaitRequest() { Enter(TPhase::Idle); }
+
+void TWebConnection::BeginBody(bool streamed) {
+  BodyStreamed = streamed;
+  BodyBytes = 0;
+  BodyStart = SteadyNow();
+}
+
 void TWebConnection::ReadingBody() { Enter(TPhase::Body); }
-void TWebConnection::Working() { Enter(TPhase::Working); }
+
+void TWebConnection::Working() {
+  if (Phase.load() != TPhase::Body) {
+    AnswerStart = 0;
+    AnswerBytes = 0;
+  }
+  Enter(TPhase::Working);
+}
+
+void TWebConnection::Linger() {
+  boost::system::error_code ec;
+  Socket.shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  Enter(TPhase::Linger);
+  char sink[4096];
+  // Bounded by the time (Overdue) and by the bytes: the body is not read, only drained a little.
+  for (size_t dropped = 0; dropped < 64 * 1024 && !Closed.load();) {
+    const size_t n = Socket.read_some(asio::buffer(sink), ec);
+    if (ec) break;
+    dropped += n;
+  }
+}
+
+bool TWebConnection::TooSlow(int64_t since, uint64_t bytes, std::chrono::steady_clock::time_point now) const {
+  using namespace std::chrono;
+  const auto elapsed = duration_cast<milliseconds>(now - steady_clock::time_point(steady_clock::duration(since)));
+  if (elapsed <= Limits.RateGrace) return false;
+  return bytes * 1000 < Limits.MinBytesPerSecond * static_cast<uint64_t>(elapsed.count());
+}
 
 bool TWebConnection::Overdue(std::chrono::steady_clock::time_point now) const {
   using std::chrono::steady_clock;
@@ -60,15 +106,40 @@ bool TWebConnection::Overdue(std::chrono::steady_clock::time_point now) const {
   switch (Phase.load()) {
     case TPhase::Idle: return since(PhaseStart) > Limits.IdleTimeout;
     case TPhase::Header: return since(PhaseStart) > Limits.HeaderTimeout;
-    case TPhase::Body: return since(Progress) > Limits.StallTimeout;
-    case TPhase::Working: return Writing.load() && since(Progress) > Limits.StallTimeout;
+    case TPhase::Body:
+      return BodyStreamed.load() ? TooSlow(BodyStart.load(), BodyBytes.load(), now) : since(BodyStart) > Limits.BodyTimeout;
+    case TPhase::Working: {
+      const int64_t answer = AnswerStart.load();
+      return Writing.load() && answer != 0 && TooSlow(answer, AnswerBytes.load(), now);
+    }
+    case TPhase::Linger: return since(PhaseStart) > std::chrono::seconds(1);
   }
   return false;
 }
 
-std::optional<std::chrono::steady_clock::time_point> TWebConnection::IdleSince() const {
-  if (Phase.load() != TPhase::Idle) return std::nullopt;
-  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(PhaseStart.load()));
+std::optional<std::chrono::steady_clock::time_point> TWebConnection::WaitingSince() const {
+  using std::chrono::steady_clock;
+  switch (Phase.load()) {
+    case TPhase::Idle:
+    case TPhase::Header: return steady_clock::time_point(steady_clock::duration(PhaseStart.load()));
+    case TPhase::Body: return steady_clock::time_point(steady_clock::duration(BodyStart.load()));
+    // Refused and only being closed: the first to make room.
+    case TPhase::Linger: return steady_clock::time_point::min();
+    default: return std::nullopt;
+  }
+}
+
+void TWebConnection::Admit(std::string tokenHash) {
+  if (!tokenHash.empty()) {
+    std::lock_guard<std::mutex> lock(AdmittedLock);
+    AdmittedBy = std::move(tokenHash);
+  }
+  AdmittedFlag = true;
+}
+
+std::string TWebConnection::TokenHash() const {
+  std::lock_guard<std::mutex> lock(AdmittedLock);
+  return AdmittedBy;
 }
 
 void TWebConnection::Write(std::string_view bytes) { asio::write(Stream, asio::buffer(bytes.data(), bytes.size())); }

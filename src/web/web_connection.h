@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,14 +37,18 @@ struct TThrowingSyncStream {
 
 // The bounds nginx keeps too: no client can hold a place by sending slowly or not at all.
 struct TServerLimits {
-  size_t MaxConnections = 64;          // at the cap the longest-idle connection makes room
-  size_t MaxConnectionsPerPeer = 16;   // one address cannot take every place
+  size_t MaxConnections = 64;          // at the cap the longest-waiting unadmitted connection makes room
+  size_t MaxConnectionsPerPeer = 16;   // per address, and per /64 for IPv6: one host cannot take every place
   uint64_t MaxBodySize = 64ull * 1024 * 1024;       // an upload's body, written to files as it comes
   uint64_t MaxBufferedBody = 1024 * 1024;           // any other body, which is held in memory
   size_t MaxFramePayload = 64 * 1024;               // one WebSocket message
   std::chrono::milliseconds IdleTimeout{60'000};    // from the end of the last request or message
   std::chrono::milliseconds HeaderTimeout{10'000};  // from a request's first byte to its blank line
-  std::chrono::milliseconds StallTimeout{10'000};   // a body read or an answer written without progress
+  std::chrono::milliseconds BodyTimeout{10'000};    // a body held in memory: whole this long after its header
+  // Uploads and answers may take long, but past the grace they must keep an average rate (a
+  // console's Wi-Fi moves far more; a trickle that holds a place moves far less).
+  std::chrono::milliseconds RateGrace{5'000};
+  uint64_t MinBytesPerSecond = 1024;
 };
 
 class TWebConnection {
@@ -62,15 +67,29 @@ class TWebConnection {
   // doing long work asks this to stop early). Bytes the peer sent meanwhile stay unread.
   bool PeerGone();
   // Where the connection is, for its deadlines. AwaitRequest: waiting for the next request (or
-  // WebSocket message), idle until its first byte, which starts the header deadline. ReadingBody:
-  // each read must make progress. Working: the handler runs; only a write must make progress.
+  // WebSocket message), idle until its first byte, which starts the header deadline. BeginBody,
+  // once per request after its header: a body held in memory must be whole by BodyTimeout, an
+  // upload (streamed) must keep the minimum rate. ReadingBody: a read of that body under way.
+  // Working: the handler runs; what it writes must keep the minimum rate.
   void AwaitRequest();
+  void BeginBody(bool streamed);
   void ReadingBody();
   void Working();
+  // After a refusal: no more answers; what the client still sends is read and dropped for a
+  // moment, so that closing does not reset the connection before the refusal is read.
+  void Linger();
   // True when the connection missed its deadline at now.
   bool Overdue(std::chrono::steady_clock::time_point now) const;
-  // Since when the connection waits for a request; nothing while one is under way.
-  std::optional<std::chrono::steady_clock::time_point> IdleSince() const;
+  // Since when the connection waits for the next request or for its body to arrive; nothing while
+  // its handler runs. Of the connections that are not admitted, the one that has waited longest
+  // makes room for a new one.
+  std::optional<std::chrono::steady_clock::time_point> WaitingSince() const;
+
+  // Admitted: it carried an approved console's cookie, or input. It never makes room for others.
+  void Admit(std::string tokenHash = {});
+  bool Admitted() const { return AdmittedFlag.load(); }
+  // The cookie hash it was admitted by; empty when none.
+  std::string TokenHash() const;
 
   const TServerLimits& Limits;
   boost::asio::ip::address PeerAddress;  // IPv4-mapped addresses as IPv4
@@ -89,15 +108,15 @@ class TWebConnection {
     template <class Buffers>
     size_t read_some(const Buffers& buffers, boost::system::error_code& ec) {
       const size_t n = Owner.Socket.read_some(buffers, ec);
-      Owner.Note(ec, true);
+      Owner.Note(ec, true, n);
       return n;
     }
     template <class Buffers>
     size_t write_some(const Buffers& buffers, boost::system::error_code& ec) {
-      Owner.Writing = true;
+      Owner.BeforeWrite();
       const size_t n = Owner.Socket.write_some(buffers, ec);
       Owner.Writing = false;
-      Owner.Note(ec, false);
+      Owner.Note(ec, false, n);
       return n;
     }
   };
@@ -105,9 +124,12 @@ class TWebConnection {
   boost::beast::flat_buffer Buffer;  // bytes read ahead of the current request or frame
 
  private:
-  enum class TPhase : int { Idle, Header, Body, Working };
-  void Note(const boost::system::error_code& ec, bool read);
+  enum class TPhase : int { Idle, Header, Body, Working, Linger };
+  void Note(const boost::system::error_code& ec, bool read, size_t bytes);
+  void BeforeWrite();
   void Enter(TPhase phase);
+  // Whether bytes moved since since keep the minimum average rate at now (after the grace).
+  bool TooSlow(int64_t since, uint64_t bytes, std::chrono::steady_clock::time_point now) const;
 
   boost::asio::ip::tcp::socket Socket;
   std::atomic<bool> Closed{false};
@@ -115,6 +137,14 @@ class TWebConnection {
   std::atomic<int64_t> PhaseStart{0};  // steady-clock ticks
   std::atomic<int64_t> Progress{0};    // the last byte read or written
   std::atomic<bool> Writing{false};
+  std::atomic<bool> BodyStreamed{false};
+  std::atomic<int64_t> BodyStart{0};     // the end of the current request's header
+  std::atomic<uint64_t> BodyBytes{0};
+  std::atomic<int64_t> AnswerStart{0};   // the first write of the current answer; 0 before it
+  std::atomic<uint64_t> AnswerBytes{0};
+  std::atomic<bool> AdmittedFlag{false};
+  mutable std::mutex AdmittedLock;
+  std::string AdmittedBy;
 };
 
 // What a handler gets besides request and response: the connection it runs on.

@@ -1,8 +1,10 @@
 #include "web/web_data_module.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "web/pairing_gate.h"
+#include "web/request_gate.h"
 #include "web/resources.h"
 #include "web/websocket.h"
 
@@ -44,6 +46,9 @@ TWebDataModule::TWebDataModule(TCircularBuffer* queue) : Queue(queue) {
   d.AddEventRoute("/pair[/]?", route(&TWebDataModule::HandlePairPage), kAny);
   d.AddEventRoute("/", route(&TWebDataModule::HandleIndexPage), kAny);
 
+  HTTPServer.OnRequestHead = [this](TWebContext& c, const TWebRequest& q, TWebResponse& r, uint64_t& limit) {
+    return HTTPServerRequestHead(c, q, r, limit);
+  };
   HTTPServer.OnCommandGet = route(&TWebDataModule::HTTPServerCommandGet);
   HTTPServer.OnCommandOther = route(&TWebDataModule::HTTPServerCommandOther);
 }
@@ -67,24 +72,41 @@ void TWebDataModule::SetMediaFolder(const std::string& path) {
   MediaFolderPath = std::move(folder);
 }
 
-bool TWebDataModule::Admitted(const TWebRequest& request) const {
-  if (!RequirePairing.load() || !Pairing) return true;
-  return Pairing->IsPaired(CookieValue(request, PairingCookieName));
+bool TWebDataModule::HTTPServerRequestHead(TWebContext& context, const TWebRequest& request, TWebResponse& response,
+                                           uint64_t& bodyLimit) {
+  TGatePolicy policy;
+  policy.RequirePairing = RequirePairing.load() && Pairing;
+  policy.OwnHosts = &OwnHosts;
+  if (Pairing) policy.Approved = [this](const std::string& hash) { return Pairing->Approvals.BrowserApproved(hash); };
+  const TGateDecision decision = JudgeRequest(request, policy);
+  if (decision.Admitted) context.Connection.Admit(decision.TokenHash);
+  switch (decision.Verdict) {
+    case TGateDecision::TVerdict::Pass:
+      bodyLimit = std::min(bodyLimit, decision.BodyLimit);
+      return true;
+    case TGateDecision::TVerdict::ToPairing:
+      response.Redirect("/pair");
+      response.AddHeader("Cache-Control", "no-store");
+      return false;
+    case TGateDecision::TVerdict::Refuse:
+      SendForbidden(response);
+      response.ResponseNo = decision.Status;
+      return false;
+  }
+  return false;
+}
+
+void TWebDataModule::DropRevokedConnections() {
+  if (!Pairing) return;
+  HTTPServer.ForEachConnection([this](TWebConnection& connection) {
+    const std::string hash = connection.TokenHash();
+    if (!hash.empty() && !Pairing->Approvals.BrowserApproved(hash)) connection.Shutdown();
+  });
 }
 
 void TWebDataModule::HTTPServerCommandGet(TWebContext& context, TWebRequest& request, TWebResponse& response) {
-  const auto key = FindWebSocketKey(request);
-  // What a browser can send for any page the user has open: a WebSocket, or a post, upload or
-  // delete. Such requests must come from this server's own pages (or from no page at all).
-  const bool reading = request.Command == THTTPCommand::hcGET || request.Command == THTTPCommand::hcHEAD;
-  if ((key || !reading) && !FromOwnPages(request, OwnHosts)) return SendForbidden(response);
-  if (!IsPublicPath(request.Path) && !Admitted(request)) {
-    if (key || !reading) return SendForbidden(response);
-    response.Redirect("/pair");
-    response.AddHeader("Cache-Control", "no-store");
-    return;
-  }
-  if (key) {
+  // The gate has judged the request already (HTTPServerRequestHead).
+  if (const auto key = FindWebSocketKey(request)) {
     response.Detached = true;
     response.CloseConnection = true;
     ServeWebSocket(context.Connection, *key, Queue, WebModuleClosing);

@@ -29,6 +29,12 @@ class TWebDataModule {
   std::string MediaFolder() const;
   void SetMediaFolder(const std::string& path);
 
+  // The gate every request passes before its body is read (see request_gate.h).
+  bool HTTPServerRequestHead(TWebContext& context, const TWebRequest& request, TWebResponse& response,
+                             uint64_t& bodyLimit);
+  // Ends the open connections of consoles that are no longer approved (the user removed them).
+  void DropRevokedConnections();
+
   // The server's events.
   void HTTPServerCommandGet(TWebContext& context, TWebRequest& request, TWebResponse& response);
   void HTTPServerCommandOther(TWebContext& context, TWebRequest& request, TWebResponse& response);
@@ -49,8 +55,8 @@ class TWebDataModule {
   void HandlePairPage(TWebContext& context, TWebRequest& request, TWebResponse& response);
 
   // Pairing of browser consoles. With RequirePairing raised, a browser without the cookie of an
-  // approved console gets only the public files and the pairing page; its WebSocket handshakes
-  // and input posts are refused. Set Pairing before the server starts.
+  // approved console gets only the open files and the pairing page; its WebSocket handshakes,
+  // bodies and other methods are refused. Set Pairing before the server starts.
   TConsolePairing* Pairing = nullptr;
   std::atomic<bool> RequirePairing{false};
   // Besides IP literals and "localhost", the names a Host header may carry (this machine's).
@@ -63,9 +69,6 @@ class TWebDataModule {
   std::atomic<bool> WebModuleClosing{false};
 
  private:
-  // The browser may go on: pairing is off, or it carries an approved console's cookie.
-  bool Admitted(const TWebRequest& request) const;
-
   TCircularBuffer* Queue;
   mutable std::mutex MediaFolderLock;
   std::string MediaFolderPath;

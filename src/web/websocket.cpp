@@ -123,6 +123,8 @@ void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularB
     if (socket.got_text()) {
       TCircularBuffer* target = queue ? queue : ThreadedStringQueue;
       if (target) target->Push(beast::buffers_to_string(message.data()));
+      // A WebSocket that carries input is a console's: it keeps its place when strangers crowd in.
+      if (!connection.Admitted()) connection.Admit();
     }
     message.consume(message.size());
   }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/console_approvals.h"
+#include "system/secrets.h"
+#include "web/console_pairing.h"
 #include "web/web_data_module.h"
 #include "web_test_client.h"
 
@@ -103,7 +106,8 @@ TEST(ConnectionBoundsTest, IdleConnectionsAreClosedBusyOnesStay) {
 TEST(ConnectionBoundsTest, SlowSendersAreClosedAtTheirDeadlineWhateverTheyTrickle) {
   TWebDataModule module;
   module.HTTPServer.Limits.HeaderTimeout = std::chrono::milliseconds(400);
-  module.HTTPServer.Limits.StallTimeout = std::chrono::milliseconds(400);
+  module.HTTPServer.Limits.BodyTimeout = std::chrono::milliseconds(400);
+  module.HTTPServer.Limits.RateGrace = std::chrono::milliseconds(400);
   module.HTTPServer.Start(0);
   const uint16_t port = module.HTTPServer.LocalPort();
   struct TCase {
@@ -111,10 +115,18 @@ TEST(ConnectionBoundsTest, SlowSendersAreClosedAtTheirDeadlineWhateverTheyTrickl
     std::string First;  // sent at once
     std::string Drip;   // then one byte of it every 50 ms
   };
+  const std::string upload = "POST /api/images HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: multipart/form-data; boundary=x\r\nContent-Length: 100000\r\n\r\n";
   const TCase cases[] = {
       // Every byte would once have refreshed the idle time: the header must be whole in time.
       {"a header sent a byte at a time", "", "GET /kestrova.css HTTP/1.1\r\nX-Slow: " + std::string(200, 'a')},
       {"a body that stops", "POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{}", ""},
+      // Each byte was once progress enough: a body held in memory must be whole by its deadline.
+      {"a body that trickles", "POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n",
+       std::string(100, 'x')},
+      // 20 bytes a second: far below the rate an upload must keep after its grace.
+      {"an upload that trickles", upload, "--x\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.jpg\"\r\n\r\n" +
+                                              std::string(400, 'j')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -131,6 +143,26 @@ TEST(ConnectionBoundsTest, SlowSendersAreClosedAtTheirDeadlineWhateverTheyTrickl
     EXPECT_TRUE(client.Pending.empty()) << client.Pending;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
+}
+
+// An answer the client does not read keeps its place only while it moves at the minimum rate.
+TEST(ConnectionBoundsTest, AnAnswerNobodyReadsEndsOthersAreServed) {
+  const std::string big(24 * 1024 * 1024, 'v');
+  TWebDataModule module;
+  module.HTTPServer.Limits.RateGrace = std::chrono::milliseconds(300);
+  // Loopback buffers take megabytes at once; a high rate makes the stall show soon.
+  module.HTTPServer.Limits.MinBytesPerSecond = 32 * 1024 * 1024;
+  module.Dispatcher.AddEventRoute("/t/big", [&big](TWebContext&, TWebRequest&, TWebResponse& r) { r.SetText(big); },
+                                  THTTPCommand::hcGET);
+  module.HTTPServer.Start(0);
+  const uint16_t port = module.HTTPServer.LocalPort();
+  TTestClient reader(port, 200);
+  ASSERT_TRUE(reader.Send("GET /t/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_EQ(reader.ReadResponse(true).Status, 200);  // the header and the start of the body came
+  for (int i = 0; i < 100 && module.HTTPServer.ConnectionCount() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(module.HTTPServer.ConnectionCount(), 0u);
+  EXPECT_EQ(TTestClient(port).Request("GET", "/kestrova.css").Status, 200);
 }
 
 TEST(ConnectionBoundsTest, OneAddressCannotTakeEveryPlace) {
@@ -259,6 +291,102 @@ TEST(ConnectionBoundsTest, AMalformedRequestGetsBadRequest) {
   std::string text;
   EXPECT_TRUE(queue.Pop(text));
   EXPECT_EQ(text, "{}");
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// The server as the program runs it: pairing on, one console paired with Token.
+struct TPairedServer {
+  explicit TPairedServer(bool requirePairing) : Pairing(Approvals), Module(&Queue) {
+    Approvals.AddBrowser("127.0.0.30 (Wii U)", Sha256Hex(Token));
+    Module.Pairing = &Pairing;
+    Module.RequirePairing = requirePairing;
+    Module.HTTPServer.Start(0);
+    Port = Module.HTTPServer.LocalPort();
+  }
+  static constexpr const char* Token = "00112233445566778899aabbccddeeff";
+  TCircularBuffer Queue{1000};
+  TConsoleApprovals Approvals;
+  TConsolePairing Pairing;
+  TWebDataModule Module;  // its server goes first
+  uint16_t Port = 0;
+};
+
+// Four addresses each fill their share of places with posts whose bodies never come; another
+// console posts its input a byte at a time. A fifth address is still answered at once.
+TEST(ConnectionBoundsTest, SlowBodiesFromFourAddressesDoNotLockOutAFifth) {
+  for (const bool pairing : {true, false}) {
+    SCOPED_TRACE(pairing ? "pairing on" : "pairing off");
+    TPairedServer server(pairing);
+    std::vector<std::unique_ptr<TTestClient>> crowd;
+    for (int address = 0; address < 4; ++address)
+      for (int i = 0; i < 16; ++i) {
+        const std::string from = "127.0.0." + std::to_string(11 + address);
+        crowd.push_back(std::make_unique<TTestClient>(server.Port, 50, from.c_str()));
+        crowd.back()->Send("POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n{");
+      }
+    TTestClient trickle(server.Port, 50, "127.0.0.30");
+    trickle.Send(std::string("POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: kestrova_console=") +
+                 TPairedServer::Token + "\r\nContent-Length: 1000\r\n\r\n{");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    // The receive time-out is the bound: an answer later than a second fails.
+    TTestClient fifth(server.Port, 1000, "127.0.0.16");
+    EXPECT_EQ(fifth.Request("GET", "/kestrova.css").Status, 200);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("%s: a fifth address answered in %lld us\n", pairing ? "pairing on" : "pairing off",
+                static_cast<long long>(took.count()));
+    if (pairing) {
+      // Refused at their headers: nothing of theirs is read or held.
+      for (auto& client : crowd) EXPECT_EQ(client->ReadResponse().Status, 403);
+    }
+  }
+}
+
+// Strangers that connect and go again as fast as they can never push out a console that sends.
+TEST(ConnectionBoundsTest, ALiveWebSocketSurvivesChurningAddresses) {
+  for (const bool pairing : {true, false}) {
+    SCOPED_TRACE(pairing ? "pairing on" : "pairing off");
+    TPairedServer server(pairing);
+    server.Module.HTTPServer.Limits.MaxConnections = 8;
+    TTestClient console(server.Port, 2000, "127.0.0.30");
+    ASSERT_EQ(console.Upgrade("/", std::string("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nCookie: kestrova_console=") +
+                                       TPairedServer::Token + "\r\n")
+                  .Status,
+              101);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> churners;
+    for (int address = 0; address < 4; ++address)
+      churners.emplace_back([&, address] {
+        const std::string from = "127.0.0." + std::to_string(40 + address);
+        std::vector<std::unique_ptr<TTestClient>> open;
+        while (!stop.load()) {
+          try {
+            open.push_back(std::make_unique<TTestClient>(server.Port, 20, from.c_str()));
+          } catch (const std::exception&) {
+          }
+          if (open.size() > 4) open.erase(open.begin());
+        }
+      });
+    bool alive = true;
+    for (int i = 0; i < 100 && alive; ++i) {
+      alive = console.Send(TTestClient::Frame(1, "tick " + std::to_string(i)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stop = true;
+    for (auto& t : churners) t.join();
+    EXPECT_TRUE(alive);
+    EXPECT_TRUE(console.NothingArrives());  // not closed
+    std::vector<std::string> texts;
+    std::string text;
+    while (server.Queue.Pop(text)) texts.push_back(text);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "tick 99");
+  }
 }
 
 }  // namespace
