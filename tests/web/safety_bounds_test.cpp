@@ -6,6 +6,11 @@
 #include <vector>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "settings/console_approvals.h"
@@ -387,6 +392,69 @@ TEST(ConnectionBoundsTest, ALiveWebSocketSurvivesChurningAddresses) {
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), "tick 99");
   }
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A TCP connection from one IPv6 address to [fd00:77::1]:port with an HTTP GET; true when answered
+// 200. The connection stays open (in open), so that it counts against its network.
+bool AnsweredFromV6(const char* from, uint16_t port, std::vector<int>& open) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  open.push_back(fd);
+  timeval tv{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in6 local{}, server{};
+  local.sin6_family = server.sin6_family = AF_INET6;
+  inet_pton(AF_INET6, from, &local.sin6_addr);
+  inet_pton(AF_INET6, "fd00:77::1", &server.sin6_addr);
+  server.sin6_port = htons(port);
+  std::string got;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+      ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0) {
+    const std::string request = "GET /kestrova.css HTTP/1.1\r\nHost: [fd00:77::1]\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[64];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) got.assign(buffer, static_cast<size_t>(n));
+  }
+  return got.rfind("HTTP/1.1 200", 0) == 0;
+}
+
+// A host that may take any address of its /64 counts once: its addresses share the places of one.
+TEST(ConnectionBoundsTest, AnIpv6NetworkOfSixtyFourBitsSharesThePlacesOfOneAddress) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+  std::string skipped;
+  // The namespace is this thread's alone; the server's threads, started from it, share it.
+  std::thread inside([&] {
+    if (unshare(CLONE_NEWNET) != 0 || !RunQuietly("ip link set lo up")) {
+      skipped = "no network namespace";
+      return;
+    }
+    for (const char* address : {"fd00:77::1", "fd00:77::2", "fd00:77::3", "fd00:77::4", "fd00:77::5", "fd00:78::2"})
+      if (!RunQuietly(std::string("ip -6 addr add ") + address + "/64 dev lo nodad")) {
+        skipped = "no IPv6 addresses";
+        return;
+      }
+    TWebDataModule module;
+    module.HTTPServer.Limits.MaxConnectionsPerPeer = 3;
+    module.HTTPServer.Start(0);
+    const uint16_t port = module.HTTPServer.LocalPort();
+    std::vector<int> open;
+    EXPECT_TRUE(AnsweredFromV6("fd00:77::2", port, open));
+    EXPECT_TRUE(AnsweredFromV6("fd00:77::3", port, open));
+    EXPECT_TRUE(AnsweredFromV6("fd00:77::4", port, open));
+    EXPECT_FALSE(AnsweredFromV6("fd00:77::5", port, open));  // a fourth address, but the same /64
+    EXPECT_TRUE(AnsweredFromV6("fd00:78::2", port, open));   // another network
+    for (const int fd : open) ::close(fd);
+  });
+  inside.join();
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ import argparse
 import base64
 import ctypes
 import glob
+import hashlib
 import json
 import os
 import re
@@ -435,7 +436,8 @@ def case_driver_libraries(ctx):
 
 def case_pairing(ctx):
     """Pairing on Windows: the code printed at start pairs a browser (its cookie then drives the
-    output), only a hash of the token lands in %APPDATA%\\Kestrova, and pages of other sites are refused."""
+    output) and closes pairing, only a hash of the token lands in %APPDATA%\\Kestrova, and pages of
+    other sites are refused."""
     port = free_port()
     log = os.path.join(ctx.work, "pairing.log")
     # Wine sets %APPDATA% from the prefix's user profile.
@@ -446,8 +448,10 @@ def case_pairing(ctx):
     k = Kestrova(ctx.exe, ctx.work, "pairing", ["--headless", "--port", str(port), "--output", "log:" + windows_path(log)])
     try:
         k.wait_ready()
-        code = wait_for(lambda: re.search(r"Pairing code \(enter it on a console the first time it connects\): (\d{6})",
-                                          read_text(k.out_path)), 10, "the pairing code").group(1)
+        # Nothing is paired yet, so pairing is open; the code is shown in two groups ("1234 5678").
+        code = wait_for(lambda: re.search(r"Pairing code for a new console \(open until one pairs\): (\d{4}) (\d{4})",
+                                          read_text(k.out_path)), 10, "the pairing code").group(1, 2)
+        code = "".join(code)
         http = Http(port)
         status, _ = http.request("POST", "/button", pad(GAMEPAD_A).encode())
         assert status == 403, f"an unpaired /button answered {status}"
@@ -464,6 +468,10 @@ def case_pairing(ctx):
         cookie = re.search(rb"Set-Cookie: (kestrova_console=[0-9a-f]{32})", answer)
         assert answer.startswith(b"HTTP/1.1 302") and cookie, answer[:300]
         cookie = cookie.group(1).decode()
+        # The PC tells who paired, and pairing closes: the same code is not looked at again.
+        wait_for(lambda: "Paired the console at 127.0.0.1 (browser)." in read_text(k.out_path), 10, "the pairing line")
+        status, _ = http.request("POST", "/pair", f"code={code}".encode(), form)
+        assert status == 403, f"a code after pairing answered {status}"
         headers = {"Cookie": cookie, **form}
         status, _ = http.request("POST", "/button", pad(GAMEPAD_A).encode(), headers)
         assert status == 200, status
@@ -663,8 +671,69 @@ def case_window(ctx):
         k.kill()
 
 
+def case_gate(ctx):
+    """The gate on Windows: an unpaired host upgrades no open file whatever the method, a foreign
+    Host is refused, and a console forgotten by a second run loses its open WebSocket at once."""
+    token = "5f0c1e2d3b4a69788796a5b4c3d2e1f0"
+    roaming = [p for p in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming"))
+               if os.sep + "Public" + os.sep not in p]
+    assert roaming, "no user profile in the Wine prefix"
+    folder = os.path.join(roaming[0], "Kestrova")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "consoles.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n<Consoles>\n  <Console kind="browser" label="127.0.0.1 (Wii U)" '
+                f'approved="2026-12-17T05:00:00Z" tokenHash="{hashlib.sha256(token.encode()).hexdigest()}" />\n</Consoles>\n')
+    port = free_port()
+    log = os.path.join(ctx.work, "gate.log")
+    k = Kestrova(ctx.exe, ctx.work, "gate", ["--headless", "--port", str(port), "--output", "log:" + windows_path(log)])
+    try:
+        k.wait_ready()
+        key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+
+        def raw(text):
+            with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+                s.sendall(text.encode())
+                answer = b""
+                while chunk := s.recv(4096):
+                    answer += chunk
+                    if b"\r\n\r\n" in answer:
+                        break
+            return int(answer.split(b" ", 2)[1])
+        for path in ["/info.html", "/pair", "/kestrova.css", "/jquery.min.js"]:
+            for method in ["GET", "POST", "PUT"]:
+                status = raw(f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                             f"Connection: Upgrade\r\n{key}Sec-WebSocket-Version: 13\r\n\r\n")
+                assert status == 403, f"an unpaired upgrade of {method} {path} answered {status}"
+        status = raw(f"GET / HTTP/1.1\r\nHost: rebound.example:{port}\r\nCookie: kestrova_console={token}\r\n\r\n")
+        assert status == 421, f"a foreign Host answered {status}"
+
+        ws = socket.create_connection(("127.0.0.1", port), timeout=10)
+        ws.sendall((f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    f"{key}Sec-WebSocket-Version: 13\r\nCookie: kestrova_console={token}\r\n\r\n").encode())
+        assert ws.recv(4096).startswith(b"HTTP/1.1 101")
+        mask = b"\x01\x02\x03\x04"
+        payload = pad(GAMEPAD_A).encode()
+        ws.sendall(bytes([0x81, 0x80 | len(payload)]) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+        wait_for(lambda: log_has(log, "KeyDown", KEY_A), 10, "KeyDown A from the paired console")
+        forget = subprocess.run(["wine64", ctx.exe, "--forget-consoles"], stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=60)
+        assert forget.returncode == 0, forget
+        forgotten = time.monotonic()
+        ws.settimeout(5)
+        try:
+            closed = ws.recv(4096) == b""
+        except (ConnectionResetError, socket.timeout) as e:
+            closed = isinstance(e, ConnectionResetError)
+        took = time.monotonic() - forgotten
+        ws.close()
+        assert closed and took < 2, f"the forgotten console's WebSocket was not closed ({took:.2f} s)"
+        ctx.figures["a forgotten console's WebSocket closed after (Wine)"] = f"{took * 1000:.0f} ms"
+    finally:
+        k.stop()
+
+
 CASES = [case_browser_log, case_uploads, case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing,
-         case_window]
+         case_gate, case_window]
 
 
 def main():
