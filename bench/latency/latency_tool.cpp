@@ -372,7 +372,9 @@ int main(int argc, char** argv) {
       if (options.Pairing) {
         std::string line;
         if (!program.WaitFor("Pairing code", Clock::now() + 30s, &line)) Fail("the program printed no pairing code");
-        cookie = PairBrowser(port, line.substr(line.size() - 6));
+        // The line ends in the code as shown: "1234 5678".
+        const std::string shown = line.substr(line.size() - 9);
+        cookie = PairBrowser(port, shown.substr(0, 4) + shown.substr(5));
       }
       for (int attempt = 0; attempt < 100 && !sender; ++attempt) {
         try {

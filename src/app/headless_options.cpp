@@ -8,6 +8,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "intake/peer_filter.h"
 #include "output/simulation_factory.h"
 #include "system/utf8_path.h"
 
@@ -94,14 +95,15 @@ const std::vector<TOptionSpec>& OptionTable() {
        [](THeadlessOptions& o, const std::string&) { o.AllowAnySender = true; }},
       {"--no-pairing", nullptr, "accept input from any console on the local network, paired or not",
        [](THeadlessOptions& o, const std::string&) { o.NoPairing = true; }},
-      {"--allow", "ADDRESS", "approve the homebrew console at this IP address (may be repeated; kept for later starts)",
+      {"--allow", "ADDRESS", "approve the homebrew console at this IP address of the local networks (may be repeated; kept for later starts)",
        [](THeadlessOptions& o, const std::string& v) {
          boost::system::error_code ec;
          const auto address = boost::asio::ip::make_address(v, ec);
          if (ec) throw TOptionError("--allow needs an IP address, not '" + v + "'");
-         o.AllowSenders.push_back(address.to_string());
+         // The form datagrams are compared in: "::ffff:192.168.1.5" is 192.168.1.5.
+         o.AllowSenders.push_back(Unmapped(address).to_string());
        }},
-      {"--pair", nullptr, "approve the first new homebrew console that sends in the next 2 minutes",
+      {"--pair", nullptr, "open pairing for 5 minutes: a browser pairs with the printed code, or the first new homebrew console that sends is approved",
        [](THeadlessOptions& o, const std::string&) { o.PairSender = true; }},
       {"--forget-consoles", nullptr, "remove every paired or approved console, then end",
        [](THeadlessOptions& o, const std::string&) { o.ForgetConsoles = true; }},
@@ -143,6 +145,17 @@ THeadlessOptions ParseOptions(const std::vector<std::string>& args, THeadlessOpt
     }
     if (!spec->Argument && value) throw TOptionError(name + " takes no value");
     spec->Apply(options, value.value_or(""));
+  }
+  // After the whole line: --allow-any-sender may come before or after --allow.
+  if (!options.AllowAnySender) {
+    const auto local = TPeerFilter::LocalNetworks();
+    for (const std::string& text : options.AllowSenders) {
+      boost::system::error_code ec;
+      const auto address = boost::asio::ip::make_address(text, ec);
+      if (!ec && std::none_of(local.begin(), local.end(), [&](const TNetwork& n) { return TPeerFilter::Contains(n, address); }))
+        throw TOptionError("--allow " + text +
+                           ": that address is outside the local networks; add --allow-any-sender to take it");
+    }
   }
   return options;
 }

@@ -28,7 +28,7 @@ struct THeadlessOptions {
   bool NoPairing = false;        // any browser of the local networks may send input
   bool ForgetConsoles = false;   // empty the list of approved consoles, then end
   std::vector<std::string> AllowSenders;  // homebrew consoles approved by address at start
-  bool PairSender = false;       // approve the first new homebrew console that sends
+  bool PairSender = false;       // open pairing: a browser with the code, or the first new homebrew console
   std::string SettingsFile;      // loaded at start
   bool SettingsRequired = true;  // false for the preferences' last file: a failure is only told
   std::string SaveSettingsFile;  // written, then the program ends

@@ -1,5 +1,6 @@
 #include "app/headless_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,17 @@
 #include "system/stop_signal.h"
 
 namespace kestrova {
+
+namespace {
+
+std::string PairingWindowLine(const TConsolePairing::TWindow& window) {
+  if (!window.Open) return "Pairing is closed. To pair another console, start Kestrova again with --pair.";
+  return std::string("Pairing code for a new console (") + (window.End ? "open for 5 minutes" : "open until one pairs") +
+         "): " + GroupedCode(window.Code);
+}
+
+}  // namespace
+
 int ForgetConsoles(std::ostream& out, std::ostream& err) {
   TConsoleApprovals approvals(DefaultApprovalsFile());
   if (const std::string problem = approvals.Load(); !problem.empty()) err << "kestrova: " << problem << std::endl;
@@ -78,21 +90,38 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   core->Senders->OnRefused = [&err, &outLock](const std::string& address) {
     std::lock_guard<std::mutex> lock(outLock);
     err << "kestrova: refused input from " << address << ", a console that is not approved. To approve it, start "
-        << "with --allow " << address << ", or with --pair and send from the console within 2 minutes." << std::endl;
+        << "with --allow " << address << ", or with --pair and send from the console within 5 minutes." << std::endl;
   };
-  core->Senders->OnApproved = [&out, &outLock](const std::string& address) {
+  // Told on both streams: the output for whoever watches, the log for what was let in.
+  core->Senders->OnApproved = [&out, &err, &outLock](const std::string& address) {
     std::lock_guard<std::mutex> lock(outLock);
     out << "Approved the console at " << address << "; it is kept for later starts." << std::endl;
+    err << "kestrova: approved the console at " << address << " (it sent while pairing was open)" << std::endl;
   };
-  // A pairing changes the code; the next console needs the new one.
-  core->Pairing->OnCodeChanged = [&out, &outLock](const std::string& code) {
-    std::lock_guard<std::mutex> lock(outLock);
-    out << "A console was paired. Pairing code for the next one: " << code << std::endl;
-  };
+
+  // Browser pairing: opened by --pair, or by itself while no browser is paired. The lines come
+  // from connection threads too.
+  const bool browser = options.Client == TClientType::InternetBrowser;
+  const bool pairBrowsers = browser && !options.NoPairing;
+  if (pairBrowsers) {
+    if (options.PairSender) core->Pairing->OpenWindow();
+    core->Pairing->OnWindowChanged = [&out, &outLock](const TConsolePairing::TWindow& window) {
+      std::lock_guard<std::mutex> lock(outLock);
+      out << PairingWindowLine(window) << std::endl;
+    };
+    core->Pairing->OnWrongCode = [&out, &outLock](const std::string& address) {
+      std::lock_guard<std::mutex> lock(outLock);
+      out << "Wrong pairing codes from " << address << "." << std::endl;
+    };
+    core->Pairing->OnPaired = [&out, &err, &outLock](const std::string& label) {
+      std::lock_guard<std::mutex> lock(outLock);
+      out << "Paired the console at " << label << "." << std::endl;
+      err << "kestrova: paired the console at " << label << std::endl;
+    };
+  }
 
   // Start: the dead zone goes to every controller, then the one server of the client type.
   core->Controllers().SetDeadZone(options.DeadZone());
-  const bool browser = options.Client == TClientType::InternetBrowser;
   uint16_t port = 0;
   try {
     if (browser) {
@@ -121,11 +150,10 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   {
     std::lock_guard<std::mutex> lock(outLock);
     for (const auto& line : ClientAddressList(options.Client, LocalAddresses(), port)) out << line << "\n";
-    if (browser && !options.NoPairing)
-      out << "Pairing code (enter it on a console the first time it connects): " << core->Pairing->Code() << "\n";
+    if (pairBrowsers) out << PairingWindowLine(core->Pairing->Window()) << "\n";
     if (!browser && options.PairSender && !options.NoPairing) {
-      core->Senders->OpenPairing(std::chrono::minutes(2));
-      out << "Pairing: the first new console that sends in the next 2 minutes is approved.\n";
+      core->Senders->OpenPairing(TConsolePairing::UserWindowLength);
+      out << "Pairing: the first new console that sends in the next 5 minutes is approved.\n";
     }
     out << std::flush;
   }
@@ -136,8 +164,15 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
     quit = true;
     dispatcher.Interrupt();
   });
-  // Nothing to serve: the main thread sleeps until the stop.
-  while (!quit.load()) dispatcher.ServePending(std::chrono::hours(1));
+  // Nothing to serve: the main thread sleeps until the stop, or until a pairing window's time is
+  // up, which it then closes (and says so).
+  while (!quit.load()) {
+    std::chrono::microseconds wait = std::chrono::hours(1);
+    if (const auto end = pairBrowsers ? core->Pairing->WindowEnd() : std::nullopt)
+      wait = std::clamp(std::chrono::ceil<std::chrono::microseconds>(*end - TConsolePairing::TClock::now()),
+                        std::chrono::microseconds(1000), wait);
+    dispatcher.ServePending(wait);
+  }
   signals.join();
   err << "kestrova: stopping" << std::endl;
   shutdown();

@@ -14,8 +14,11 @@ TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher,
   Web->Pairing = Pairing.get();
   Web->RequirePairing = true;
   // A console removed here or by another program (--forget-consoles) loses its open connections
-  // at once, not when it next connects.
-  Approvals.OnRevisited = [this] { Web->DropRevokedConnections(); };
+  // at once, not when it next connects; with no browser left, pairing opens as at a first start.
+  Approvals.OnRevisited = [this] {
+    Web->DropRevokedConnections();
+    Pairing->ConsolesChanged();
+  };
   Approvals.WatchFile(std::chrono::milliseconds(250), [](const std::string& problem) { ErrorReporter.Report(problem); });
   Udp = std::make_unique<TUdpIntake>();
   Senders = std::make_unique<TSenderApproval>(Approvals);

@@ -3,14 +3,17 @@
 // are approved by address: this PC itself needs no approval (a local program could inject input
 // anyway, and a browser cannot send UDP), approved addresses are taken, and while pairing is open
 // the first new sender is approved and saved. Everyone else is dropped unread; the face is told
-// once per address so that it can ask the user or say how to approve it.
+// once per address so that it can ask the user or say how to approve it, within bounds that forged
+// source addresses cannot push (a fixed number of remembered addresses, a few notices a second).
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_map>
 
 #include <boost/asio/ip/address.hpp>
 
@@ -36,16 +39,29 @@ class TSenderApproval {
   // the list cannot be saved (the approval holds for this run).
   void Approve(const std::string& address);
 
-  // Told once per address and run that a sender was refused (on the listening thread).
+  // Told that a sender was refused (on the listening thread): once per address while it is among
+  // the last RememberedRefusals told, and at most NoticesPerSecond times a second in all.
   std::function<void(const std::string& address)> OnRefused;
   // Told when open pairing approved a sender (on the listening thread).
   std::function<void(const std::string& address)> OnApproved;
 
+  static constexpr size_t RememberedRefusals = 1024;
+  static constexpr int NoticesPerSecond = 5;
+
   TConsoleApprovals& Approvals;
 
  private:
+  // True when the refusal of address is to be told now; remembers it then. Under Lock.
+  bool TakeNotice(const std::string& address, TClock::time_point now);
+
   std::mutex Lock;
-  std::set<std::string> Told;
+  // The addresses told, least recently refused first, and where each one sits in that list.
+  std::list<std::string> Told;
+  std::unordered_map<std::string, std::list<std::string>::iterator> ToldAt;
+  // When the last NoticesPerSecond notices were given, oldest at NextNotice (a ring).
+  std::array<TClock::time_point, NoticesPerSecond> NoticeTimes{};
+  size_t NextNotice = 0;
+  size_t NoticesGiven = 0;
   TClock::time_point PairingUntil{};
 };
 

@@ -257,9 +257,19 @@ void TConsoleApprovals::Changed() {
   if (!error.empty()) throw std::runtime_error(error);
 }
 
+void TConsoleApprovals::SetOnChanged(std::function<void()> onChanged) {
+  std::lock_guard<std::mutex> lock(CallbackLock);
+  OnChanged = std::move(onChanged);
+}
+
 void TConsoleApprovals::Notify() {
   if (OnRevisited) OnRevisited();
-  if (OnChanged) OnChanged();
+  std::function<void()> onChanged;
+  {
+    std::lock_guard<std::mutex> lock(CallbackLock);
+    onChanged = OnChanged;
+  }
+  if (onChanged) onChanged();
 }
 
 void TConsoleApprovals::SaveLocked() {

@@ -51,10 +51,11 @@ class TConsoleApprovals {
   void Remove(size_t index);
   void Clear();
 
-  // Called after every change, on the thread that made it (the window refreshes its list).
-  std::function<void()> OnChanged;
-  // Also called after every change, on the thread that made it or found it; set before
-  // WatchFile (the server ends the connections of consoles that are no longer approved).
+  // Called after every change, on the thread that made it or found it in the file (the window
+  // refreshes its list). May be set while the file is watched.
+  void SetOnChanged(std::function<void()> onChanged);
+  // Also called after every change, first; set before WatchFile (the core ends the connections
+  // of consoles that are no longer approved).
   std::function<void()> OnRevisited;
 
   // Another program may change the file (another "kestrova --forget-consoles"): read it again when
@@ -87,6 +88,8 @@ class TConsoleApprovals {
   std::filesystem::path Path;
   std::vector<TApprovedConsole> Consoles;
   TStamp Known;  // the file as this list last read or wrote it
+  std::mutex CallbackLock;
+  std::function<void()> OnChanged;
   std::mutex WatchLock;
   std::condition_variable WatchWake;
   bool WatchStop = false;

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <system_error>
 
+#include "system/file_access.h"
 #include "system/utf8_path.h"
 
 namespace kestrova {
@@ -217,50 +216,10 @@ void TSettingsDocument::SaveToFile(const std::string& fileName) const {
   }
   if (fs::is_directory(target, ec)) fail("a folder of that name is in the way");
 
-  // A random name beside the target: same file system, so the rename below replaces the old
-  // file in one step.
-  std::random_device random;
-  fs::path temporary;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::ostringstream suffix;
-    suffix << std::hex << random() << random();
-    fs::path candidate = target;
-    candidate += "." + suffix.str() + ".tmp";
-    if (!fs::exists(candidate, ec)) {
-      temporary = candidate;
-      break;
-    }
-  }
-  if (temporary.empty()) fail("no free temporary file name");
-
-  errno = 0;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) fail(ErrnoText(errno));
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      const int error = errno;
-      out.close();
-      fs::remove(temporary, ec);
-      fail(ErrnoText(error));
-    }
-    out.close();
-    if (out.fail()) {
-      fs::remove(temporary, ec);
-      fail("the file could not be completed");
-    }
-  }
-  // Keep the permissions the user gave the old file.
-  const fs::file_status old = fs::status(target, ec);
-  if (!ec && fs::exists(old)) fs::permissions(temporary, old.permissions(), ec);
-
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    const std::string reason = ec.message();
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    fail(reason);
+  try {
+    ReplaceFileContent(target, text, false);
+  } catch (const std::runtime_error& e) {
+    fail(e.what());
   }
 }
 

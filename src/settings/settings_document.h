@@ -278,8 +278,9 @@ class TSettingsDocument {
 
   // The file text: declaration with version "1.0" and encoding "utf-8", two spaces per level.
   std::string ToText() const;
-  // Writes a temporary file beside the target and renames it over the target, so a failed save
-  // leaves the old file as it was. Throws TSettingsError.
+  // Writes the file through ReplaceFileContent (a temporary file beside the target, flushed to the
+  // disk, then renamed over it), so a failed save leaves the old file as it was. Throws
+  // TSettingsError.
   void SaveToFile(const std::string& fileName) const;
 
  private:

@@ -34,9 +34,19 @@ TNewFile CreateTemporaryFile(const std::filesystem::path& stem, bool ownerOnly);
 // cannot be opened or read throws std::runtime_error ("cannot be opened", "cannot be read").
 std::string ReadFileText(const std::filesystem::path& path, bool& missing);
 
-// Writes text to path through a new file beside it that then replaces path in one step, so a
-// failed write never leaves a broken or half-written file. Throws std::runtime_error with the
-// reason.
+// Pushes what was written to stream through the system's caches onto the disk (fflush, then
+// fsync or FlushFileBuffers); the stream stays open. The system's reason on failure, else empty.
+std::string FlushToDisk(std::FILE* stream);
+
+// Gives from the name to, replacing what had it, in one step, and returns once the new name is on
+// the disk too (the folder is synced on POSIX, a write-through move on Windows). The system's
+// reason on failure, else empty.
+std::string RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Writes text to path through a new file beside it that is flushed to the disk and then replaces
+// path in one step, so neither a failed write nor a power cut leaves a broken or half-written
+// file. ownerOnly: see CreateNewFile; otherwise the new file keeps the permissions of the old one.
+// Throws std::runtime_error with the reason.
 void ReplaceFileContent(const std::filesystem::path& path, std::string_view text, bool ownerOnly);
 
 }  // namespace kestrova

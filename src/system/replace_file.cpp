@@ -1,5 +1,7 @@
 #include "system/file_access.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -26,20 +28,29 @@ void ReplaceFileContent(const fs::path& path, std::string_view text, bool ownerO
   TNewFile file = CreateTemporaryFile(path, ownerOnly);
   if (file.Result != TNewFile::TResult::Created) throw std::runtime_error(file.Error);
   const fs::path temporary = file.Path;
-  const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), file.Stream) == text.size();
-  const bool closed = std::fclose(file.Stream) == 0;
-  std::error_code ec;
-  if (!written || !closed) {
-    fs::remove(temporary, ec);
-    throw std::runtime_error("the file could not be written");
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    const std::string reason = ec.message();
+  auto fail = [&](const std::string& reason) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
     throw std::runtime_error(reason);
+  };
+  errno = 0;
+  const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), file.Stream) == text.size();
+  std::string reason = written ? "" : (errno ? std::strerror(errno) : "the file could not be written");
+  if (reason.empty() && !ownerOnly) {
+    // The user's permissions on the old file stay (set before the flush, so they reach the disk too).
+    std::error_code ec;
+    const fs::file_status old = fs::status(path, ec);
+    if (!ec && fs::exists(old)) fs::permissions(temporary, old.permissions(), ec);
   }
+  // Without the flush, a power cut soon after the rename can leave the new name on an empty file.
+  if (reason.empty()) reason = FlushToDisk(file.Stream);
+  const bool closed = std::fclose(file.Stream) == 0;
+  if (reason.empty() && !closed) reason = "the file could not be completed";
+  if (!reason.empty()) fail(reason);
+  // When only the folder sync failed the temporary name is gone already; the save is still
+  // reported as failed, as it may not survive a power cut.
+  reason = RenameDurably(temporary, path);
+  if (!reason.empty()) fail(reason);
 }
 
 }  // namespace kestrova

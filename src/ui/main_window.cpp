@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QSystemTrayIcon>
 #include <QApplication>
+#include <QTime>
 #include <QDir>
 #include <QIntValidator>
 #include <QLocale>
@@ -211,13 +212,36 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
     connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationIdle(); });
   EditPortChangeTracking();
-  // A pairing (on a connection's thread) changes the code.
-  Core->Pairing->OnCodeChanged = [this](const std::string& code) {
-    QMetaObject::invokeMethod(this, [this, code] { ShowPairingCode(code); }, Qt::QueuedConnection);
+  // Pairing is told on connection and listening threads; the Consoles group shows it.
+  Core->Pairing->OnWindowChanged = [this](const TConsolePairing::TWindow&) {
+    QMetaObject::invokeMethod(this, [this] { ShowPairingWindow(); }, Qt::QueuedConnection);
   };
-  ShowPairingCode(Core->Pairing->Code());
-  // The list changes on connection and listening threads too (a pairing, an approval).
-  Core->Approvals.OnChanged = [this] { QMetaObject::invokeMethod(this, [this] { RefreshConsoles(); }, Qt::QueuedConnection); };
+  Core->Pairing->OnPaired = [this](const std::string& label) {
+    const QString text = QStringLiteral("Paired the console at %1.").arg(QString::fromStdString(label));
+    QMetaObject::invokeMethod(this, [this, text] { TellPairingNews(text); }, Qt::QueuedConnection);
+  };
+  Core->Pairing->OnWrongCode = [this](const std::string& address) {
+    const QString text = QStringLiteral("Wrong pairing codes from %1.").arg(QString::fromStdString(address));
+    QMetaObject::invokeMethod(this, [this, text] { TellPairingNews(text); }, Qt::QueuedConnection);
+  };
+  Core->Senders->OnApproved = [this](const std::string& address) {
+    const QString text = QStringLiteral("Approved the console at %1.").arg(QString::fromStdString(address));
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+          SenderPairingEnd.reset();  // one console per opening
+          TellPairingNews(text);
+          ShowPairingWindow();
+        },
+        Qt::QueuedConnection);
+  };
+  PairingTimer = new QTimer(this);
+  PairingTimer->setInterval(1000);
+  connect(PairingTimer, &QTimer::timeout, this, [this] { ShowPairingWindow(); });
+  ShowPairingWindow();
+  // The list changes on connection and listening threads too (a pairing, an approval), and when
+  // another program changes the file.
+  Core->Approvals.SetOnChanged([this] { QMetaObject::invokeMethod(this, [this] { RefreshConsoles(); }, Qt::QueuedConnection); });
   Core->Senders->OnRefused = [this](const std::string& address) {
     QMetaObject::invokeMethod(this, [this, address] { AskToAllowSender(address); }, Qt::QueuedConnection);
   };
@@ -259,6 +283,8 @@ void TForm1::CheckBoxAnyConsoleChange() {
   WebDataModule->RequirePairing = !any;
   Core->Senders->Required = !any;
   LabelPairingCode->setEnabled(!any);
+  ButtonPairConsole->setEnabled(!any);
+  if (Tray) Tray->PairAction()->setEnabled(!any);
 }
 
 void TForm1::AskToAllowSender(const std::string& address) {
@@ -272,8 +298,49 @@ void TForm1::AskToAllowSender(const std::string& address) {
   RefreshConsoles();
 }
 
-void TForm1::ShowPairingCode(const std::string& code) {
-  LabelPairingCode->setText(QStringLiteral("Pairing code for a new console: ") + QString::fromStdString(code));
+void TForm1::ButtonPairConsoleClick() {
+  if (Homebrew()) {
+    Core->Senders->OpenPairing(TConsolePairing::UserWindowLength);
+    SenderPairingEnd = std::chrono::steady_clock::now() + TConsolePairing::UserWindowLength;
+  } else {
+    Core->Pairing->OpenWindow();
+  }
+  ShowPairingWindow();
+}
+
+void TForm1::ShowPairingWindow() {
+  if (!PairingTimer) return;  // not built yet
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (SenderPairingEnd && now >= *SenderPairingEnd) SenderPairingEnd.reset();
+  // Also closes a browser window whose time is up.
+  const TConsolePairing::TWindow window = Core->Pairing->Window(now);
+  const auto left = [now](steady_clock::time_point end) {
+    const long long s = std::max<long long>(0, std::chrono::ceil<seconds>(end - now).count());
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+  };
+  QString text;
+  if (Homebrew())
+    text = SenderPairingEnd
+               ? QStringLiteral("Pairing is open for %1: the first new console that sends is approved.").arg(left(*SenderPairingEnd))
+               : QStringLiteral("Click “Pair a console…”, then send from the new console.");
+  else if (!window.Open)
+    text = QStringLiteral("Pairing is closed. Click “Pair a console…” to pair a new console.");
+  else
+    text = QStringLiteral("Pairing code: %1 (%2)")
+               .arg(QString::fromStdString(GroupedCode(window.Code)),
+                    window.End ? QStringLiteral("open for %1").arg(left(*window.End)) : QStringLiteral("open until a console pairs"));
+  LabelPairingCode->setText(text);
+  const bool counting = window.End.has_value() || SenderPairingEnd.has_value();
+  if (counting && !PairingTimer->isActive())
+    PairingTimer->start();
+  else if (!counting)
+    PairingTimer->stop();
+}
+
+void TForm1::TellPairingNews(const QString& text) {
+  LabelPairingNews->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(": ") + text);
+  if (Tray && !isVisible()) Tray->Tell(text);
 }
 
 TForm1::~TForm1() {
@@ -312,10 +379,6 @@ void TForm1::BuildSettingsPage() {
   MemoURL = Place(new QPlainTextEdit(GroupBoxServer), 16, 136, 233, 41);
   MemoURL->setObjectName("MemoURL");
   MemoURL->setReadOnly(true);
-  // Browsers of new consoles pair with this code once.
-  LabelPairingCode = Caption("", GroupBoxServer, 16, 177, 233);
-  LabelPairingCode->setStyleSheet("font-size: 11px;");
-  LabelPairingCode->setObjectName("LabelPairingCode");
 
   GroupBoxFile = Group("File", page, 8, 209, 265, 57);
   ButtonLoadSettings = Place(new QPushButton("Load", GroupBoxFile), 16, 24, 80, 22);
@@ -384,13 +447,24 @@ void TForm1::BuildSettingsPage() {
   CheckBoxCloseToTray->setToolTip("Closing the window keeps Kestrova running in the tray; its menu quits");
   CheckBoxCloseToTray->setChecked(Options.CloseToTray);
 
-  GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 197);
+  GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 290);
   CheckBoxAnyConsole = Place(new QCheckBox("Accept any console on the local network", GroupBoxConsoles), 16, 22, 349, 20);
   CheckBoxAnyConsole->setObjectName("CheckBoxAnyConsole");
-  Caption("Paired and approved consoles:", GroupBoxConsoles, 16, 48, 349);
-  ListBoxConsoles = Place(new QListWidget(GroupBoxConsoles), 16, 66, 349, 92);
+  // A new console pairs only after the user asked for it here; the code and what happened show below.
+  ButtonPairConsole = Place(new QPushButton(QStringLiteral("Pair a console…"), GroupBoxConsoles), 16, 50, 120, 24);
+  ButtonPairConsole->setObjectName("ButtonPairConsole");
+  LabelPairingCode = Place(new QLabel(GroupBoxConsoles), 16, 80, 349, 34);
+  LabelPairingCode->setObjectName("LabelPairingCode");
+  LabelPairingCode->setWordWrap(true);
+  LabelPairingCode->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LabelPairingCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  LabelPairingNews = Place(new QLabel(GroupBoxConsoles), 16, 116, 349, 19);
+  LabelPairingNews->setObjectName("LabelPairingNews");
+  LabelPairingNews->setStyleSheet("font-size: 11px;");
+  Caption("Paired and approved consoles:", GroupBoxConsoles, 16, 144, 349);
+  ListBoxConsoles = Place(new QListWidget(GroupBoxConsoles), 16, 162, 349, 92);
   ListBoxConsoles->setObjectName("ListBoxConsoles");
-  ButtonRemoveConsole = Place(new QPushButton("Remove", GroupBoxConsoles), 16, 164, 80, 22);
+  ButtonRemoveConsole = Place(new QPushButton("Remove", GroupBoxConsoles), 16, 260, 80, 22);
   ButtonRemoveConsole->setObjectName("ButtonRemoveConsole");
 
   MouseSpeed().SetTrackValue(TrackBarMouseSpeed->value());
@@ -402,6 +476,7 @@ void TForm1::BuildSettingsPage() {
   ApplyStickDeadZone();
   connect(CheckBoxAnyConsole, &QCheckBox::toggled, this, [this] { CheckBoxAnyConsoleChange(); });
   connect(ButtonRemoveConsole, &QPushButton::clicked, this, [this] { ButtonRemoveConsoleClick(); });
+  connect(ButtonPairConsole, &QPushButton::clicked, this, [this] { ButtonPairConsoleClick(); });
   connect(TrackBarMouseSpeed, &QSlider::valueChanged, this, [this](int value) { MouseSpeed().SetTrackValue(value); });
   connect(SpinBoxStickDeadZone, &QSpinBox::valueChanged, this, [this] { ApplyStickDeadZone(); });
   connect(ButtonBrowseVideo, &QPushButton::clicked, this, [this] { ButtonBrowseVideoClick(); });
@@ -704,7 +779,7 @@ void TForm1::ButtonStopClick() {
 }
 
 void TForm1::ComboBoxServerTypeChange() {
-  LabelPairingCode->setVisible(!Homebrew());
+  ShowPairingWindow();
   if (Homebrew()) {
     LabelURL->setText(QStringLiteral("IP address to use in the homebrew:"));
     EditPort->setText(QStringLiteral("4242"));
@@ -824,6 +899,12 @@ void TForm1::BuildTray() {
   Tray = new TTray(this);
   Tray->OnStart = [this] { ButtonStartClick(); };
   Tray->OnStop = [this] { ButtonStopClick(); };
+  // The code is read off the settings page, so the window comes up with it.
+  Tray->OnPair = [this] {
+    Tray->OnShow();
+    SideMenu->List()->setCurrentRow(0);
+    ButtonPairConsoleClick();
+  };
   Tray->OnShow = [this] {
     showNormal();
     raise();
@@ -834,6 +915,7 @@ void TForm1::BuildTray() {
     close();
     QCoreApplication::quit();
   };
+  Tray->PairAction()->setEnabled(!CheckBoxAnyConsole->isChecked());
   Tray->SetListening(ServerRunning);
   Tray->Show();
 }

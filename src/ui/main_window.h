@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <chrono>
 #include <map>
 #include <functional>
 #include <memory>
@@ -133,8 +134,14 @@ class TForm1 : public QWidget, public IUpdateView {
   void ButtonStopClick();
   void ComboBoxServerTypeChange();
   void EditPortChangeTracking();
-  // The pairing code new console browsers must enter, below the addresses.
-  void ShowPairingCode(const std::string& code);
+  // "Pair a console…" (also the tray's): a new code for browsers, and for the homebrew client the
+  // first new console that sends is approved; both for TConsolePairing::UserWindowLength.
+  void ButtonPairConsoleClick();
+  // The pairing state in the Consoles group: the code and the time left, or how to open pairing.
+  void ShowPairingWindow();
+  // What happened last (a pairing, wrong codes), with the time; the tray tells it too while the
+  // window is hidden.
+  void TellPairingNews(const QString& text);
   // The approved consoles, as the list on the settings page shows them.
   void RefreshConsoles();
   void ButtonRemoveConsoleClick();
@@ -194,10 +201,16 @@ class TForm1 : public QWidget, public IUpdateView {
   QLineEdit* EditPort;
   QLabel* LabelURL;
   QPlainTextEdit* MemoURL;
-  QLabel* LabelPairingCode;
-  // The consoles allowed to drive the PC.
+  // The consoles allowed to drive the PC, and pairing new ones.
   QGroupBox* GroupBoxConsoles;
   QCheckBox* CheckBoxAnyConsole;
+  QPushButton* ButtonPairConsole;
+  QLabel* LabelPairingCode;
+  QLabel* LabelPairingNews;
+  // Counts the open window down, and closes it when its time is up.
+  QTimer* PairingTimer = nullptr;
+  // Homebrew approval opened by "Pair a console…", until the first new sender or this time.
+  std::optional<std::chrono::steady_clock::time_point> SenderPairingEnd;
   QListWidget* ListBoxConsoles;
   QPushButton* ButtonRemoveConsole;
   QGroupBox* GroupBoxFile;

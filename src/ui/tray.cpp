@@ -43,6 +43,7 @@ TTray::TTray(QObject* parent) : QObject(parent) {
   TrayMenu = new QMenu;
   StartStop = TrayMenu->addAction(QStringLiteral("Start"));
   ShowWindow = TrayMenu->addAction(QStringLiteral("Show"));
+  PairConsole = TrayMenu->addAction(QStringLiteral("Pair a console…"));
   TrayMenu->addSeparator();
   Quit = TrayMenu->addAction(QStringLiteral("Quit"));
   connect(StartStop, &QAction::triggered, this, [this] {
@@ -51,6 +52,9 @@ TTray::TTray(QObject* parent) : QObject(parent) {
   });
   connect(ShowWindow, &QAction::triggered, this, [this] {
     if (OnShow) OnShow();
+  });
+  connect(PairConsole, &QAction::triggered, this, [this] {
+    if (OnPair) OnPair();
   });
   connect(Quit, &QAction::triggered, this, [this] {
     if (OnQuit) OnQuit();

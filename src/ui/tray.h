@@ -1,7 +1,7 @@
 #pragma once
 // The window's place in the system tray: an icon that shows whether the server is stopped,
-// listening, or receiving input right now, and a menu to start or stop it, show the window and
-// quit. The window decides what the actions do.
+// listening, or receiving input right now, and a menu to start or stop it, show the window, pair a
+// console and quit. The window decides what the actions do.
 
 #include <QObject>
 #include <QIcon>
@@ -23,7 +23,7 @@ class TTray : public QObject {
   explicit TTray(QObject* parent = nullptr);
   ~TTray() override;
 
-  std::function<void()> OnStart, OnStop, OnShow, OnQuit;
+  std::function<void()> OnStart, OnStop, OnShow, OnPair, OnQuit;
 
   // Shows the icon in the tray.
   void Show();
@@ -38,6 +38,7 @@ class TTray : public QObject {
   QMenu* Menu() const { return TrayMenu; }
   QAction* StartStopAction() const { return StartStop; }
   QAction* ShowAction() const { return ShowWindow; }
+  QAction* PairAction() const { return PairConsole; }
   QAction* QuitAction() const { return Quit; }
   QSystemTrayIcon* Icon() const { return TrayIcon; }
 
@@ -48,6 +49,7 @@ class TTray : public QObject {
   QMenu* TrayMenu;
   QAction* StartStop;
   QAction* ShowWindow;
+  QAction* PairConsole;
   QAction* Quit;
   QTimer* InputTimer;
   QIcon Icons[3];

@@ -21,6 +21,15 @@ void SendPairPage(TWebResponse& response, int status, const std::string& message
   response.SetText(FormatPage(LoadResourceText("DATA_PAIR"), paragraph));
 }
 
+// No code is taken now: the page says how to open pairing on the PC.
+void SendClosedPage(TWebResponse& response, int status) {
+  response.ResponseNo = status;
+  response.ContentType = "text/html";
+  response.CharSet = "utf-8";
+  response.AddHeader("Cache-Control", "no-store");
+  response.SetText(LoadResourceText("DATA_PAIRCLOSED"));
+}
+
 }  // namespace
 
 std::string CookieValue(const TWebRequest& request, std::string_view name) {
@@ -81,6 +90,7 @@ void AnswerPairPage(TConsolePairing& pairing, const TWebRequest& request, TWebRe
       response.Redirect("/");
       return;
     }
+    if (!pairing.WindowOpen()) return SendClosedPage(response, 200);
     return SendPairPage(response, 200, "");
   }
   std::string code;
@@ -97,6 +107,8 @@ void AnswerPairPage(TConsolePairing& pairing, const TWebRequest& request, TWebRe
       response.AddHeader("Cache-Control", "no-store");
       response.Redirect("/");
       return;
+    case TResult::Closed:
+      return SendClosedPage(response, 403);
     case TResult::WrongCode:
       return SendPairPage(response, 200, "That is not the code Kestrova shows. Look again and enter it once more.");
     case TResult::TooManyAttempts:

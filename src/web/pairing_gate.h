@@ -19,8 +19,9 @@ bool IsPublicPath(std::string_view path);
 // How the approved list names a console: its address and what its user agent says it is.
 std::string ConsoleLabel(const std::string& address, std::string_view userAgent);
 
-// GET "/pair": the form. POST "/pair" with "code=NNNNNN": a right code sets the cookie and sends
-// the browser to the menu; a wrong one shows the form again with why.
+// GET "/pair": the form. POST "/pair" with "code=NNNN NNNN": a right code sets the cookie and
+// sends the browser to the menu; a wrong one shows the form again with why. While no pairing
+// window is open, both get a page that says how to open one on the PC (a POST with status 403).
 void AnswerPairPage(TConsolePairing& pairing, const TWebRequest& request, TWebResponse& response);
 
 // 403 with a short page.

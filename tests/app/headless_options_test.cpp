@@ -60,6 +60,8 @@ TEST(HeadlessOptionsTest, BadCommandLinesGiveOneClearLine) {
       {"--port"},            {"--mouse-speed", "4"}, {"--mouse-speed", "21"},   {"--mouse-speed", "1.5"},
       {"--output", "sound"}, {"--output", "log:"},   {"--media", "/no/such/dir/x"}, {"--headless=yes"},
       {"--pointer-smoothing", "yes"}, {"--pointer-curve", "Cubic"}, {"--pointer-curve"},
+      {"--allow", "console"}, {"--allow", "192.168.1"}, {"--allow", "192.168.1.256"}, {"--allow", ""},
+      {"--allow", "192.168.1.5:4242"}, {"--allow", "192.168.1.0/24"}, {"--allow"},
   };
   for (const auto& args : cases) {
     try {
@@ -70,6 +72,47 @@ TEST(HeadlessOptionsTest, BadCommandLinesGiveOneClearLine) {
       EXPECT_FALSE(std::string(e.what()).empty());
     }
   }
+}
+
+TEST(HeadlessOptionsTest, AllowTakesAddressesOfTheLocalNetworksUnlessAnySenderIsAllowed) {
+  const struct {
+    std::vector<std::string> Args;
+    std::vector<std::string> Allowed;  // empty: refused
+  } cases[] = {
+      {{"--allow", "192.168.1.23"}, {"192.168.1.23"}},
+      {{"--allow=10.0.0.7", "--allow", "172.31.255.1"}, {"10.0.0.7", "172.31.255.1"}},
+      {{"--allow", "169.254.3.4"}, {"169.254.3.4"}},
+      {{"--allow", "127.0.0.2"}, {"127.0.0.2"}},
+      {{"--allow", "fe80::1"}, {"fe80::1"}},
+      {{"--allow", "fd12:3456::9"}, {"fd12:3456::9"}},
+      {{"--allow", "::ffff:192.168.1.5"}, {"192.168.1.5"}},  // as datagrams from it are seen
+      {{"--allow", "8.8.8.8"}, {}},
+      {{"--allow", "172.32.0.1"}, {}},                      // just past 172.16/12
+      {{"--allow", "192.168.1.23", "--allow", "2001:db8::1"}, {}},
+      {{"--allow", "::ffff:8.8.8.8"}, {}},
+      {{"--allow", "8.8.8.8", "--allow-any-sender"}, {"8.8.8.8"}},  // either order
+      {{"--allow-any-sender", "--allow", "2001:db8::1"}, {"2001:db8::1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    if (!c.Allowed.empty()) {
+      EXPECT_EQ(ParseOptions(c.Args).AllowSenders, c.Allowed);
+      continue;
+    }
+    try {
+      ParseOptions(c.Args);
+      ADD_FAILURE() << "accepted";
+    } catch (const TOptionError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("--allow-any-sender"), std::string::npos) << message;
+      EXPECT_NE(message.find("outside the local networks"), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+  }
+  // The remembered options count too: a base that allows any sender takes any address.
+  THeadlessOptions anySender;
+  anySender.AllowAnySender = true;
+  EXPECT_EQ(ParseOptions({"--allow", "8.8.8.8"}, anySender).AllowSenders, std::vector<std::string>{"8.8.8.8"});
 }
 
 TEST(HeadlessOptionsTest, HelpListsEveryOption) {

@@ -4,13 +4,21 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <random>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -52,12 +60,9 @@ class TConsoleHost {
     Run("ip netns del " + Name);
     Run("ip link del " + Here);
   }
-  // Sends one datagram from inside the namespace (a thread of our own enters it).
+  // Sends one datagram from inside the namespace.
   void Send(uint16_t port, const std::string& text) const {
-    std::thread sender([&] {
-      const int ns = open(("/var/run/netns/" + Name).c_str(), O_RDONLY | O_CLOEXEC);
-      if (ns < 0 || setns(ns, CLONE_NEWNET) != 0) return;
-      close(ns);
+    Inside([&] {
       const int fd = socket(AF_INET, SOCK_DGRAM, 0);
       sockaddr_in to{};
       to.sin_family = AF_INET;
@@ -66,11 +71,136 @@ class TConsoleHost {
       sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
       close(fd);
     });
-    sender.join();
+  }
+  // Lets the namespace send from any address of network (a local route there) and routes the
+  // answers here back to it, so those datagrams pass any reverse path check on the way in.
+  bool AddForgedSources(const std::string& network) const {
+    return Run("ip netns exec " + Name + " ip route add local " + network + " dev lo") &&
+           Run("ip route add " + network + " via " + Address + " dev " + Here);
+  }
+  // Runs work on a thread of our own that is inside the namespace; false when it cannot enter.
+  bool Inside(const std::function<void()>& work) const {
+    bool entered = false;
+    std::thread thread([&] {
+      const int ns = open(("/var/run/netns/" + Name).c_str(), O_RDONLY | O_CLOEXEC);
+      if (ns < 0) return;
+      entered = setns(ns, CLONE_NEWNET) == 0;
+      close(ns);
+      if (entered) work();
+    });
+    thread.join();
+    return entered;
   }
   bool Ready = false;
   std::string Name, Here, Address, Target;
 };
+
+// The program's UDP socket at port as /proc/PID/net/udp shows it: bytes waiting, datagrams dropped.
+struct TSocketState {
+  bool Found = false;
+  unsigned long Queued = 0, Drops = 0;
+};
+
+TSocketState UdpSocketState(pid_t pid, uint16_t port) {
+  std::ifstream table("/proc/" + std::to_string(pid) + "/net/udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  char local[32];
+  std::snprintf(local, sizeof local, ":%04X", port);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, localAddress, remote, state, queues, field;
+    fields >> slot >> localAddress >> remote >> state >> queues;
+    if (localAddress.size() < 5 || localAddress.substr(localAddress.size() - 5) != local) continue;
+    TSocketState socketState;
+    socketState.Found = true;
+    socketState.Queued = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+    while (fields >> field) socketState.Drops = std::stoul(field);  // the last column
+    return socketState;
+  }
+  return {};
+}
+
+// A line of /proc/PID/status such as "VmRSS:", in kB; -1 when absent.
+long StatusKb(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  return -1;
+}
+
+// Datagrams taken by the applications of pid's network namespace so far (Udp InDatagrams).
+unsigned long UdpDatagramsRead(pid_t pid) {
+  std::ifstream snmp("/proc/" + std::to_string(pid) + "/net/snmp");
+  std::string names, values;
+  while (std::getline(snmp, names) && std::getline(snmp, values)) {
+    if (names.rfind("Udp:", 0) != 0) continue;
+    std::istringstream n(names), v(values);
+    std::string name, value;
+    while (n >> name && v >> value)
+      if (name == "InDatagrams") return std::stoul(value);
+  }
+  return 0;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// Forged senders come from 10.200.0.0/15: room for 131,072 of them.
+const std::string ForgedNetwork = "10.200.0.0/15";
+constexpr uint32_t FirstForged = 0x0AC80000u;
+
+// Sends one datagram from each of count addresses of the forged network (FirstForged + first + i)
+// to program at port. Between batches it waits until the program has read what its socket holds,
+// so that none is dropped for want of room, and collects its standard error; it gives up when the
+// program stops reading for 2 s. How many were sent.
+size_t SendFromForgedAddresses(const TConsoleHost& host, TProgram& program, uint16_t port, uint32_t first,
+                               uint32_t count) {
+  size_t sent = 0;
+  host.Inside([&] {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, host.Target.c_str(), &to.sin_addr);
+    for (uint32_t i = 0; i < count; ++i) {
+      iovec part{const_cast<char*>(PressA.data()), PressA.size()};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+      msghdr message{};
+      message.msg_name = &to;
+      message.msg_namelen = sizeof to;
+      message.msg_iov = &part;
+      message.msg_iovlen = 1;
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      // The source address of this one datagram.
+      cmsghdr* header = CMSG_FIRSTHDR(&message);
+      header->cmsg_level = IPPROTO_IP;
+      header->cmsg_type = IP_PKTINFO;
+      header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+      in_pktinfo source{};
+      source.ipi_spec_dst.s_addr = htonl(FirstForged + first + i);
+      std::memcpy(CMSG_DATA(header), &source, sizeof source);
+      if (sendmsg(fd, &message, 0) != static_cast<ssize_t>(PressA.size())) break;
+      ++sent;
+      if (sent % 100 != 0 && i + 1 != count) continue;
+      int waited = 0;
+      for (; waited < 2000 && UdpSocketState(program.Pid, port).Queued > 0; ++waited) {
+        program.Errors();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      program.Errors();
+      if (waited == 2000) break;
+    }
+    close(fd);
+  });
+  return sent;
+}
 
 class HomebrewApprovalRunTest : public ::testing::Test {
  protected:
@@ -138,12 +268,64 @@ TEST_F(HomebrewApprovalRunTest, AnUnapprovedConsoleDrivesNothingUntilApproved) {
   Stop();
 }
 
+TEST_F(HomebrewApprovalRunTest, AFloodOfForgedSendersGetsFewNoticesAndKeepsNoMemory) {
+  const auto started = std::chrono::steady_clock::now();
+  const uint16_t port = Start({});
+  if (!Host->AddForgedSources(ForgedNetwork)) GTEST_SKIP() << "no route for forged senders (" << ForgedNetwork << ")";
+  const pid_t pid = Program->Pid;
+  ASSERT_TRUE(UdpSocketState(pid, port).Found);
+  // The first refusals allocate what the listening thread keeps anyway.
+  ASSERT_EQ(SendFromForgedAddresses(*Host, *Program, port, 0, 2000), 2000u);
+  const long rssBefore = StatusKb(pid, "VmRSS:");
+  const unsigned long readBefore = UdpDatagramsRead(pid);
+  const unsigned long dropsBefore = UdpSocketState(pid, port).Drops;
+
+  constexpr uint32_t Senders = 100000;
+  ASSERT_EQ(SendFromForgedAddresses(*Host, *Program, port, 2000, Senders), Senders);
+  const long rssAfter = StatusKb(pid, "VmRSS:");
+  // Every one reached the program: none dropped at its socket, and at least that many read in
+  // this namespace (others' datagrams can only add to it).
+  EXPECT_EQ(UdpSocketState(pid, port).Drops - dropsBefore, 0u);
+  EXPECT_GE(UdpDatagramsRead(pid) - readBefore, Senders);
+
+  // The real console is still told once the flood is over.
+  const std::string told = "refused input from " + Host->Address;
+  bool realTold = false;
+  for (int i = 0; i < 100 && !realTold; ++i) {
+    Host->Send(port, PressA);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    realTold = Program->Errors().find(told) != std::string::npos;
+  }
+  EXPECT_TRUE(realTold) << Program->Errors();
+  Stop();
+  const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::string errors = Program->Errors();
+  const size_t notices = Count(errors, "refused input from ");
+  // At most five notices in any second of the run.
+  const size_t bound = 5 * (static_cast<size_t>(std::ceil(runSeconds)) + 1);
+  EXPECT_LE(notices, bound) << "in " << runSeconds << " s";
+  EXPECT_EQ(Count(errors, told), 1u);
+  EXPECT_EQ(ReadFile(Log()).find("KeyDown"), std::string::npos);
+  // Refusing 100,000 senders keeps no record of each: a few bytes apiece would be megabytes.
+  ASSERT_GT(rssBefore, 0);
+  EXPECT_LT(rssAfter - rssBefore, 2048) << "kB more after the flood";
+  RecordProperty("notices", static_cast<int>(notices));
+  RecordProperty("seconds", static_cast<int>(std::ceil(runSeconds)));
+  RecordProperty("rss_kb_before", static_cast<int>(rssBefore));
+  RecordProperty("rss_kb_after", static_cast<int>(rssAfter));
+  std::cout << "flood of " << Senders << " forged senders: " << notices << " refusal lines in " << runSeconds
+            << " s; VmRSS " << rssBefore << " kB before, " << rssAfter << " kB after\n";
+}
+
 TEST_F(HomebrewApprovalRunTest, PairApprovesTheFirstConsoleThatSends) {
   uint16_t port = Start({"--pair"});
-  EXPECT_EQ(Program->ReadLineStartingWith("Pairing:"), "Pairing: the first new console that sends in the next 2 minutes is approved.");
+  EXPECT_EQ(Program->ReadLineStartingWith("Pairing:"), "Pairing: the first new console that sends in the next 5 minutes is approved.");
   EXPECT_TRUE(PressArrives(port));
   EXPECT_EQ(Program->ReadLineStartingWith("Approved"), "Approved the console at " + Host->Address + "; it is kept for later starts.");
   Stop();
+  // The log says whom pairing let in, too.
+  const std::string errors = Program->Errors();
+  EXPECT_NE(errors.find("approved the console at " + Host->Address), std::string::npos) << errors;
   port = Start({});
   EXPECT_TRUE(PressArrives(port));
   Stop();

@@ -67,10 +67,14 @@ export async function startKestrova({ withMedia = true, pairing = false, configD
     baseUrl,
     mediaDir,
     logFile,
-    // The pairing code the program printed last.
+    // The pairing code the program printed last, as shown ("1234 5678").
     pairingCode() {
-      const codes = [...stdout.matchAll(/(?:Pairing code \(enter it on a console the first time it connects\)|Pairing code for the next one): (\d{6})/g)];
+      const codes = [...stdout.matchAll(/Pairing code for a new console \([^)]*\): (\d{4} \d{4})/g)];
       return codes.length ? codes[codes.length - 1][1] : null;
+    },
+    // What the program printed so far.
+    output() {
+      return stdout;
     },
     logLines() {
       if (!existsSync(logFile)) return [];

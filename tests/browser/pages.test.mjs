@@ -540,10 +540,10 @@ describe('pairing', () => {
       assert.equal(new URL(page.url()).pathname, '/pair');
       await page.screenshot({ path: join(screenshots, 'pairing.png') });
       const code = own.pairingCode();
-      assert.match(code, /^\d{6}$/);
+      assert.match(code, /^\d{4} \d{4}$/);
 
       // A wrong code: the page says so and nothing is paired.
-      await page.fill('#code', code === '000000' ? '111111' : '000000');
+      await page.fill('#code', code === '0000 0000' ? '1111 1111' : '0000 0000');
       await page.click('#pair');
       await page.waitForSelector('#pair-message');
       assert.equal(new URL(page.url()).pathname, '/pair');
@@ -554,11 +554,14 @@ describe('pairing', () => {
       }), own.port);
       assert.equal(refused, 'refused');
 
-      // The right code leads to the menu, and input flows.
+      // The right code, as the PC shows it, leads to the menu, and input flows. The PC tells who
+      // paired; pairing is closed then.
       await page.fill('#code', code);
       await page.click('#pair');
       await page.waitForSelector('.btn-mainmenu');
-      assert.notEqual(own.pairingCode(), code);
+      const told = /Paired the console at 127\.0\.0\.1 \(Wii U\)\.\nPairing is closed\./;
+      for (let i = 0; i < 100 && !told.test(own.output()); i++) await sleep(50);
+      assert.match(own.output(), told);
       const sendPress = (port) => page.evaluate((p) => new Promise((done, fail) => {
         const socket = new WebSocket(`ws://127.0.0.1:${p}/`);
         socket.onopen = () => { socket.send('{"wiiUGamePad":{"hold":32768}}'); done(); };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <regex>
 
@@ -24,7 +26,7 @@ TEST(ConsoleApprovalsTest, ChangesAreWrittenAtOnceAndReadBack) {
     TConsoleApprovals approvals(file);
     EXPECT_EQ(approvals.Load(), "");  // no file yet: an empty list
     int changes = 0;
-    approvals.OnChanged = [&] { ++changes; };
+    approvals.SetOnChanged([&] { ++changes; });
     approvals.AddBrowser("192.168.1.23 (Wii U)", Hash);
     approvals.AddAddress("192.168.1.40", "192.168.1.40");
     approvals.AddAddress("192.168.1.40", "again");  // once only
@@ -100,6 +102,64 @@ TEST(ConsoleApprovalsTest, AFailedWriteIsReportedAndTheChangeStaysForThisRun) {
   TConsoleApprovals approvals(folder.Path / "blocker" / "consoles.xml");
   EXPECT_THROW(approvals.AddBrowser("x", Hash), std::runtime_error);
   EXPECT_TRUE(approvals.BrowserApproved(Hash));
+}
+
+// Another program (a second run with --forget-consoles) changes the file: the running list follows
+// it, tells its listeners, and takes its own writes for no news.
+TEST(ConsoleApprovalsTest, ChangesByAnotherProgramAreReadAgainOwnWritesAreNot) {
+  TempFolder folder;
+  const fs::path file = folder.Path / "consoles.xml";
+  TConsoleApprovals running(file);
+  EXPECT_EQ(running.Load(), "");
+  std::string problem;
+  EXPECT_FALSE(running.ReloadIfChanged(problem));
+  running.AddBrowser("192.168.1.23 (Wii U)", Hash);
+  running.AddAddress("192.168.1.40", "192.168.1.40");
+  EXPECT_FALSE(running.ReloadIfChanged(problem));  // its own write
+
+  int revisits = 0, changes = 0;
+  running.OnRevisited = [&] { ++revisits; };
+  running.SetOnChanged([&] { ++changes; });
+  {
+    TConsoleApprovals other(file);
+    EXPECT_EQ(other.Load(), "");
+    other.Remove(0);
+  }
+  EXPECT_TRUE(running.ReloadIfChanged(problem));
+  EXPECT_EQ(problem, "");
+  EXPECT_FALSE(running.BrowserApproved(Hash));
+  EXPECT_TRUE(running.AddressApproved("192.168.1.40"));
+  EXPECT_EQ(revisits, 1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(running.ReloadIfChanged(problem));
+
+  // A file that cannot be read approves no one, and is left for the user to look at.
+  std::ofstream(file) << "<Consoles><Console kind=";
+  EXPECT_TRUE(running.ReloadIfChanged(problem));
+  EXPECT_NE(problem.find("No console is approved"), std::string::npos) << problem;
+  EXPECT_TRUE(running.List().empty());
+  EXPECT_TRUE(fs::exists(file));
+  // Gone altogether: the same as an empty list.
+  running.AddAddress("192.168.1.41", "192.168.1.41");
+  fs::remove(file);
+  EXPECT_TRUE(running.ReloadIfChanged(problem));
+  EXPECT_TRUE(running.List().empty());
+}
+
+TEST(ConsoleApprovalsTest, TheWatchNoticesAChangeOnItsOwn) {
+  TempFolder folder;
+  const fs::path file = folder.Path / "consoles.xml";
+  TConsoleApprovals running(file);
+  running.Load();
+  running.AddBrowser("192.168.1.23 (Wii U)", Hash);
+  std::atomic<int> revisits{0};
+  running.OnRevisited = [&] { ++revisits; };
+  running.WatchFile(std::chrono::milliseconds(20), [](const std::string&) {});
+  TConsoleApprovals(file).Clear();
+  for (int i = 0; i < 500 && revisits.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(revisits.load(), 1);
+  EXPECT_FALSE(running.BrowserApproved(Hash));
+  running.StopWatching();
 }
 
 }  // namespace

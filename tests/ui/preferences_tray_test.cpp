@@ -125,6 +125,32 @@ TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
   EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
 }
 
+TEST(TrayTest, PairAConsoleShowsTheSettingsPageWithANewCode) {
+  TUserFolder user;
+  TWindowOptions options = TWindowFixture::Options(false);
+  options.TrayAvailable = true;
+  options.StartMinimised = true;
+  TFakeDialogs dialogs;
+  TForm1 w(options, &dialogs);
+  ASSERT_NE(w.Tray, nullptr);
+  w.Launch();
+  ASSERT_FALSE(w.isVisible());
+  w.SideMenu->List()->setCurrentRow(1);
+  const std::string before = w.Core->Pairing->Code();
+  EXPECT_EQ(w.Tray->PairAction()->text(), QStringLiteral("Pair a console…"));
+  w.Tray->PairAction()->trigger();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.TabControlPages->currentWidget(), w.TabItemSettings);
+  const std::string code = w.Core->Pairing->Code();
+  ASSERT_EQ(code.size(), 8u);
+  EXPECT_NE(code, before);
+  EXPECT_TRUE(w.LabelPairingCode->text().contains(QString::fromStdString(GroupedCode(code))))
+      << w.LabelPairingCode->text().toStdString();
+  // Greyed like the window's button while any console is accepted.
+  w.CheckBoxAnyConsole->setChecked(true);
+  EXPECT_FALSE(w.Tray->PairAction()->isEnabled());
+}
+
 TEST(TrayTest, ClosingQuitsUnlessTheUserChoseTheTray) {
   TUserFolder user;
   TWindowOptions options = TWindowFixture::Options(false);

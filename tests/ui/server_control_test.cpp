@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -59,22 +60,101 @@ TEST(ServerControlTest, ClientTypeSetsPortCaptionAndAddresses) {
   EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://192.0.2.7");
 }
 
-TEST(ServerControlTest, PairingCodeForBrowsersFollowsEachPairing) {
+const QString ClosedText = QStringLiteral("Pairing is closed. Click “Pair a console…” to pair a new console.");
+
+TEST(ServerControlTest, PairAConsoleShowsANewCodeUntilTheFirstPairing) {
   TServerFixture f;
-  const std::string code = f.Window.Core->Pairing->Code();
-  EXPECT_EQ(f.Window.LabelPairingCode->text().toStdString(), "Pairing code for a new console: " + code);
-  EXPECT_FALSE(f.Window.LabelPairingCode->isHidden());
-  // A console pairs on a connection's thread; the label shows the next code.
-  std::thread connection([&] { f.Window.Core->Pairing->TryCode("192.0.2.9", code, "console"); });
-  connection.join();
-  const std::string next = f.Window.Core->Pairing->Code();
-  ASSERT_NE(next, code);
-  QTRY_COMPARE(f.Window.LabelPairingCode->text().toStdString(), "Pairing code for a new console: " + next);
-  // The homebrew client pairs no browser.
+  TConsolePairing& pairing = *f.Window.Core->Pairing;
+  QLabel* label = f.Window.LabelPairingCode;
+  QLabel* news = f.Window.LabelPairingNews;
+  // Nothing is paired yet: pairing is open until the first console pairs.
+  const std::string first = pairing.Code();
+  ASSERT_EQ(first.size(), 8u);
+  EXPECT_EQ(label->text().toStdString(), "Pairing code: " + GroupedCode(first) + " (open until a console pairs)");
+  EXPECT_FALSE(label->isHidden());
+  // A console pairs on a connection's thread: the window says who, and that pairing closed.
+  std::thread([&] { pairing.TryCode("192.0.2.9", first, "192.0.2.9 (Wii U)"); }).join();
+  QTRY_COMPARE(label->text(), ClosedText);
+  QTRY_VERIFY(news->text().endsWith("Paired the console at 192.0.2.9 (Wii U)."));
+  EXPECT_FALSE(f.Window.PairingTimer->isActive());
+
+  // "Pair a console…": a new code for five minutes, counted down.
+  EXPECT_EQ(f.Window.ButtonPairConsole->text(), QStringLiteral("Pair a console…"));
+  QTest::mouseClick(f.Window.ButtonPairConsole, Qt::LeftButton);
+  const std::string second = pairing.Code();
+  ASSERT_EQ(second.size(), 8u);
+  EXPECT_NE(second, first);
+  const QRegularExpression open(QStringLiteral("^Pairing code: (\\d{4} \\d{4}) \\(open for (5:00|4:[0-5]\\d)\\)$"));
+  const auto match = open.match(label->text());
+  ASSERT_TRUE(match.hasMatch()) << label->text().toStdString();
+  EXPECT_EQ(match.captured(1).toStdString(), GroupedCode(second));
+  EXPECT_TRUE(f.Window.PairingTimer->isActive());
+
+  // Wrong codes from some address are told, with the address.
+  const std::string wrong = second == "00000000" ? "11111111" : "00000000";
+  std::thread([&] { pairing.TryCode("192.0.2.50", wrong, ""); }).join();
+  QTRY_VERIFY(news->text().endsWith("Wrong pairing codes from 192.0.2.50."));
+
+  // With any console accepted, pairing means nothing: greyed.
+  f.Window.CheckBoxAnyConsole->setChecked(true);
+  EXPECT_FALSE(f.Window.ButtonPairConsole->isEnabled());
+  EXPECT_FALSE(label->isEnabled());
+  f.Window.CheckBoxAnyConsole->setChecked(false);
+  EXPECT_TRUE(f.Window.ButtonPairConsole->isEnabled());
+  EXPECT_TRUE(label->isEnabled());
+}
+
+TEST(ServerControlTest, WithAPairedConsoleCodesWaitForPairAConsole) {
+  TUserFolder user;
+  {
+    TConsoleApprovals approvals(DefaultApprovalsFile());
+    approvals.AddBrowser("192.0.2.8 (Wii U)", std::string(64, 'a'));
+  }
+  TFakeDialogs dialogs;
+  TForm1 w(TWindowFixture::Options(false), &dialogs);
+  EXPECT_EQ(w.LabelPairingCode->text(), ClosedText);
+  EXPECT_EQ(w.Core->Pairing->TryCode("192.0.2.9", "12345678", "").Result, TConsolePairing::TAttempt::TResult::Closed);
+  QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
+  const std::string code = w.Core->Pairing->Code();
+  EXPECT_TRUE(w.LabelPairingCode->text().startsWith(QString::fromStdString("Pairing code: " + GroupedCode(code) + " (open for ")))
+      << w.LabelPairingCode->text().toStdString();
+  // Removing the last paired browser opens pairing as at a first start.
+  w.ListBoxConsoles->setCurrentRow(0);
+  QTest::mouseClick(w.ButtonRemoveConsole, Qt::LeftButton);
+  QTRY_VERIFY(w.LabelPairingCode->text().endsWith("(open until a console pairs)"));
+}
+
+TEST(ServerControlTest, PairAConsoleForHomebrewApprovesTheFirstNewSender) {
+  TServerFixture f;
   f.Window.ComboBoxServerType->setCurrentIndex(1);
-  EXPECT_TRUE(f.Window.LabelPairingCode->isHidden());
-  f.Window.ComboBoxServerType->setCurrentIndex(0);
-  EXPECT_FALSE(f.Window.LabelPairingCode->isHidden());
+  EXPECT_EQ(f.Window.LabelPairingCode->text(), QStringLiteral("Click “Pair a console…”, then send from the new console."));
+  QTest::mouseClick(f.Window.ButtonPairConsole, Qt::LeftButton);
+  EXPECT_TRUE(f.Window.LabelPairingCode->text().startsWith("Pairing is open for ")) << f.Window.LabelPairingCode->text().toStdString();
+  // The first new sender is taken without a question, and the window says so.
+  std::thread([&] { EXPECT_TRUE(f.Window.Core->Senders->Allows(boost::asio::ip::make_address("192.0.2.70"))); }).join();
+  QTRY_VERIFY(f.Window.LabelPairingNews->text().endsWith("Approved the console at 192.0.2.70."));
+  QTRY_COMPARE(f.Window.LabelPairingCode->text(), QStringLiteral("Click “Pair a console…”, then send from the new console."));
+  EXPECT_TRUE(f.Dialogs.Questions.isEmpty());
+  EXPECT_TRUE(f.Window.Core->Approvals.AddressApproved("192.0.2.70"));
+  QTRY_COMPARE(f.Window.ListBoxConsoles->count(), 1);
+}
+
+TEST(ServerControlTest, TheConsolesGroupHoldsItsPartsWithoutOverlap) {
+  TServerFixture f(true);
+  QGroupBox* group = f.Window.GroupBoxConsoles;
+  const QRect inside = group->contentsRect();
+  std::vector<QWidget*> parts;
+  for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) parts.push_back(child);
+  EXPECT_GE(parts.size(), 7u);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_TRUE(inside.contains(parts[i]->geometry())) << parts[i]->objectName().toStdString();
+    for (size_t j = i + 1; j < parts.size(); ++j)
+      EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+          << parts[i]->objectName().toStdString() << " and " << parts[j]->objectName().toStdString();
+  }
+  // Nor does the group lie on another part of the page.
+  for (QWidget* other : f.Window.TabItemSettings->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (other != group) EXPECT_FALSE(group->geometry().intersects(other->geometry())) << other->objectName().toStdString();
 }
 
 TEST(ServerControlTest, ConsolesListFollowsApprovalsAndRemoveTakesOneAway) {
@@ -83,7 +163,8 @@ TEST(ServerControlTest, ConsolesListFollowsApprovalsAndRemoveTakesOneAway) {
   EXPECT_FALSE(f.Window.ButtonRemoveConsole->isEnabled());
   // A browser pairs and a homebrew console is approved on other threads.
   std::thread other([&] {
-    f.Window.Core->Pairing->TryCode("192.0.2.30", f.Window.Core->Pairing->Code(), "192.0.2.30 (Wii U)");
+    ASSERT_EQ(f.Window.Core->Pairing->TryCode("192.0.2.30", f.Window.Core->Pairing->Code(), "192.0.2.30 (Wii U)").Result,
+              TConsolePairing::TAttempt::TResult::Paired);
     f.Window.Core->Senders->Approve("192.0.2.40");
   });
   other.join();

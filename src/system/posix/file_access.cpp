@@ -35,4 +35,28 @@ TNewFile CreateNewFile(const std::filesystem::path& path, bool ownerOnly) {
   return file;
 }
 
+std::string FlushToDisk(std::FILE* stream) {
+  if (std::fflush(stream) != 0 || ::fsync(::fileno(stream)) != 0) return std::strerror(errno);
+  return {};
+}
+
+std::string RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::strerror(errno);
+  // The new name is an entry of the folder: until the folder is synced, a power cut can bring the
+  // old file back, or leave no file at all.
+  std::filesystem::path folder = to.parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    // A folder one may write in but not read cannot be opened to sync; the file itself is synced.
+    return errno == EACCES ? std::string() : std::strerror(errno);
+  }
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  // EINVAL: a file system that does not sync folders (its entries are written at once or never).
+  if (result != 0 && error != EINVAL) return std::strerror(error);
+  return {};
+}
+
 }  // namespace kestrova

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "system/windows/wide_text.h"
@@ -49,6 +51,21 @@ TNewFile CreateNewFile(const std::filesystem::path& path, bool) {
   file.Result = TNewFile::TResult::Created;
   file.Path = path;
   return file;
+}
+
+std::string FlushToDisk(std::FILE* stream) {
+  if (std::fflush(stream) != 0) return std::strerror(errno);
+  const intptr_t handle = _get_osfhandle(_fileno(stream));
+  if (handle == -1) return "the file could not be written";
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) return SystemMessage(GetLastError());
+  return {};
+}
+
+std::string RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Write-through: the call returns once the move is on the disk.
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return SystemMessage(GetLastError());
+  return {};
 }
 
 }  // namespace kestrova
