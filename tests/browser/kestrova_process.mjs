@@ -1,8 +1,7 @@
-// Starts and stops the headless program for the browser tests, on a free loopback port, with
+// Starts and stops the headless program for the browser tests, on a port it picks itself, with
 // its output events written to a log file and a media folder of its own.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -11,17 +10,6 @@ export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '
 export const programPath = join(repoRoot, 'build', 'src', 'app', 'kestrova');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolvePort, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolvePort(port));
-    });
-  });
-}
 
 // withMedia false: no media folder chosen. pairing true: browsers must pair first (the program's
 // default); the tests of the pages themselves run without. configDir: the user folder of the
@@ -33,8 +21,9 @@ export async function startKestrova({ withMedia = true, pairing = false, configD
   const logFile = join(folder, 'output.log');
   const { mkdirSync } = await import('node:fs');
   mkdirSync(mediaDir);
-  port = port || await freePort();
-  const args = ['--headless', '--port', String(port), '--output', `log:${logFile}`];
+  // Port 0: the program takes a free port itself and prints it. A port picked here and closed
+  // again could be taken by another process's connection before the program binds it.
+  const args = ['--headless', '--port', String(port || 0), '--output', `log:${logFile}`];
   if (withMedia) args.push('--media', mediaDir);
   if (!pairing) args.push('--no-pairing');
   args.push(...more);
@@ -47,8 +36,17 @@ export async function startKestrova({ withMedia = true, pairing = false, configD
   let exited = null;
   child.on('exit', (code, signal) => { exited = { code, signal }; });
 
-  const baseUrl = `http://127.0.0.1:${port}`;
   const deadline = Date.now() + 15000;
+  while (!port) {
+    if (exited) throw new Error(`kestrova ended at start (${JSON.stringify(exited)}): ${stderr}`);
+    const printed = stdout.match(/^http:\/\/\S+:(\d+)\s*$/m);
+    if (printed) port = Number(printed[1]);
+    else if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error(`kestrova printed no address: ${stdout} ${stderr}`);
+    } else await sleep(20);
+  }
+  const baseUrl = `http://127.0.0.1:${port}`;
   for (;;) {
     if (exited) throw new Error(`kestrova ended at start (${JSON.stringify(exited)}): ${stderr}`);
     try {
