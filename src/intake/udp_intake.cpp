@@ -10,6 +10,7 @@
 #include "intake/request_meter.h"
 #include "intake/utf8.h"
 
+#include "system/port_claim.h"
 #include "system/thread_priority.h"
 
 namespace kestrova {
@@ -49,6 +50,7 @@ void TUdpIntake::Start(uint16_t port) {
   listener->Owner = this;
   boost::system::error_code ec;
   listener->Socket.open(udp::v4(), ec);
+  if (!ec) ClaimPort(listener->Socket, ec);
   if (!ec) listener->Socket.bind(udp::endpoint(udp::v4(), port), ec);
   if (ec) throw std::runtime_error("Could not listen on UDP port " + std::to_string(port) + ": " + ec.message());
   BoundPort = listener->Socket.local_endpoint().port();

@@ -16,6 +16,7 @@
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include "system/port_claim.h"
 #include "web/form_decoding.h"
 #include "intake/ascii_case.h"
 
@@ -227,14 +228,14 @@ void THTTPServer::Start(uint16_t port) {
   // One dual-stack socket for IPv6 and IPv4; IPv4 alone where the system has no IPv6.
   acceptor.open(tcp::v6(), ec);
   if (!ec) acceptor.set_option(asio::ip::v6_only(false), ec);
-  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) ClaimPort(acceptor, ec);
   if (!ec) acceptor.bind(tcp::endpoint(tcp::v6(), port), ec);
   if (ec && ec != asio::error::address_in_use && ec != asio::error::access_denied) {
     boost::system::error_code closeError;
     acceptor.close(closeError);
     ec.clear();
     acceptor.open(tcp::v4(), ec);
-    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) ClaimPort(acceptor, ec);
     if (!ec) acceptor.bind(tcp::endpoint(tcp::v4(), port), ec);
   }
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
