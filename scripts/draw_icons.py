@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures (src/web/assets/logo.png and favicon.ico, and the desktop icon in
-the hicolor sizes under packaging/linux/icons/) with the standard library only: a rounded teal
+"""Draws the program's pictures (src/web/assets/logo.png and favicon.ico, the desktop icon in the
+hicolor sizes under packaging/linux/icons/, and the Windows program's icon
+packaging/windows/kestrova.ico) with the standard library only: a rounded teal
 tile with a white "K" and an orange button dot. The output is committed; run this again only to
 change the pictures."""
 import os
@@ -101,6 +102,11 @@ def main():
         f.write(png(render(128)))
     with open(os.path.join(here, "favicon.ico"), "wb") as f:
         f.write(ico([(s, ico_bmp(render(s))) for s in (16, 32, 48)]))
+    # Explorer shows up to 256 pixels; that size goes in as PNG, as Windows reads it.
+    windows = os.path.join(root, "packaging", "windows")
+    os.makedirs(windows, exist_ok=True)
+    with open(os.path.join(windows, "kestrova.ico"), "wb") as f:
+        f.write(ico([(s, ico_bmp(render(s))) for s in (16, 24, 32, 48, 64)] + [(256, png(render(256)))]))
     icons = os.path.join(root, "packaging", "linux", "icons")
     os.makedirs(icons, exist_ok=True)
     for size in DESKTOP_SIZES:

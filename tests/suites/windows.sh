@@ -10,6 +10,25 @@ BUILD="${KESTROVA_WINDOWS_BUILD:-build-windows}"
 
 KESTROVA_WINDOWS_BUILD="$BUILD" bash scripts/build-windows
 
+# --- 0. what Explorer shows of the exe: icon, version information, manifest ----------------------
+exe="$BUILD/src/app/kestrova.exe"
+pe_passed=0
+pe_failed=0
+pe_check() {
+  if "$@" >/dev/null 2>&1; then
+    echo "  ok    exe: $label"
+    pe_passed=$((pe_passed + 1))
+  else
+    echo "  FAIL  exe: $label"
+    pe_failed=$((pe_failed + 1))
+  fi
+}
+label="a resource section"; pe_check sh -c "x86_64-w64-mingw32-objdump -h '$exe' | grep -q '\.rsrc'"
+label="version information naming the product"; pe_check sh -c "strings -el '$exe' | grep -qx 'Kestrova: console controllers drive this PC'"
+label="a manifest: per-monitor DPI aware, common controls 6, as invoker"; pe_check sh -c \
+  "strings '$exe' | grep -q PerMonitorV2 && strings '$exe' | grep -q Microsoft.Windows.Common-Controls && strings '$exe' | grep -q asInvoker"
+label="an icon up to 256 pixels"; pe_check sh -c "x86_64-w64-mingw32-objdump -s -j .rsrc '$exe' | grep -q 'PNG'"
+
 # Debian's wine64 keeps its programs outside PATH.
 export PATH="/usr/lib/wine:$PATH"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -85,5 +104,5 @@ e2e_passed=$(echo "${e2e_line:-0 passed, 1 failed}" | awk '{print $1}')
 e2e_failed=$(echo "${e2e_line:-0 passed, 1 failed}" | awk '{print $3}')
 if [ "$e2e_status" -ne 0 ] && [ "$e2e_failed" -eq 0 ]; then e2e_failed=1; fi
 
-echo "$((unit_total - unit_failed + e2e_passed)) passed, $((unit_failed + e2e_failed)) failed"
-if [ "$status" -ne 0 ] || [ "$unit_failed" -ne 0 ] || [ "$e2e_failed" -ne 0 ]; then exit 1; fi
+echo "$((unit_total - unit_failed + e2e_passed + pe_passed)) passed, $((unit_failed + e2e_failed + pe_failed)) failed"
+if [ "$status" -ne 0 ] || [ "$unit_failed" -ne 0 ] || [ "$e2e_failed" -ne 0 ] || [ "$pe_failed" -ne 0 ]; then exit 1; fi
