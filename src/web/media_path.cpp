@@ -37,8 +37,9 @@ std::optional<fs::path> ResolveMediaPath(const std::string& mediaFolder, std::st
     if (part == "..") return std::nullopt;
     start = end + 1;
   }
-  fs::path path = PathFromUtf8(mediaFolder) / PathFromUtf8(name);
-  if (!StaysInsideFolder(mediaFolder, path)) return std::nullopt;
+  const fs::path folder = PathFromUtf8(mediaFolder);
+  fs::path path = folder / PathFromUtf8(name);
+  if (!StaysInsideFolder(folder, path)) return std::nullopt;
   return path;
 }
 

@@ -318,6 +318,29 @@ TEST_F(MediaApiTest, DeleteRefusesFoldersAndNamesOutsideTheFolder) {
   EXPECT_TRUE(fs::is_directory(Media.Path / "sub"));
 }
 
+// The folder's own name is UTF-8 too (C:\\Users\\Zoë\\Médias): every answer must reach its files.
+TEST_F(MediaApiTest, AFolderWithANonAsciiName) {
+  const fs::path folder = Media.Path / u8"Zo\u00eb" / u8"M\u00e9dias";
+  fs::create_directories(folder);
+  const std::string shot = MakeJpeg(8, 6);
+  WriteFile(folder / "clip.mp4", "0123456789");
+  WriteFile(folder / u8"\u00e9t\u00e9.jpg", shot);
+  Module.SetMediaFolder(std::string(reinterpret_cast<const char*>(folder.u8string().c_str())) + "/");
+
+  EXPECT_EQ(Get("/api/videos").Body, "{\"videos\":[{\"name\":\"clip.mp4\",\"size\":10,\"mimeType\":\"video/mp4\"}]}");
+  EXPECT_EQ(Get("/api/images").Body, "{\"images\":[{\"name\":\"\u00e9t\u00e9.jpg\",\"size\":" +
+                                          std::to_string(shot.size()) + ",\"width\":8,\"height\":6}]}");
+  EXPECT_EQ(Get("/clip.mp4", "Range: bytes=4-\r\n").Body, "456789");
+  const TRawAnswer image = Get("/image/%C3%A9t%C3%A9.jpg");
+  EXPECT_EQ(image.Status, 200);
+  EXPECT_TRUE(image.Body == shot);
+
+  EXPECT_EQ(Upload(Form({{"datafile", "\u00fc.jpg", shot}})).Status, 204);
+  EXPECT_EQ(ReadFile(folder / u8"\u00fc.jpg"), shot);
+  EXPECT_EQ(Delete("/api/images/%C3%BC.jpg").Status, 200);
+  EXPECT_FALSE(fs::exists(folder / u8"\u00fc.jpg"));
+}
+
 TEST_F(MediaApiTest, VideoFileFromTheStartOfTheLastRange) {
   std::string video(5000, '\0');
   for (size_t i = 0; i < video.size(); ++i) video[i] = static_cast<char>(i * 31 % 251);
