@@ -41,7 +41,7 @@ void TProgramCore::ConnectOutput(const std::string& output) {
   SetKeyNames(CreateSystemKeyNames());
   const std::string deviceKind = Input.Backend == "log" ? "log" : "auto";
   VJoy = CreateVJoy(deviceKind, Input.Log);
-  auto pads = CreateViGEmApi(deviceKind, Input.Log);
+  auto pads = CreateViGEmApi(deviceKind, Input.Log, nullptr, &PadsAbsent);
   Xbox = std::make_unique<TXboxController>(pads);
   DualShock = std::make_unique<TDualShockController>(pads);
   Cycle->VJoy = VJoy.get();
@@ -68,6 +68,14 @@ void TProgramCore::PlugInDeviceFor(AssignmentCode code) {
     plugged = true;
     if (!device->PlugIn()) Warnings << "kestrova: warning: the " << what << " could not be created" << std::endl;
   };
+  // A bound pad that is not there says why once, so that users learn which driver to install.
+  auto plugPad = [this, &plug](bool& plugged, TViGEm* pad, const char* what) {
+    if (pad && pad->Available()) return plug(plugged, pad, what);
+    const std::string& problem = pad && !pad->Problem().empty() ? pad->Problem() : PadsAbsent;
+    if (plugged || problem.empty()) return;
+    plugged = true;
+    Warnings << "kestrova: warning: the " << what << " " << problem << std::endl;
+  };
   switch (ClassifyCode(code).Kind) {
     case TActionKind::VJoyAxis:
     case TActionKind::VJoyHat:
@@ -77,11 +85,11 @@ void TProgramCore::PlugInDeviceFor(AssignmentCode code) {
       break;
     case TActionKind::XboxButton:
     case TActionKind::XboxStick:
-      if (Xbox && Xbox->Available()) plug(XboxPlugged, Xbox.get(), "virtual Xbox 360 pad");
+      plugPad(XboxPlugged, Xbox.get(), "virtual Xbox 360 pad");
       break;
     case TActionKind::DS4Button:
     case TActionKind::DS4Stick:
-      if (DualShock && DualShock->Available()) plug(DualShockPlugged, DualShock.get(), "virtual DualShock 4 pad");
+      plugPad(DualShockPlugged, DualShock.get(), "virtual DualShock 4 pad");
       break;
     default:
       break;

@@ -75,6 +75,8 @@ class TProgramCore {
   std::ostream& Warnings;
   std::atomic<bool> OutputConnected{false};
   bool JoystickPlugged = false, XboxPlugged = false, DualShockPlugged = false;
+  // Why there is no pad library at all (words after a pad's name); empty when there is one.
+  std::string PadsAbsent;
 };
 
 }  // namespace kestrova

@@ -10,7 +10,7 @@ namespace {
 
 template <class TApiPtr, class TLogApi>
 TApiPtr Choose(const std::string& kind, std::shared_ptr<TOutputLog> log, std::string* backend,
-               const TPlatformDeviceBackend<TApiPtr>& platform, const char* device) {
+               const TPlatformDeviceBackend<TApiPtr>& platform, const char* device, std::string* absent) {
   auto chose = [backend](const std::string& name) {
     if (backend) *backend = name;
   };
@@ -25,6 +25,7 @@ TApiPtr Choose(const std::string& kind, std::shared_ptr<TOutputLog> log, std::st
       return TApiPtr(new TLogApi(std::move(log)));
     }
     chose("none");
+    if (absent) *absent = platform.AbsentProblem;
     return nullptr;
   }
   if (kind == "log") {
@@ -43,13 +44,16 @@ TApiPtr Choose(const std::string& kind, std::shared_ptr<TOutputLog> log, std::st
 
 std::unique_ptr<IVJoyApi> ChooseVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log, std::string* backend,
                                         const TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>>& platform) {
-  return Choose<std::unique_ptr<IVJoyApi>, TLogVJoyApi>(kind, std::move(log), backend, platform, "virtual joystick");
+  return Choose<std::unique_ptr<IVJoyApi>, TLogVJoyApi>(kind, std::move(log), backend, platform, "virtual joystick",
+                                                        nullptr);
 }
 
 std::shared_ptr<IViGEmApi> ChooseViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
                                           std::string* backend,
-                                          const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform) {
-  return Choose<std::shared_ptr<IViGEmApi>, TLogViGEmApi>(kind, std::move(log), backend, platform, "virtual pad");
+                                          const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform,
+                                          std::string* absent) {
+  return Choose<std::shared_ptr<IViGEmApi>, TLogViGEmApi>(kind, std::move(log), backend, platform, "virtual pad",
+                                                          absent);
 }
 
 }  // namespace kestrova

@@ -21,6 +21,8 @@
 // Throws std::runtime_error with a clear message for an unknown kind. A driver library that lacks
 // a required function throws its "Error %d: Failed to get the address of the %s function." text.
 // backend, when given, receives the backend chosen: "uinput", "library", "log" or "none".
+// absent, when given, receives why the platform's backend was not there when "none" was chosen for
+// "auto" or the platform's kind (words after the device's name), else nothing.
 
 #include <functional>
 #include <memory>
@@ -37,7 +39,7 @@ std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr
                                         std::string* backend = nullptr);
 // Null: no pads (both then report themselves unavailable).
 std::shared_ptr<IViGEmApi> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                          std::string* backend = nullptr);
+                                          std::string* backend = nullptr, std::string* absent = nullptr);
 
 // The platform's own backend of one device, for the choice the platforms share below.
 template <class TApiPtr>
@@ -45,6 +47,7 @@ struct TPlatformDeviceBackend {
   std::string Kind;                      // "uinput" or "library"
   std::function<TApiPtr()> Create;       // null when the backend is not usable on this machine
   std::string UnusableError;             // thrown when Kind is asked for but unusable; empty: none instead
+  std::string AbsentProblem;             // why none was chosen instead (see CreateViGEmApi's absent)
 };
 
 // The kind words, the log fallback and the error texts, the same on every platform: "auto" and
@@ -53,7 +56,8 @@ std::unique_ptr<IVJoyApi> ChooseVJoyApi(const std::string& kind, std::shared_ptr
                                         const TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>>& platform);
 std::shared_ptr<IViGEmApi> ChooseViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
                                           std::string* backend,
-                                          const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform);
+                                          const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform,
+                                          std::string* absent = nullptr);
 
 inline std::unique_ptr<TVJoy> CreateVJoy(const std::string& kind, std::shared_ptr<TOutputLog> log,
                                          std::string* backend = nullptr) {

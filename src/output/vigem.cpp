@@ -1,6 +1,7 @@
 #include "output/vigem.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace kestrova {
 
@@ -33,15 +34,29 @@ constexpr uint16_t kDS4Buttons[12] = {0x8000, 0x4000, 0x2000, 0x1000, 0x0800, 0x
 constexpr int kDS4ButtonsOffset = 4;
 constexpr int kDS4SpecialOffset = 6;
 
+std::string ErrorCode(uint32_t error) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(error));
+  return text;
+}
+
 }  // namespace
+
+std::string IViGEmApi::ConnectProblem(uint32_t error) const {
+  return "could not reach its driver (error " + ErrorCode(error) + ")";
+}
 
 TViGEm::TViGEm(std::shared_ptr<IViGEmApi> api) : Api(std::move(api)) {
   if (!Api) return;
   if (!Api->ViGEmClient) {
     void* client = Api->vigem_alloc();
-    if (!client) return;
-    if (Api->vigem_connect(client) != VIGEM_ERROR_NONE) {
+    if (!client) {
+      ProblemText = "could not be made: its client library is out of memory";
+      return;
+    }
+    if (const uint32_t error = Api->vigem_connect(client); error != VIGEM_ERROR_NONE) {
       Api->vigem_free(client);
+      ProblemText = Api->ConnectProblem(error);
       return;
     }
     Api->ViGEmClient = client;
@@ -63,13 +78,23 @@ TViGEm::~TViGEm() {
   }
 }
 
+void TViGEm::AddTarget(void* target) {
+  Target = target;
+  if (!Target) {
+    ProblemText = "could not be made: its client library is out of memory";
+    return;
+  }
+  if (const uint32_t error = Api->vigem_target_add(Api->ViGEmClient, Target); error != VIGEM_ERROR_NONE) {
+    ProblemText = "could not be added by its driver (error " + ErrorCode(error) + ")";
+    return;
+  }
+  AvailableFlag = true;
+}
+
 TXboxController::TXboxController(std::shared_ptr<IViGEmApi> api) : TViGEm(std::move(api)) {
   if (!Joined) return;
-  Target = Api->vigem_target_x360_alloc();
-  if (Target && Api->vigem_target_add(Api->ViGEmClient, Target) == VIGEM_ERROR_NONE) {
-    Report.fill(0);
-    AvailableFlag = true;
-  }
+  AddTarget(Api->vigem_target_x360_alloc());
+  if (AvailableFlag) Report.fill(0);
 }
 
 bool TXboxController::SetButton(bool pressed, int index) {
@@ -99,12 +124,11 @@ bool TXboxController::SendReport() {
 TDualShockController::TDualShockController(std::shared_ptr<IViGEmApi> api) : TViGEm(std::move(api)) {
   Directions = 0;
   if (!Joined) return;
-  Target = Api->vigem_target_ds4_alloc();
-  if (Target && Api->vigem_target_add(Api->ViGEmClient, Target) == VIGEM_ERROR_NONE) {
+  AddTarget(Api->vigem_target_ds4_alloc());
+  if (AvailableFlag) {
     Report.fill(0);
     for (int stick = 0; stick < 4; ++stick) Report[stick] = 0x80;
     Report[kDS4ButtonsOffset] = 8;  // D-pad centred
-    AvailableFlag = true;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace kestrova {
 
@@ -28,6 +29,9 @@ class IViGEmApi {
   // The first binding to the pad was set: a library that makes a pad's device only when it is
   // used (uinput: no idle pads for games to find) makes it now. False when it cannot.
   virtual bool PlugIn(void* /*target*/) { return true; }
+  // What a failed vigem_connect means for a pad, as words after the pad's name ("the virtual Xbox
+  // 360 pad ..."): users need to know which driver to install.
+  virtual std::string ConnectProblem(uint32_t error) const;
 
   // The one bus connection shared by every pad made over this library, and how many pads joined
   // it. Kept with the library because the library is the thing both pads share.
@@ -42,6 +46,9 @@ class TViGEm {
   TViGEm& operator=(const TViGEm&) = delete;
 
   bool Available() const { return AvailableFlag; }
+  // Why an unavailable pad is not there, as words after its name; empty when it is available or
+  // no library was given.
+  const std::string& Problem() const { return ProblemText; }
   // See IViGEmApi::PlugIn; false for an unavailable pad.
   bool PlugIn() { return AvailableFlag && Api->PlugIn(Target); }
   // Both do nothing and answer false while the pad is unavailable or the index is unknown.
@@ -56,6 +63,9 @@ class TViGEm {
   void* Target = nullptr;
   bool AvailableFlag = false;
   bool Joined = false;
+  std::string ProblemText;
+  // Takes Target: available when the driver added it.
+  void AddTarget(void* target);
 };
 
 class TXboxController : public TViGEm {

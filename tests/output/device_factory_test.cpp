@@ -22,7 +22,7 @@ TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>> Platform(bool usable, std::str
             if (!usable) return nullptr;
             return std::make_unique<TPlatformVJoy>();
           },
-          std::move(unusableError)};
+          std::move(unusableError), ""};
 }
 
 struct TCase {
@@ -75,10 +75,30 @@ TEST(DeviceChoiceTest, TheLogFallbackWritesToTheGivenLog) {
 
 TEST(DeviceChoiceTest, UnknownKindNamesThePlatformWord) {
   try {
-    ChooseViGEmApi("uinput", nullptr, nullptr, {"library", [] { return std::shared_ptr<IViGEmApi>(); }, ""});
+    ChooseViGEmApi("uinput", nullptr, nullptr, {"library", [] { return std::shared_ptr<IViGEmApi>(); }, "", ""});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Unknown virtual pad backend \"uinput\" (expected auto, library, log or none)");
+  }
+}
+
+TEST(DeviceChoiceTest, AnAbsentPadLibrarySaysWhyOnlyWhenNoneIsChosen) {
+  const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>> missing{
+      "library", [] { return std::shared_ptr<IViGEmApi>(); }, "", "needs its library"};
+  struct TAbsentCase {
+    std::string Kind;
+    bool WithLog;
+    std::string Absent;
+  };
+  for (const TAbsentCase& c : {TAbsentCase{"auto", false, "needs its library"},
+                               TAbsentCase{"library", true, "needs its library"},
+                               TAbsentCase{"auto", true, "unset"},  // the log stands in
+                               TAbsentCase{"none", false, "unset"}, TAbsentCase{"log", false, "unset"}}) {
+    SCOPED_TRACE(c.Kind + (c.WithLog ? " with log" : ""));
+    std::string absent = "unset";
+    auto log = c.WithLog ? std::make_shared<TOutputLog>("") : nullptr;
+    ChooseViGEmApi(c.Kind, log, nullptr, missing, &absent);
+    EXPECT_EQ(absent, c.Absent);
   }
 }
 

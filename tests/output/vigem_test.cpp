@@ -111,6 +111,9 @@ TEST(ViGEmTest, NoBusLeavesBothPadsUnavailableAndEachTriesItself) {
     EXPECT_FALSE(xbox.Available());
     EXPECT_FALSE(ds4.Available());
     EXPECT_EQ(api->Calls, (TCalls{"alloc", "connect 101", "free 101", "alloc", "connect 102", "free 102"}));
+    // Without a platform's own words, the library's error code.
+    EXPECT_EQ(xbox.Problem(), "could not reach its driver (error 0xE0000001)");
+    EXPECT_EQ(ds4.Problem(), "could not reach its driver (error 0xE0000001)");
     api->Calls.clear();
     EXPECT_FALSE(xbox.SetButton(true, 0));
     EXPECT_FALSE(xbox.SetStick(5, 0));
@@ -127,7 +130,11 @@ TEST(ViGEmTest, NoClientHandleStopsQuietly) {
   TRecordingViGEmApi::TScript script;
   script.AllocOk = false;
   auto api = std::make_shared<TRecordingViGEmApi>(script);
-  { TXboxController xbox(api); EXPECT_FALSE(xbox.Available()); }
+  {
+    TXboxController xbox(api);
+    EXPECT_FALSE(xbox.Available());
+    EXPECT_EQ(xbox.Problem(), "could not be made: its client library is out of memory");
+  }
   EXPECT_EQ(api->Calls, (TCalls{"alloc"}));
 }
 
@@ -136,6 +143,7 @@ TEST(ViGEmTest, WithoutLibraryPadsAreUnavailable) {
   TDualShockController ds4(nullptr);
   EXPECT_FALSE(xbox.Available());
   EXPECT_FALSE(ds4.Available());
+  EXPECT_EQ(xbox.Problem(), "");  // the caller knows why there is no library
   EXPECT_FALSE(xbox.SendReport());
   EXPECT_FALSE(ds4.SetButton(true, 16));
 }
@@ -149,6 +157,8 @@ TEST(ViGEmTest, AFailedPlugInStillJoinsAndReleasesTheClient) {
   auto ds4 = std::make_unique<TDualShockController>(api);
   EXPECT_FALSE(xbox->Available());
   EXPECT_FALSE(ds4->Available());
+  EXPECT_EQ(xbox->Problem(), "could not be added by its driver (error 0xE0000002)");
+  EXPECT_EQ(ds4->Problem(), "could not be made: its client library is out of memory");
   EXPECT_EQ(api->ViGEmClientUsers, 2);
   api->Calls.clear();
   ds4.reset();

@@ -46,5 +46,26 @@ TEST(WinDeviceFactoryTest, AutoWithoutLibrariesFallsBackToTheLogOrNothing) {
   EXPECT_THROW(CreateVJoyApi("uinput", nullptr), std::runtime_error);
 }
 
+TEST(WinDeviceFactoryTest, MissingPadLibraryIsNamed) {
+  // Nothing beside the test program or in the search folders: no ViGEmClient.dll.
+  const std::string missing = "needs its client library ViGEmClient.dll, which is missing beside kestrova.exe";
+  for (const char* kind : {"auto", "library"}) {
+    SCOPED_TRACE(kind);
+    std::string backend, absent = "unset";
+    EXPECT_EQ(CreateViGEmApi(kind, nullptr, &backend, &absent), nullptr);
+    EXPECT_EQ(backend, "none");
+    EXPECT_EQ(absent, missing);
+  }
+  // With the library there, or the log chosen instead, nothing is absent.
+  TScopedDllFolder search(FakeFolder(L"vigem"));
+  auto log = std::make_shared<TOutputLog>(std::tmpfile());
+  for (const char* kind : {"auto", "log"}) {
+    SCOPED_TRACE(kind);
+    std::string absent;
+    EXPECT_NE(CreateViGEmApi(kind, log, nullptr, &absent), nullptr);
+    EXPECT_EQ(absent, "");
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -732,8 +732,174 @@ def case_gate(ctx):
         k.stop()
 
 
+# --- the pad and joystick libraries as users have them -----------------------------------------------
+
+VJOY_UNINSTALL_KEY = (r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
+                      r"\{8E31F76F-74C3-47F1-9550-E041EEDC5FBB}_is1")
+BUS_MISSING = ("kestrova: warning: the virtual Xbox 360 pad needs the ViGEmBus driver, which is not installed; "
+               "get it from https://github.com/nefarius/ViGEmBus/releases")
+
+
+def the_zip(ctx):
+    zips = glob.glob(os.path.join(ctx.build, "kestrova-*-windows-x64.zip"))
+    assert len(zips) == 1, zips
+    return zips[0]
+
+
+def settings_binding(ctx, folder, bindings):
+    """A settings file of the defaults with GamePad buttons bound to codes ({"X": 4097, ...})."""
+    settings = os.path.join(folder, "Settings.xml")
+    saved = subprocess.run(["wine64", ctx.exe, "--save-settings", windows_path(settings)], stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+    assert saved.returncode == 0, saved.stderr
+    text = read_text(settings)
+    for button, code in bindings.items():
+        text, count = re.subn(r'(<WiiUGamePad>.*?<Button name="%s" value=")\d+' % button, r"\g<1>%d" % code, text,
+                              count=1, flags=re.S)
+        assert count == 1, button
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text)
+    return settings
+
+
+def wine_reg(*args):
+    done = subprocess.run(["wine64", "reg", *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    return done.returncode
+
+
+def case_package(ctx):
+    """The zip carries the pad driver's client library beside the exe, and its licence text."""
+    import zipfile
+    with zipfile.ZipFile(the_zip(ctx)) as z:
+        names = {n.split("/", 1)[1]: n for n in z.namelist() if "/" in n}
+        assert {"kestrova.exe", "ViGEmClient.dll", "LICENSES.txt"} <= set(names), sorted(names)
+        dll = z.read(names["ViGEmClient.dll"])
+        licences = z.read(names["LICENSES.txt"]).decode("utf-8")
+    # A Windows DLL that exports the client functions the program loads.
+    assert dll[:2] == b"MZ" and b"vigem_connect\0" in dll and b"vigem_target_x360_alloc\0" in dll, len(dll)
+    assert licences.count("===== ViGEmClient") == 1, licences[:500]
+    section = licences[licences.find("===== ViGEmClient"):]
+    # Up to the next library's heading.
+    section = section[:section.find("\n=====", 5)]
+    assert "MIT License" in section and "Permission is hereby granted, free of charge" in section, section
+    ctx.figures["ViGEmClient.dll in the zip, bytes"] = len(dll)
+
+
+def case_pads_without_driver(ctx):
+    """A settings file binds the Xbox pad: with the shipped ViGEmClient.dll and no ViGEmBus driver the
+    program says where to get the driver, and without the DLL that the DLL is missing; the joystick
+    (our stand-in vJoy beside the exe) and the rest go on working, and the program ends cleanly."""
+    import zipfile
+    rows = [("shipped", True, BUS_MISSING),
+            ("no-dll", False, "kestrova: warning: the virtual Xbox 360 pad needs its client library ViGEmClient.dll, "
+                              "which is missing beside kestrova.exe")]
+    for name, with_dll, warning in rows:
+        folder = os.path.join(ctx.work, "pads-" + name)
+        os.makedirs(folder)
+        with zipfile.ZipFile(the_zip(ctx)) as z:
+            for member in z.namelist():
+                base = member.split("/", 1)[-1]
+                if base == "kestrova.exe" or (with_dll and base == "ViGEmClient.dll"):
+                    with open(os.path.join(folder, base), "wb") as f:
+                        f.write(z.read(member))
+        shutil.copy(os.path.join(ctx.fakes, "vjoy", "vJoyInterface.dll"), folder)
+        exe = os.path.join(folder, "kestrova.exe")
+        calls = os.path.join(ctx.work, "pads-" + name + "-calls.txt")
+        # Y presses the Xbox pad's first control, X joystick button 1.
+        settings = settings_binding(ctx, folder, {"Y": 8193, "X": 4097})
+        port = free_port()
+        k = Kestrova(exe, ctx.work, "pads-" + name, ["--headless", "--client", "browser", "--port", str(port),
+                                                     "--output", "sendinput",
+                                                     "--settings", windows_path(settings), "--no-pairing"],
+                     env={"KESTROVA_FAKE_LOG": windows_path(calls)})
+        try:
+            k.wait_ready()
+            wait_for(lambda: warning in read_text(k.err_path), 10, f"{name}: the warning in " + read_text(k.err_path))
+            http = Http(port)
+            http.button(pad(GAMEPAD_Y))
+            http.button(pad(GAMEPAD_X))
+            wait_for(lambda: "SetBtn 1 1 1" in read_text(calls), 10, f"{name}: vJoy button 1 pressed")
+            http.button(pad(0))
+            assert http.request("GET", "/info.html")[0] == 200
+        finally:
+            try:
+                k.stop()
+            finally:
+                k.kill()
+        err = read_text(k.err_path)
+        assert err.count("virtual Xbox 360 pad") == 1, err
+        assert "DualShock" not in err, err
+
+
+def case_vjoy_install_folder(ctx):
+    """vJoy's library where its installer puts it: the folder its uninstall entry names, or Program
+    Files\\vJoy\\x64; one only the current folder holds is not taken."""
+    program_files = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Program Files", "vJoy")
+    fake = os.path.join(ctx.fakes, "vjoy", "vJoyInterface.dll")
+    installed = os.path.join(ctx.work, "vJoy install")
+    current = os.path.join(ctx.work, "vjoy-current-folder")
+
+    def registered():
+        os.makedirs(os.path.join(installed, "x64"))
+        shutil.copy(fake, os.path.join(installed, "x64"))
+        assert wine_reg("add", VJOY_UNINSTALL_KEY, "/v", "InstallLocation", "/d", windows_path(installed) + "\\",
+                        "/f") == 0
+
+    def unregistered():
+        wine_reg("delete", VJOY_UNINSTALL_KEY, "/f")
+        shutil.rmtree(installed)
+
+    def program_files_copy():
+        os.makedirs(os.path.join(program_files, "x64"))
+        shutil.copy(fake, os.path.join(program_files, "x64"))
+
+    def current_folder():
+        os.makedirs(current)
+        shutil.copy(fake, current)
+    rows = [("registered", registered, unregistered, True),
+            ("program-files", program_files_copy, lambda: shutil.rmtree(program_files), True),
+            ("current-folder", current_folder, lambda: shutil.rmtree(current), False)]
+    folder = os.path.join(ctx.work, "vjoy-exe")
+    os.makedirs(folder)
+    exe = shutil.copy(ctx.exe, folder)  # alone: no library beside it
+    settings = settings_binding(ctx, folder, {"X": 4097})
+    for name, set_up, tear_down, found in rows:
+        calls = os.path.join(ctx.work, "vjoy-" + name + "-calls.txt")
+        set_up()
+        try:
+            port = free_port()
+            out_path = os.path.join(ctx.work, "vjoy-" + name + ".out")
+            with open(out_path, "w") as out:
+                process = subprocess.Popen(["wine64", exe, "--headless", "--client", "browser", "--port", str(port),
+                                            "--output", "sendinput",
+                                            "--settings", windows_path(settings), "--no-pairing"],
+                                           cwd=current if os.path.isdir(current) else folder, stdin=subprocess.DEVNULL,
+                                           stdout=out, stderr=subprocess.DEVNULL,
+                                           env=dict(os.environ, KESTROVA_FAKE_LOG=windows_path(calls)))
+            try:
+                # The address lines come after the output and the joystick are connected.
+                wait_for(lambda: process.poll() is None and re.search(r"URL to use.*\n.*:\d+\s*$", read_text(out_path),
+                                                                       re.S | re.M), 60, f"{name}: kestrova.exe ready")
+                Http(port).button(pad(GAMEPAD_X))
+                if found:
+                    wait_for(lambda: "SetBtn 1 1 1" in read_text(calls), 10, f"{name}: vJoy button 1 pressed")
+                else:
+                    assert Http(port).request("GET", "/info.html")[0] == 200
+                    assert read_text(calls) == "", f"{name}: the library was loaded: " + read_text(calls)[:300]
+            finally:
+                process.send_signal(signal.SIGINT)
+                try:
+                    assert process.wait(timeout=20) == 0, f"{name}: exit status {process.returncode}"
+                finally:
+                    process.kill()
+                    process.wait()
+        finally:
+            tear_down()
+
+
 CASES = [case_browser_log, case_uploads, case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing,
-         case_gate, case_window]
+         case_gate, case_window, case_package, case_pads_without_driver,
+         case_vjoy_install_folder]
 
 
 def main():
@@ -748,6 +914,7 @@ def main():
     class Context:
         pass
     ctx = Context()
+    ctx.build = os.path.abspath(options.build)
     ctx.exe = os.path.abspath(os.path.join(options.build, "src", "app", "kestrova.exe"))
     ctx.receiver = os.path.abspath(os.path.join(options.build, "tests", "windows", "kestrova_input_receiver.exe"))
     ctx.fakes = os.path.abspath(os.path.join(options.build, "tests", "windows", "fakes"))

@@ -41,9 +41,37 @@ TEST(WinViGEmApiTest, NoBusGivesUnavailablePadsWithoutError) {
     EXPECT_FALSE(ds4.Available());
     EXPECT_FALSE(xbox.SendReport());
     EXPECT_FALSE(ds4.SendReport());
+    const std::string problem =
+        "needs the ViGEmBus driver, which is not installed; get it from https://github.com/nefarius/ViGEmBus/releases";
+    EXPECT_EQ(xbox.Problem(), problem);
+    EXPECT_EQ(ds4.Problem(), problem);
   }
   EXPECT_EQ(log.Lines(), (TLines{"vigem_alloc -> C1", "vigem_connect C1", "vigem_free C1", "vigem_alloc -> C2",
                                  "vigem_connect C2", "vigem_free C2"}));
+}
+
+TEST(WinViGEmApiTest, AFailedConnectOrAddSaysWhy) {
+  TScopedDllFolder search(FakeFolder(L"vigem"));
+  const std::string releases = "get it from https://github.com/nefarius/ViGEmBus/releases";
+  struct TCase {
+    const wchar_t* Scenario;
+    std::string Problem;
+  };
+  for (const TCase& c : {
+           TCase{L"connect=0xE0000001", "needs the ViGEmBus driver, which is not installed; " + releases},
+           TCase{L"connect=0xE0000008", "needs a newer ViGEmBus driver than the one installed; " + releases},
+           TCase{L"connect=0xE0000009", "could not open the ViGEmBus driver (another program may hold it)"},
+           TCase{L"connect=0xE0000017", "could not reach its driver (error 0xE0000017)"},
+           TCase{L"alloc=0", "could not be made: its client library is out of memory"},
+           TCase{L"add=0xE0000002", "could not be added by its driver (error 0xE0000002)"},
+           TCase{L"", ""},
+       }) {
+    SCOPED_TRACE(Narrow(c.Scenario));
+    TScopedEnv scenario(L"KESTROVA_FAKE_VIGEM", c.Scenario);
+    TXboxController xbox(TWinViGEmApi::Load());
+    EXPECT_EQ(xbox.Available(), c.Problem.empty());
+    EXPECT_EQ(xbox.Problem(), c.Problem);
+  }
 }
 
 TEST(WinViGEmApiTest, PadsShareTheClientAndTheLastOneFreesIt) {

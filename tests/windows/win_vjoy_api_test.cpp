@@ -26,13 +26,65 @@ struct TProgramFiles {
   }
 };
 
-TEST(WinVJoyApiTest, CandidatesFollowProgramW6432) {
+// vJoy's uninstall entry with InstallLocation set in one registry view, removed at the end.
+class TScopedVJoyEntry {
+ public:
+  TScopedVJoyEntry(const std::wstring& location, REGSAM view) : View(view) {
+    HKEY key = nullptr;
+    Created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_SET_VALUE | View, nullptr, &key, nullptr) ==
+              ERROR_SUCCESS;
+    if (!Created) return;
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                   static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ~TScopedVJoyEntry() {
+    if (Created) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, View, 0);
+  }
+  TScopedVJoyEntry(const TScopedVJoyEntry&) = delete;
+  TScopedVJoyEntry& operator=(const TScopedVJoyEntry&) = delete;
+  bool Created = false;
+
+ private:
+  static constexpr const wchar_t* kKey =
+      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{8E31F76F-74C3-47F1-9550-E041EEDC5FBB}_is1";
+  REGSAM View;
+};
+
+TEST(WinVJoyApiTest, CandidatesFollowProgramW6432ThenTheProgramsFolder) {
   TScopedEnv env(L"ProgramW6432", L"D:\\Programs\\");
   const auto candidates = TWinVJoyApi::Candidates();
   ASSERT_EQ(candidates.size(), 3u);
   EXPECT_EQ(candidates[0], L"D:\\Programs\\vJoy\\x64\\vJoyInterface.dll");
   EXPECT_EQ(candidates[1], L"D:\\Programs\\vJoy\\vJoyInterface.dll");
-  EXPECT_EQ(candidates[2], L"vJoyInterface.dll");
+  EXPECT_EQ(candidates[2], ExeFolder() + L"\\vJoyInterface.dll");
+}
+
+TEST(WinVJoyApiTest, TheRegisteredInstallFolderComesFirst) {
+  TScopedEnv env(L"ProgramW6432", L"D:\\Programs");
+  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    SCOPED_TRACE(view);
+    TScopedVJoyEntry entry(L"E:\\Tools\\vJoy\\", view);
+    ASSERT_TRUE(entry.Created);
+    EXPECT_EQ(TWinVJoyApi::RegisteredFolders(), std::vector<std::wstring>{L"E:\\Tools\\vJoy"});
+    const auto candidates = TWinVJoyApi::Candidates();
+    ASSERT_EQ(candidates.size(), 5u);
+    EXPECT_EQ(candidates[0], L"E:\\Tools\\vJoy\\x64\\vJoyInterface.dll");
+    EXPECT_EQ(candidates[1], L"E:\\Tools\\vJoy\\vJoyInterface.dll");
+    EXPECT_EQ(candidates[2], L"D:\\Programs\\vJoy\\x64\\vJoyInterface.dll");
+  }
+  EXPECT_TRUE(TWinVJoyApi::RegisteredFolders().empty());
+}
+
+TEST(WinVJoyApiTest, LoadsFromTheRegisteredInstallFolder) {
+  TProgramFiles empty;
+  TTempFolder install;
+  install.Place(FakeLibrary(L"vjoy", L"vJoyInterface.dll"), L"x64\\vJoyInterface.dll");
+  TScopedVJoyEntry entry(install.Path, KEY_WOW64_64KEY);
+  ASSERT_TRUE(entry.Created);
+  auto api = TWinVJoyApi::Load();
+  ASSERT_NE(api, nullptr);
+  EXPECT_TRUE(EndsWith(api->LibraryPath(), install.Path + L"\\x64\\vJoyInterface.dll")) << Narrow(api->LibraryPath());
 }
 
 TEST(WinVJoyApiTest, WithoutProgramW6432TheSystemFolderIsUsed) {
@@ -52,7 +104,7 @@ TEST(WinVJoyApiTest, TheX64CopyWinsOverTheVJoyFolder) {
   EXPECT_TRUE(EndsWith(api->LibraryPath(), L"\\vJoy\\x64\\vJoyInterface.dll")) << Narrow(api->LibraryPath());
 }
 
-TEST(WinVJoyApiTest, TheVJoyFolderThenTheSearchOrder) {
+TEST(WinVJoyApiTest, TheVJoyFolderButNeverTheSearchOrder) {
   {
     TProgramFiles programFiles;
     programFiles.Put(L"vjoy", L"vJoy\\vJoyInterface.dll");
@@ -61,11 +113,11 @@ TEST(WinVJoyApiTest, TheVJoyFolderThenTheSearchOrder) {
     EXPECT_TRUE(EndsWith(api->LibraryPath(), programFiles.Folder.Path + L"\\vJoy\\vJoyInterface.dll"));
   }
   {
+    // A copy that only the system's search order (here its DLL folder; the current folder alike)
+    // would find is not taken.
     TProgramFiles empty;
     TScopedDllFolder search(FakeFolder(L"vjoy"));
-    auto api = TWinVJoyApi::Load();
-    ASSERT_NE(api, nullptr);
-    EXPECT_TRUE(EndsWith(api->LibraryPath(), L"\\fakes\\vjoy\\vJoyInterface.dll")) << Narrow(api->LibraryPath());
+    EXPECT_EQ(TWinVJoyApi::Load(), nullptr);
   }
 }
 

@@ -28,18 +28,19 @@ std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr
                           if (!UinputUsable()) return nullptr;
                           return std::make_unique<TUinputVJoyApi>(CreateUinputSink);
                         },
-                        "The uinput virtual joystick cannot be created: /dev/uinput is missing or refused"});
+                        "The uinput virtual joystick cannot be created: /dev/uinput is missing or refused", ""});
 }
 
 std::shared_ptr<IViGEmApi> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                          std::string* backend) {
+                                          std::string* backend, std::string* absent) {
   return ChooseViGEmApi(kind, std::move(log), backend,
                         {"uinput",
                          []() -> std::shared_ptr<IViGEmApi> {
                            if (!UinputUsable()) return nullptr;
                            return std::make_shared<TUinputViGEmApi>(CreateUinputSink);
                          },
-                         "The uinput virtual pads cannot be created: /dev/uinput is missing or refused"});
+                         "The uinput virtual pads cannot be created: /dev/uinput is missing or refused", ""},
+                        absent);
 }
 
 }  // namespace kestrova

@@ -9,13 +9,15 @@ namespace kestrova {
 std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
                                         std::string* backend) {
   return ChooseVJoyApi(kind, std::move(log), backend,
-                       {"library", [] { return std::unique_ptr<IVJoyApi>(TWinVJoyApi::Load()); }, ""});
+                       {"library", [] { return std::unique_ptr<IVJoyApi>(TWinVJoyApi::Load()); }, "", ""});
 }
 
 std::shared_ptr<IViGEmApi> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                          std::string* backend) {
+                                          std::string* backend, std::string* absent) {
   return ChooseViGEmApi(kind, std::move(log), backend,
-                        {"library", [] { return std::shared_ptr<IViGEmApi>(TWinViGEmApi::Load()); }, ""});
+                        {"library", [] { return std::shared_ptr<IViGEmApi>(TWinViGEmApi::Load()); }, "",
+                         "needs its client library ViGEmClient.dll, which is missing beside kestrova.exe"},
+                        absent);
 }
 
 }  // namespace kestrova

@@ -5,9 +5,9 @@
 
 namespace kestrova {
 
-TLibrary TLibrary::LoadQuietly(const std::wstring& path) {
+TLibrary TLibrary::LoadQuietly(const std::wstring& path, DWORD flags) {
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryW(path.c_str());
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, flags);
   SetErrorMode(previous);
   return TLibrary(module);
 }

@@ -11,8 +11,8 @@ class TLibrary {
  public:
   TLibrary() = default;
   // Loads with the system's critical-error dialogs suppressed (the previous error mode comes back
-  // after); an empty object when the library cannot be loaded.
-  static TLibrary LoadQuietly(const std::wstring& path);
+  // after); an empty object when the library cannot be loaded. flags: LoadLibraryExW's.
+  static TLibrary LoadQuietly(const std::wstring& path, DWORD flags = 0);
   ~TLibrary();
   TLibrary(TLibrary&& other) noexcept : Module(other.Module) { other.Module = nullptr; }
   TLibrary& operator=(TLibrary&& other) noexcept;

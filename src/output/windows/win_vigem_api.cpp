@@ -26,6 +26,20 @@ TWinViGEmApi::TWinViGEmApi(TLibrary library) : Library(std::move(library)) {
   Library.Required(Fn.vigem_target_is_waitable_add_supported, "vigem_target_is_waitable_add_supported");
 }
 
+std::string TWinViGEmApi::ConnectProblem(uint32_t error) const {
+  constexpr const char* kWhere = "get it from https://github.com/nefarius/ViGEmBus/releases";
+  switch (error) {
+    case 0xE0000001:  // VIGEM_ERROR_BUS_NOT_FOUND
+      return std::string("needs the ViGEmBus driver, which is not installed; ") + kWhere;
+    case 0xE0000008:  // VIGEM_ERROR_BUS_VERSION_MISMATCH
+      return std::string("needs a newer ViGEmBus driver than the one installed; ") + kWhere;
+    case 0xE0000009:  // VIGEM_ERROR_BUS_ACCESS_FAILED
+      return "could not open the ViGEmBus driver (another program may hold it)";
+    default:
+      return IViGEmApi::ConnectProblem(error);
+  }
+}
+
 uint32_t TWinViGEmApi::vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) {
   TXusbReport xusb;
   std::memcpy(&xusb, report, sizeof xusb);  // same little-endian layout

@@ -31,6 +31,8 @@ class TWinViGEmApi : public IViGEmApi {
   uint32_t vigem_target_remove(void* client, void* target) override { return Fn.vigem_target_remove(client, target); }
   uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) override;
   uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override;
+  // The ViGEmBus driver missing, too old or refused get words that say what to do.
+  std::string ConnectProblem(uint32_t error) const override;
 
   // The client-library functions, in the library's documented order (C exports).
   struct TFunctions {

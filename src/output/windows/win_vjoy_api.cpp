@@ -10,6 +10,36 @@ constexpr DWORD kPathCharacters = 260;
 // How long the library's window thread gets to end before the library is left loaded instead.
 constexpr DWORD kWindowThreadWaitMs = 2000;
 
+// The uninstall entry vJoy's installer writes.
+constexpr const wchar_t* kUninstallKey =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{8E31F76F-74C3-47F1-9550-E041EEDC5FBB}_is1";
+
+std::wstring ReadInstallLocation(REGSAM view) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return {};
+  wchar_t buffer[kPathCharacters + 1] = {};
+  DWORD type = 0, size = sizeof buffer - sizeof(wchar_t);
+  const LONG status = RegQueryValueExW(key, L"InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+  std::wstring folder(buffer, size / sizeof(wchar_t));
+  while (!folder.empty() && folder.back() == L'\0') folder.pop_back();
+  if (type == REG_EXPAND_SZ) {
+    wchar_t expanded[kPathCharacters] = {};
+    const DWORD length = ExpandEnvironmentStringsW(folder.c_str(), expanded, kPathCharacters);
+    folder = length > 0 && length <= kPathCharacters ? expanded : L"";
+  }
+  return folder;
+}
+
+std::wstring ProgramFolder() {
+  wchar_t path[MAX_PATH * 2];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+  std::wstring folder(path, length);
+  const size_t slash = folder.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
+}
+
 bool IsFolder(const wchar_t* path) {
   const DWORD attributes = GetFileAttributesW(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -38,20 +68,41 @@ std::wstring TWinVJoyApi::ProgramFilesFolder() {
   return {};
 }
 
+std::vector<std::wstring> TWinVJoyApi::RegisteredFolders() {
+  std::vector<std::wstring> folders;
+  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    std::wstring folder = ReadInstallLocation(view);
+    if (folder.empty()) continue;
+    if (folder.back() == L'\\' || folder.back() == L'/') folder.pop_back();
+    bool seen = false;
+    for (const std::wstring& known : folders)
+      seen = seen || CompareStringOrdinal(known.c_str(), -1, folder.c_str(), -1, TRUE) == CSTR_EQUAL;
+    if (!seen) folders.push_back(folder);
+  }
+  return folders;
+}
+
 std::vector<std::wstring> TWinVJoyApi::Candidates() {
   std::vector<std::wstring> candidates;
+  for (const std::wstring& folder : RegisteredFolders()) {
+    candidates.push_back(JoinPath(folder, {L"x64", L"vJoyInterface.dll"}));
+    candidates.push_back(JoinPath(folder, {L"vJoyInterface.dll"}));
+  }
   const std::wstring folder = ProgramFilesFolder();
   if (!folder.empty()) {
     candidates.push_back(JoinPath(folder, {L"vJoy", L"x64", L"vJoyInterface.dll"}));
     candidates.push_back(JoinPath(folder, {L"vJoy", L"vJoyInterface.dll"}));
   }
-  candidates.push_back(L"vJoyInterface.dll");
+  if (const std::wstring program = ProgramFolder(); !program.empty())
+    candidates.push_back(JoinPath(program, {L"vJoyInterface.dll"}));
   return candidates;
 }
 
 std::unique_ptr<TWinVJoyApi> TWinVJoyApi::Load() {
   for (const std::wstring& candidate : Candidates()) {
-    TLibrary library = TLibrary::LoadQuietly(candidate);
+    // What the library itself imports comes from its own folder or the system's, never the current one.
+    TLibrary library =
+        TLibrary::LoadQuietly(candidate, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library) return std::unique_ptr<TWinVJoyApi>(new TWinVJoyApi(std::move(library)));
   }
   return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// vJoy through its feeder library vJoyInterface.dll, found in the vJoy folder under Program Files
-// or by the system's library search, and loaded at run time.
+// vJoy through its feeder library vJoyInterface.dll, found in vJoy's install folder (from its
+// uninstall entry, else under Program Files) or beside the program, and loaded at run time.
 
 #include <windows.h>
 
@@ -18,8 +18,12 @@ class TWinVJoyApi : public IVJoyApi {
   // %ProgramW6432%, else the system's program-files folder, else "C:\Program Files" when it
   // exists; empty when none is usable.
   static std::wstring ProgramFilesFolder();
-  // The places tried, in order: <Program Files>\vJoy\x64\, <Program Files>\vJoy\, then the bare
-  // name for the system's search order.
+  // The folders vJoy's installer registered (InstallLocation of its uninstall entry, 64-bit then
+  // 32-bit registry view), without repeats.
+  static std::vector<std::wstring> RegisteredFolders();
+  // The full paths tried, in order: <registered folder>\x64\ and <registered folder>\ for each,
+  // <Program Files>\vJoy\x64\, <Program Files>\vJoy\, then the program's own folder. Never a bare
+  // name: the system's search order would take one from the current folder.
   static std::vector<std::wstring> Candidates();
   // Null when no candidate loads (vJoy is then absent). Throws "Error %d: Failed to get the address
   // of the %s function." when the library lacks a required function (all but DriverMatch).

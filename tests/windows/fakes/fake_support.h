@@ -44,7 +44,8 @@ inline std::string Setting(const char* variable, const std::string& key, const s
 
 inline long Number(const char* variable, const std::string& key, long fallback) {
   const std::string value = Setting(variable, key, "");
-  return value.empty() ? fallback : std::strtol(value.c_str(), nullptr, 0);
+  // Parsed wide: error codes such as 0xE0000001 do not fit a 32-bit long (wrapped back on return).
+  return value.empty() ? fallback : static_cast<long>(std::strtoll(value.c_str(), nullptr, 0));
 }
 
 // True when the comma-separated list under key holds the number.
