@@ -28,6 +28,9 @@ label="version information naming the product"; pe_check sh -c "strings -el '$ex
 label="a manifest: per-monitor DPI aware, common controls 6, as invoker"; pe_check sh -c \
   "strings '$exe' | grep -q PerMonitorV2 && strings '$exe' | grep -q Microsoft.Windows.Common-Controls && strings '$exe' | grep -q asInvoker"
 label="an icon up to 256 pixels"; pe_check sh -c "x86_64-w64-mingw32-objdump -s -j .rsrc '$exe' | grep -q 'PNG'"
+# The Windows-only code passes file names through the UTF-8 conversion too (the shared code is
+# checked on the Linux build).
+if python3 scripts/check-paths "$BUILD"; then pe_passed=$((pe_passed + 1)); else pe_failed=$((pe_failed + 1)); fi
 
 # Debian's wine64 keeps its programs outside PATH.
 export PATH="/usr/lib/wine:$PATH"

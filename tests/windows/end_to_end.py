@@ -488,6 +488,116 @@ def case_pairing(ctx):
             k.kill()
 
 
+def case_non_ascii_folders(ctx):
+    """A Windows user named Zoë: the media folder C:\\users\\Zoë\\Médias (named on the command line,
+    then remembered in the preferences), the settings files, the preferences and the consoles file
+    under her %APPDATA% all hold non-ASCII names, which must reach the file system as they are."""
+    # Wine names the profile folder, and so %APPDATA%, after the Unix user.
+    user = {"USER": "Zo\u00eb", "LOGNAME": "Zo\u00eb"}
+    home = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "Zo\u00eb")
+    home_windows = "C:\\users\\Zo\u00eb"
+    media = os.path.join(home, "M\u00e9dias")
+    media_windows = home_windows + "\\M\u00e9dias"
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(media)
+    video = bytes(i * 31 % 251 for i in range(5000))
+    shot, photo = jpeg_bytes(4, 3), jpeg_bytes(8, 6)
+    for name, data in [("clip.mp4", video), ("\u00e9t\u00e9.mp4", video), ("\u00e9t\u00e9.vtt", b"WEBVTT\n"),
+                       ("shot.jpg", shot)]:
+        with open(os.path.join(media, name), "wb") as f:
+            f.write(data)
+
+    # Settings: one read from a non-ASCII name and written to another.
+    settings = os.path.join(home, "r\u00e9glages.xml")
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n<Setting os="Windows"><WiiUGamePad><Motion>'
+                '<Gyro target="pointer" pointerSensitivity="20"/></Motion></WiiUGamePad></Setting>\n')
+    copy = os.path.join(home, "copie \u00e0 garder.xml")
+    saved = subprocess.run(["wine64", ctx.exe, "--settings", home_windows + "\\r\u00e9glages.xml", "--save-settings",
+                            home_windows + "\\copie \u00e0 garder.xml"], stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=60, env=dict(os.environ, **user))
+    assert saved.returncode == 0, saved.stderr
+    assert 'target="pointer"' in read_text(copy), read_text(copy)
+
+    def run(name, args):
+        port = free_port()
+        k = Kestrova(ctx.exe, ctx.work, name, ["--headless", "--port", str(port), "--output", "log:-"] + args, env=user)
+        k.wait_ready()
+        return k, Http(port)
+
+    # The media folder named on the command line: lists, files, a range, an upload and its deletion.
+    k, http = run("non-ascii-media", ["--media", media_windows, "--no-pairing",
+                                      "--settings", home_windows + "\\r\u00e9glages.xml"])
+    try:
+        assert "gyro aiming: pointer" in read_text(k.err_path), read_text(k.err_path)
+        status, listing = http.request("GET", "/api/videos")
+        assert status == 200, (status, listing)
+        videos = {v["name"]: v for v in json.loads(listing)["videos"]}
+        assert set(videos) == {"clip.mp4", "\u00e9t\u00e9.mp4"}, videos
+        assert videos["\u00e9t\u00e9.mp4"].get("textTrackFilename") == "\u00e9t\u00e9.vtt", videos
+        status, listing = http.request("GET", "/api/images")
+        assert status == 200 and [i["name"] for i in json.loads(listing)["images"]] == ["shot.jpg"], listing
+        for name in ["clip.mp4", "\u00e9t\u00e9.mp4"]:
+            status, served = http.request("GET", "/" + urllib.parse.quote(name))
+            assert status == 200 and served == video, (name, status, len(served))
+            status, served = http.request("GET", "/" + urllib.parse.quote(name), headers={"Range": "bytes=4000-"})
+            assert status == 200 and served == video[4000:], (name, status, len(served))
+        status, served = http.request("GET", "/" + urllib.parse.quote("\u00e9t\u00e9.vtt"))
+        assert status == 200 and served == b"WEBVTT\n", status
+        status, served = http.request("GET", "/image/shot.jpg")
+        assert status == 200 and served == shot, status
+        uploaded = "photo d'\u00e9t\u00e9.jpg"
+        assert http.upload(uploaded, photo)[0] == 204
+        assert uploaded in os.listdir(media), os.listdir(media)
+        with open(os.path.join(media, uploaded), "rb") as f:
+            assert f.read() == photo
+        status, served = http.request("GET", "/image/" + urllib.parse.quote(uploaded))
+        assert status == 200 and served == photo, status
+        status, answer = http.request("DELETE", "/api/images/" + urllib.parse.quote(uploaded))
+        assert status == 200 and uploaded not in os.listdir(media), (status, answer)
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+
+    # The preferences and the consoles file in %APPDATA%\Kestrova under her profile: the remembered
+    # media folder is used, and pairing stores the console there.
+    roaming = os.path.join(home, "AppData", "Roaming", "Kestrova")
+    os.makedirs(roaming, exist_ok=True)
+    with open(os.path.join(roaming, "Kestrova.conf"), "w", encoding="utf-8") as f:
+        f.write(f"media={media_windows}\n")
+    k, http = run("non-ascii-appdata", [])
+    try:
+        assert "preferences" not in read_text(k.err_path), read_text(k.err_path)
+        code = "".join(wait_for(lambda: re.search(r"Pairing code for a new console \(open until one pairs\): "
+                                                  r"(\d{4}) (\d{4})", read_text(k.out_path)), 10,
+                                "the pairing code").group(1, 2))
+        with socket.create_connection(("127.0.0.1", http.port), timeout=10) as c:
+            body = f"code={code}".encode()
+            c.sendall(f"POST /pair HTTP/1.1\r\nHost: 127.0.0.1:{http.port}\r\nConnection: close\r\n"
+                      f"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: {len(body)}\r\n\r\n"
+                      .encode() + body)
+            answer = b""
+            while chunk := c.recv(4096):
+                answer += chunk
+        cookie = re.search(rb"Set-Cookie: (kestrova_console=[0-9a-f]{32})", answer)
+        assert answer.startswith(b"HTTP/1.1 302") and cookie, answer[:300]
+        stored = os.path.join(roaming, "consoles.xml")
+        # Saved once the pairing has been told on the PC.
+        wait_for(lambda: 'tokenHash="' in read_text(stored), 10, "consoles.xml in " + roaming)
+        paired = {"Cookie": cookie.group(1).decode()}
+        status, listing = http.request("GET", "/api/images", headers=paired)
+        assert status == 200 and [i["name"] for i in json.loads(listing)["images"]] == ["shot.jpg"], listing
+        status, served = http.request("GET", "/image/shot.jpg", headers=paired)
+        assert status == 200 and served == shot, status
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+
+
 # --- the window ------------------------------------------------------------------------------------
 
 class Desktop:
@@ -897,7 +1007,7 @@ def case_vjoy_install_folder(ctx):
             tear_down()
 
 
-CASES = [case_browser_log, case_uploads, case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing,
+CASES = [case_browser_log, case_uploads, case_non_ascii_folders, case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing,
          case_gate, case_window, case_package, case_pads_without_driver,
          case_vjoy_install_folder]
 
