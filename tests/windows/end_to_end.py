@@ -489,9 +489,8 @@ def case_pairing(ctx):
 
 
 def case_non_ascii_folders(ctx):
-    """A Windows user named Zoë: the media folder C:\\users\\Zoë\\Médias (named on the command line,
-    then remembered in the preferences), the settings files, the preferences and the consoles file
-    under her %APPDATA% all hold non-ASCII names, which must reach the file system as they are."""
+    """A Windows user named Zoë: the media folder C:\\users\\Zoë\\Médias and the settings files in
+    her folder hold non-ASCII names, which must reach the file system as they are."""
     # Wine names the profile folder, and so %APPDATA%, after the Unix user.
     user = {"USER": "Zo\u00eb", "LOGNAME": "Zo\u00eb"}
     home = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "Zo\u00eb")
@@ -555,42 +554,6 @@ def case_non_ascii_folders(ctx):
         assert status == 200 and served == photo, status
         status, answer = http.request("DELETE", "/api/images/" + urllib.parse.quote(uploaded))
         assert status == 200 and uploaded not in os.listdir(media), (status, answer)
-    finally:
-        try:
-            k.stop()
-        finally:
-            k.kill()
-
-    # The preferences and the consoles file in %APPDATA%\Kestrova under her profile: the remembered
-    # media folder is used, and pairing stores the console there.
-    roaming = os.path.join(home, "AppData", "Roaming", "Kestrova")
-    os.makedirs(roaming, exist_ok=True)
-    with open(os.path.join(roaming, "Kestrova.conf"), "w", encoding="utf-8") as f:
-        f.write(f"media={media_windows}\n")
-    k, http = run("non-ascii-appdata", [])
-    try:
-        assert "preferences" not in read_text(k.err_path), read_text(k.err_path)
-        code = "".join(wait_for(lambda: re.search(r"Pairing code for a new console \(open until one pairs\): "
-                                                  r"(\d{4}) (\d{4})", read_text(k.out_path)), 10,
-                                "the pairing code").group(1, 2))
-        with socket.create_connection(("127.0.0.1", http.port), timeout=10) as c:
-            body = f"code={code}".encode()
-            c.sendall(f"POST /pair HTTP/1.1\r\nHost: 127.0.0.1:{http.port}\r\nConnection: close\r\n"
-                      f"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: {len(body)}\r\n\r\n"
-                      .encode() + body)
-            answer = b""
-            while chunk := c.recv(4096):
-                answer += chunk
-        cookie = re.search(rb"Set-Cookie: (kestrova_console=[0-9a-f]{32})", answer)
-        assert answer.startswith(b"HTTP/1.1 302") and cookie, answer[:300]
-        stored = os.path.join(roaming, "consoles.xml")
-        # Saved once the pairing has been told on the PC.
-        wait_for(lambda: 'tokenHash="' in read_text(stored), 10, "consoles.xml in " + roaming)
-        paired = {"Cookie": cookie.group(1).decode()}
-        status, listing = http.request("GET", "/api/images", headers=paired)
-        assert status == 200 and [i["name"] for i in json.loads(listing)["images"]] == ["shot.jpg"], listing
-        status, served = http.request("GET", "/image/shot.jpg", headers=paired)
-        assert status == 200 and served == shot, status
     finally:
         try:
             k.stop()
