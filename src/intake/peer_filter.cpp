@@ -1,5 +1,7 @@
 #include "intake/peer_filter.h"
 
+#include <algorithm>
+
 #include <array>
 #include <charconv>
 #include <string>
@@ -12,6 +14,12 @@ ip::address Unmapped(const ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
     return ip::make_address_v4(ip::v4_mapped, address.to_v6());
   return address;
+}
+
+ip::address_v6 Slash64(const ip::address_v6& address) {
+  auto bytes = address.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return ip::address_v6(bytes, address.scope_id());
 }
 
 TPeerFilter::TPeerFilter() : Allowed(LocalNetworks()) {}

@@ -44,4 +44,8 @@ class TPeerFilter {
 // Drops the IPv4-mapped form so the address prints and compares as IPv4.
 boost::asio::ip::address Unmapped(const boost::asio::ip::address& address);
 
+// The /64 network an IPv6 address lies in (its first 64 bits; the scope of a link-local address
+// is kept): one home network, and often every address one host may take.
+boost::asio::ip::address_v6 Slash64(const boost::asio::ip::address_v6& address);
+
 }  // namespace kestrova

@@ -50,6 +50,13 @@ std::vector<TApprovedConsole> ParseConsoles(const std::string& text) {
   return consoles;
 }
 
+// The list in the file; a missing file is an empty list. Throws when the file cannot be read as one.
+std::vector<TApprovedConsole> ReadConsoles(const fs::path& path) {
+  bool missing = false;
+  const std::string text = ReadFileText(path, missing);
+  return missing ? std::vector<TApprovedConsole>() : ParseConsoles(text);
+}
+
 std::string ConsolesText(const std::vector<TApprovedConsole>& consoles) {
   pugi::xml_document document;
   pugi::xml_node declaration = document.append_child(pugi::node_declaration);
@@ -126,9 +133,7 @@ bool TConsoleApprovals::ReloadIfChanged(std::string& problem) {
     if (now == Known) return false;
     Known = now;
     try {
-      bool missing = false;
-      const std::string text = ReadFileText(Path, missing);
-      Consoles = missing ? std::vector<TApprovedConsole>() : ParseConsoles(text);
+      Consoles = ReadConsoles(Path);
     } catch (const std::exception& e) {
       Consoles.clear();
       problem = "The list of approved consoles " + Utf8FromPath(Path) + " " + e.what() +
@@ -159,10 +164,7 @@ std::string TConsoleApprovals::Load() {
   if (Path.empty()) return {};
   Known = ReadStamp();
   try {
-    bool missing = false;
-    const std::string text = ReadFileText(Path, missing);
-    if (missing) return {};
-    Consoles = ParseConsoles(text);
+    Consoles = ReadConsoles(Path);
     return {};
   } catch (const std::exception& e) {
     fs::path aside = Path;

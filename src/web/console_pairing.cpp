@@ -43,12 +43,13 @@ std::vector<std::string> PairingBuckets(const std::string& address) {
   const boost::asio::ip::address ip = Unmapped(boost::asio::ip::make_address(address, ec));
   if (ec) return {address};
   if (!ip.is_v6()) return {ip.to_string()};
-  // One host on IPv6 usually holds a whole /64: its addresses together count as one.
-  const boost::asio::ip::address_v6 v6 = ip.to_v6();
-  auto bytes = v6.to_bytes();
-  std::fill(bytes.begin() + 8, bytes.end(), 0);
-  std::string prefix = boost::asio::ip::address_v6(bytes).to_string() + "/64";
-  if (v6.scope_id() != 0) prefix += "%" + std::to_string(v6.scope_id());  // link-local: per link
+  // One host on IPv6 usually holds a whole /64: its addresses together count as one (per link for
+  // link-local ones).
+  const boost::asio::ip::address_v6 network = Slash64(ip.to_v6());
+  boost::asio::ip::address_v6 plain = network;
+  plain.scope_id(0);
+  std::string prefix = plain.to_string() + "/64";
+  if (network.scope_id() != 0) prefix += "%" + std::to_string(network.scope_id());
   return {ip.to_string(), prefix};
 }
 

@@ -52,8 +52,8 @@ class TConsolePairing {
 
   // The user asks to pair a console: a new code, taken for UserWindowLength or until a pairing.
   void OpenWindow(TClock::time_point now = TClock::now());
-  // The approved list changed (a face calls this from TConsoleApprovals::OnChanged): with no
-  // browser console left, the window opens again as at a first start.
+  // The approved list changed (the core calls this after every change of the list, its own or
+  // another program's): with no browser console left, the window opens again as at a first start.
   void ConsolesChanged(TClock::time_point now = TClock::now());
 
   struct TAttempt {

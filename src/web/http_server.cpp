@@ -67,13 +67,6 @@ bool FramingIsKnown(const http::fields& fields) {
   return EqualsIgnoringCase(last, "chunked");
 }
 
-// Two IPv6 addresses of one /64: one home network, often one host that can take any address in it.
-bool SameSlash64(const asio::ip::address& a, const asio::ip::address& b) {
-  if (!a.is_v6() || !b.is_v6()) return false;
-  const auto x = a.to_v6().to_bytes(), y = b.to_v6().to_bytes();
-  return std::equal(x.begin(), x.begin() + 8, y.begin());
-}
-
 bool IsNoBodyStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
 // what in lower case.
@@ -326,7 +319,8 @@ void THTTPServer::Accepted(tcp::socket socket) {
     ++live;
     const TWebConnection& other = *client->Connection;
     if (other.PeerAddress == peer) ++fromPeer;
-    if (peer.is_v6() && SameSlash64(other.PeerAddress, peer)) ++fromNetwork;
+    if (peer.is_v6() && other.PeerAddress.is_v6() && Slash64(other.PeerAddress.to_v6()) == Slash64(peer.to_v6()))
+      ++fromNetwork;
     // A console that is driving the PC is never closed to make room for a stranger.
     if (other.Admitted() || !other.Connected()) continue;
     const auto since = other.WaitingSince();

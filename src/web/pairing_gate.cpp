@@ -11,23 +11,24 @@ namespace kestrova {
 
 namespace {
 
-void SendPairPage(TWebResponse& response, int status, const std::string& message) {
+// A pairing page is never kept: what it says changes with the pairing window.
+void SendPage(TWebResponse& response, int status, std::string text) {
   response.ResponseNo = status;
   response.ContentType = "text/html";
   response.CharSet = "utf-8";
   response.AddHeader("Cache-Control", "no-store");
+  response.SetText(std::move(text));
+}
+
+void SendPairPage(TWebResponse& response, int status, const std::string& message) {
   const std::string paragraph =
       message.empty() ? std::string() : "<p id=\"pair-message\" class=\"text-danger lead\">" + message + "</p>";
-  response.SetText(FormatPage(LoadResourceText("DATA_PAIR"), paragraph));
+  SendPage(response, status, FormatPage(LoadResourceText("DATA_PAIR"), paragraph));
 }
 
 // No code is taken now: the page says how to open pairing on the PC.
 void SendClosedPage(TWebResponse& response, int status) {
-  response.ResponseNo = status;
-  response.ContentType = "text/html";
-  response.CharSet = "utf-8";
-  response.AddHeader("Cache-Control", "no-store");
-  response.SetText(LoadResourceText("DATA_PAIRCLOSED"));
+  SendPage(response, status, LoadResourceText("DATA_PAIRCLOSED"));
 }
 
 }  // namespace
@@ -119,9 +120,9 @@ void AnswerPairPage(TConsolePairing& pairing, const TWebRequest& request, TWebRe
   }
 }
 
-void SendForbidden(TWebResponse& response) {
+void SendRefusal(TWebResponse& response, int status) {
   response = TWebResponse{};
-  response.ResponseNo = 403;
+  response.ResponseNo = status;
   response.CloseConnection = true;
 }
 

@@ -24,7 +24,7 @@ std::string ConsoleLabel(const std::string& address, std::string_view userAgent)
 // window is open, both get a page that says how to open one on the PC (a POST with status 403).
 void AnswerPairPage(TConsolePairing& pairing, const TWebRequest& request, TWebResponse& response);
 
-// 403 with a short page.
-void SendForbidden(TWebResponse& response);
+// A refusal (403, or 421 for a foreign Host) with the short default page; the connection closes.
+void SendRefusal(TWebResponse& response, int status);
 
 }  // namespace kestrova

@@ -89,8 +89,7 @@ bool TWebDataModule::HTTPServerRequestHead(TWebContext& context, const TWebReque
       response.AddHeader("Cache-Control", "no-store");
       return false;
     case TGateDecision::TVerdict::Refuse:
-      SendForbidden(response);
-      response.ResponseNo = decision.Status;
+      SendRefusal(response, decision.Status);
       return false;
   }
   return false;
