@@ -145,6 +145,8 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
     return 1;
   }
   err << "kestrova: keyboard and mouse output: " << core->Input.Backend << std::endl;
+  // What each output can do, and what to do about one that cannot.
+  for (const TOutputStatus& status : core->OutputStatus()) err << "kestrova: " << OutputStatusLine(status) << "\n";
 
   out << (browser ? "URL to use in the Wii U Internet Browser:" : "IP address to use in the homebrew:") << "\n";
   {

@@ -40,8 +40,8 @@ void TProgramCore::ConnectOutput(const std::string& output) {
   RegisterInputSimulation(Input.Service);
   SetKeyNames(CreateSystemKeyNames());
   const std::string deviceKind = Input.Backend == "log" ? "log" : "auto";
-  VJoy = CreateVJoy(deviceKind, Input.Log);
-  auto pads = CreateViGEmApi(deviceKind, Input.Log, nullptr, &PadsAbsent);
+  VJoy = CreateVJoy(deviceKind, Input.Log, &JoystickBackend);
+  auto pads = CreateViGEmApi(deviceKind, Input.Log, &PadsBackend, &PadsAbsent);
   Xbox = std::make_unique<TXboxController>(pads);
   DualShock = std::make_unique<TDualShockController>(pads);
   Cycle->VJoy = VJoy.get();
@@ -53,6 +53,11 @@ void TProgramCore::ConnectOutput(const std::string& output) {
   PlugInDeviceFor(GyroTargetCode(Motion.Settings().GyroTarget));
   // Last: the parser thread may run updates from here on.
   OutputConnected = true;
+}
+
+std::vector<TOutputStatus> TProgramCore::OutputStatus() const {
+  return DescribeOutputs(
+      GatherOutputFacts(Input.Backend, JoystickBackend, VJoy.get(), PadsBackend, Xbox.get(), PadsAbsent));
 }
 
 std::unique_ptr<TProgramCore> TProgramCore::Connected(const std::string& output, IUpdateView& view,
@@ -81,7 +86,7 @@ void TProgramCore::PlugInDeviceFor(AssignmentCode code) {
     case TActionKind::VJoyHat:
     case TActionKind::VJoyButton:
       // Only a joystick that is there is plugged in; the menu offers no other.
-      if (VJoy && VJoy->Enabled()) plug(JoystickPlugged, VJoy.get(), "virtual joystick");
+      if (VJoy && VJoy->Ready()) plug(JoystickPlugged, VJoy.get(), "virtual joystick");
       break;
     case TActionKind::XboxButton:
     case TActionKind::XboxStick:

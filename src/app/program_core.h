@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
@@ -18,6 +19,7 @@
 #include "intake/update_cycle.h"
 #include "intake/update_view.h"
 #include "output/control_bindings.h"
+#include "output/output_status.h"
 #include "output/screen_regions.h"
 #include "output/simulation_factory.h"
 #include "settings/console_approvals.h"
@@ -52,6 +54,9 @@ class TProgramCore {
   // Makes the device a code needs (joystick, Xbox pad, DualShock 4 pad), once; a device that cannot
   // be made is told once on the warnings.
   void PlugInDeviceFor(AssignmentCode code);
+  // One line per output (keyboard and mouse, pads, joystick): ready, or what is missing and what
+  // to do. Known once the output is connected.
+  std::vector<TOutputStatus> OutputStatus() const;
   TSettingsModel SettingsModel() { return {Parser->Controllers, Bindings, Regions, &Motion}; }
 
   // The consoles the user approved, from the user's own file, and the pairing of new browsers
@@ -77,6 +82,8 @@ class TProgramCore {
   bool JoystickPlugged = false, XboxPlugged = false, DualShockPlugged = false;
   // Why there is no pad library at all (words after a pad's name); empty when there is one.
   std::string PadsAbsent;
+  // The backends the device factory chose ("library", "uinput", "log", "none").
+  std::string JoystickBackend, PadsBackend;
 };
 
 }  // namespace kestrova

@@ -13,9 +13,18 @@ constexpr uint32_t kFirstUsage = 0x30;
 // Codes exist for 128 vJoy buttons; a library reporting more gets no further items.
 constexpr int kButtonLimit = 128;
 
-TMenuItem CodeItem(AssignmentCode code) { return {AssignmentName(code), code, TMenuRole::Assign, {}, false}; }
+TMenuItem CodeItem(AssignmentCode code) { return {AssignmentName(code), code, TMenuRole::Assign, {}, false, {}}; }
 
-TMenuItem Submenu(std::string text) { return {std::move(text), 0, TMenuRole::Submenu, {}, false}; }
+TMenuItem Submenu(std::string text) { return {std::move(text), 0, TMenuRole::Submenu, {}, false, {}}; }
+
+// The device's own entry when it is there; else why not, when the outputs say.
+void AddDevice(std::vector<TMenuItem>& items, bool available, TMenuItem (*build)(), const char* name,
+               TOutputKind kind, const std::vector<TOutputStatus>& outputs) {
+  if (available) return items.push_back(build());
+  for (const TOutputStatus& status : outputs)
+    if (status.Kind == kind && !status.Ready)
+      items.push_back({std::string(name) + ": " + status.State, 0, TMenuRole::Unavailable, {}, false, status.Advice});
+}
 
 void AddRange(TMenuItem& menu, AssignmentCode first, AssignmentCode last) {
   for (AssignmentCode code = first; code <= last; ++code) menu.Children.push_back(CodeItem(code));
@@ -69,18 +78,22 @@ void TAssignmentMenu::ShowFor(TGameControl* control) {
   MouseItem().Hidden = !(control && control->AsAxisButton());
 }
 
-TAssignmentMenu BuildAssignmentMenu(TVJoy* vjoy, const TViGEm* xbox, const TViGEm* ds4) {
+TAssignmentMenu BuildAssignmentMenu(TVJoy* vjoy, const TViGEm* xbox, const TViGEm* ds4,
+                                    const std::vector<TOutputStatus>& outputs) {
   TAssignmentMenu result;
   TMenuItem mouse = Submenu("Mouse");
   for (AssignmentCode code : {codes::MouseXMinus, codes::MouseXPlus, codes::MouseYMinus, codes::MouseYPlus})
     mouse.Children.push_back(CodeItem(code));
   result.Items.push_back(std::move(mouse));
-  result.Items.push_back({"Detect", 0, TMenuRole::Detect, {}, false});
-  if (xbox && xbox->Available()) result.Items.push_back(XboxMenu());
-  if (ds4 && ds4->Available()) result.Items.push_back(DS4Menu());
-  if (vjoy && vjoy->Enabled()) result.Items.push_back(VJoyMenu(*vjoy, result.Layout));
-  result.Items.push_back({"-", 0, TMenuRole::Separator, {}, false});
-  result.Items.push_back({"Clear", 0, TMenuRole::Clear, {}, false});
+  result.Items.push_back({"Detect", 0, TMenuRole::Detect, {}, false, {}});
+  AddDevice(result.Items, xbox && xbox->Available(), XboxMenu, "ViGEm Xbox", TOutputKind::Pads, outputs);
+  AddDevice(result.Items, ds4 && ds4->Available(), DS4Menu, "ViGEm DS4", TOutputKind::Pads, outputs);
+  if (vjoy && vjoy->Ready())
+    result.Items.push_back(VJoyMenu(*vjoy, result.Layout));
+  else
+    AddDevice(result.Items, false, nullptr, "vJoy", TOutputKind::Joystick, outputs);
+  result.Items.push_back({"-", 0, TMenuRole::Separator, {}, false, {}});
+  result.Items.push_back({"Clear", 0, TMenuRole::Clear, {}, false, {}});
   return result;
 }
 

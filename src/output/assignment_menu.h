@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/assignment_code.h"
+#include "output/output_status.h"
 #include "output/vigem.h"
 #include "output/vjoy.h"
 #include "output/vjoy_layout.h"  // TVJoyLayout, shared with the update cycle
@@ -23,6 +24,7 @@ enum class TMenuRole : uint8_t {
   Detect,     // starts the key capture (DetectMenuItemClick)
   Clear,      // sets code 0 (ClearMenuItemClick)
   Separator,  // "-"
+  Unavailable,  // a device that is not there, greyed, with why (Text) and what to do (Hint)
 };
 
 struct TMenuItem {
@@ -31,6 +33,7 @@ struct TMenuItem {
   TMenuRole Role = TMenuRole::Assign;
   std::vector<TMenuItem> Children;
   bool Hidden = false;
+  std::string Hint;
 };
 
 struct TAssignmentMenu {
@@ -43,7 +46,9 @@ struct TAssignmentMenu {
   void ShowFor(TGameControl* control);
 };
 
-// A device that is null or unavailable gives no submenu. Reads the vJoy counts, axes and ranges.
-TAssignmentMenu BuildAssignmentMenu(TVJoy* vjoy, const TViGEm* xbox, const TViGEm* ds4);
+// A device that is null or unavailable gives no submenu; when outputs tells why, an Unavailable
+// item in its place says so. Reads the vJoy counts, axes and ranges.
+TAssignmentMenu BuildAssignmentMenu(TVJoy* vjoy, const TViGEm* xbox, const TViGEm* ds4,
+                                    const std::vector<TOutputStatus>& outputs = {});
 
 }  // namespace kestrova

@@ -56,6 +56,7 @@ TViGEm::TViGEm(std::shared_ptr<IViGEmApi> api) : Api(std::move(api)) {
     }
     if (const uint32_t error = Api->vigem_connect(client); error != VIGEM_ERROR_NONE) {
       Api->vigem_free(client);
+      ConnectErrorCode = error;
       ProblemText = Api->ConnectProblem(error);
       return;
     }

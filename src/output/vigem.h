@@ -49,6 +49,8 @@ class TViGEm {
   // Why an unavailable pad is not there, as words after its name; empty when it is available or
   // no library was given.
   const std::string& Problem() const { return ProblemText; }
+  // The library's answer when joining the driver failed (VIGEM_ERROR_NONE otherwise).
+  uint32_t ConnectError() const { return ConnectErrorCode; }
   // See IViGEmApi::PlugIn; false for an unavailable pad.
   bool PlugIn() { return AvailableFlag && Api->PlugIn(Target); }
   // Both do nothing and answer false while the pad is unavailable or the index is unknown.
@@ -64,6 +66,7 @@ class TViGEm {
   bool AvailableFlag = false;
   bool Joined = false;
   std::string ProblemText;
+  uint32_t ConnectErrorCode = VIGEM_ERROR_NONE;
   // Takes Target: available when the driver added it.
   void AddTarget(void* target);
 };

@@ -7,7 +7,6 @@ namespace kestrova {
 
 namespace {
 constexpr uint32_t kDeviceCount = 16;
-constexpr int kDeviceFree = 1;
 }  // namespace
 
 TVJoy::TVJoy(std::unique_ptr<IVJoyApi> api) : Api(std::move(api)) {
@@ -15,7 +14,9 @@ TVJoy::TVJoy(std::unique_ptr<IVJoyApi> api) : Api(std::move(api)) {
   EnabledFlag = Api->vJoyEnabled();
   if (!EnabledFlag) return;
   for (uint32_t id = 1; id <= kDeviceCount; ++id) {
-    if (Api->GetVJDStatus(id) == kDeviceFree && Api->AcquireVJD(id)) {
+    const int status = Api->GetVJDStatus(id);
+    if (id == 1) DeviceOneStatus = status;
+    if (status == VJoyFree && Api->AcquireVJD(id)) {
       Device = id;
       Api->DeviceAcquired(id);
       Api->ResetAll();

@@ -52,6 +52,10 @@ class TVJoy {
 
   bool Loaded() const { return Api != nullptr; }
   bool Enabled() const { return EnabledFlag; }
+  // Enabled and holding a device of its own: what the menu and the bindings need.
+  bool Ready() const { return EnabledFlag && Device != 0; }
+  // What the driver said of device 1 at start (see VJoyDeviceStatus); Missing without a driver.
+  int FirstDeviceStatus() const { return DeviceOneStatus; }
   uint32_t DeviceId() const { return Device; }
 
   int ButtonCount();
@@ -75,7 +79,11 @@ class TVJoy {
   std::unique_ptr<IVJoyApi> Api;
   uint32_t Device = 0;
   bool EnabledFlag = false;
+  int DeviceOneStatus = 3;
 };
+
+// GetVJDStatus's answers.
+enum VJoyDeviceStatus : int { VJoyOwned = 0, VJoyFree = 1, VJoyBusy = 2, VJoyMissing = 3, VJoyUnknown = 4 };
 
 // (s + 1) * ((max - min) * 0.5) + min, rounded half away from zero; 0 when min >= max.
 int32_t ScaleAxis(float sum, const TAxisRange& range);

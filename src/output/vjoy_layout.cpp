@@ -6,7 +6,7 @@ namespace kestrova {
 
 TVJoyLayout ReadVJoyLayout(TVJoy& vjoy) {
   TVJoyLayout layout;
-  if (!vjoy.Enabled()) return layout;
+  if (!vjoy.Ready()) return layout;
   for (uint32_t i = 0; i < 8; ++i) {
     uint32_t usage = 0x30 + i;
     if (!vjoy.AxisExists(usage)) continue;

@@ -184,6 +184,54 @@ TEST(AssignmentMenuTest, DisabledVJoyGivesNoEntry) {
   EXPECT_EQ(menu.Layout.DiscreteHatCount, 0);
 }
 
+// A device that is not there keeps its place in the menu, greyed, saying why and what to do.
+TEST(AssignmentMenuTest, MissingDevicesSayWhy) {
+  TVJoy vjoy(nullptr);
+  TXboxController xbox(nullptr);
+  TDualShockController ds4(nullptr);
+  const std::vector<TOutputStatus> outputs = {
+      {TOutputKind::KeyboardMouse, "Keyboard and mouse", true, "ready", ""},
+      {TOutputKind::Pads, "Virtual pads", false, "ViGEmBus driver not installed", "Install ViGEmBus"},
+      {TOutputKind::Joystick, "Joystick (vJoy)", false, "not installed", "Install vJoy"},
+  };
+  TAssignmentMenu menu = BuildAssignmentMenu(&vjoy, &xbox, &ds4, outputs);
+  EXPECT_EQ(Texts(menu.Items),
+            (std::vector<std::string>{"Mouse", "Detect", "ViGEm Xbox: ViGEmBus driver not installed",
+                                      "ViGEm DS4: ViGEmBus driver not installed", "vJoy: not installed", "-", "Clear"}));
+  for (size_t i : {2u, 3u, 4u}) {
+    EXPECT_EQ(menu.Items[i].Role, TMenuRole::Unavailable);
+    EXPECT_EQ(menu.Items[i].Code, 0u);
+    EXPECT_TRUE(menu.Items[i].Children.empty());
+  }
+  EXPECT_EQ(menu.Items[2].Hint, "Install ViGEmBus");
+  EXPECT_EQ(menu.Items[4].Hint, "Install vJoy");
+
+  // The devices that are there get their entries whatever the outputs say of the others.
+  TCapturedLog captured;
+  auto pads = std::make_shared<TLogViGEmApi>(captured.Log);
+  TXboxController readyXbox(pads);
+  TDualShockController readyDs4(pads);
+  menu = BuildAssignmentMenu(&vjoy, &readyXbox, &readyDs4, outputs);
+  EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "ViGEm Xbox", "ViGEm DS4",
+                                                         "vJoy: not installed", "-", "Clear"}));
+}
+
+// A driver that is enabled but gave the program no device offers nothing to bind.
+TEST(AssignmentMenuTest, VJoyWithoutAFreeDeviceIsNotOffered) {
+  class TTakenVJoyApi : public TScriptedVJoyApi {
+   public:
+    TTakenVJoyApi() : TScriptedVJoyApi({true, {0x30}, 8, 0, 0, true}) {}
+    int GetVJDStatus(uint32_t) override { return VJoyBusy; }
+  };
+  TVJoy vjoy(std::make_unique<TTakenVJoyApi>());
+  EXPECT_TRUE(vjoy.Enabled());
+  EXPECT_FALSE(vjoy.Ready());
+  EXPECT_EQ(vjoy.FirstDeviceStatus(), VJoyBusy);
+  TAssignmentMenu menu = BuildAssignmentMenu(&vjoy, nullptr, nullptr);
+  EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "-", "Clear"}));
+  EXPECT_EQ(menu.Layout.DiscreteHatCount, 0);
+}
+
 TEST(AssignmentMenuTest, MouseOnlyForStickDirections) {
   TWiiUGamePad pad;
   TGameControl* stick = nullptr;
