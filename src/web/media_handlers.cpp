@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "intake/utf8.h"
 #include "web/media_listing.h"
 #include "system/file_access.h"
 #include "web/media_path.h"
@@ -31,9 +32,9 @@ std::string_view NameAfter(const TWebRequest& request, size_t prefixLength) {
   return document.size() > prefixLength ? document.substr(prefixLength) : std::string_view();
 }
 
-// A regular file inside the folder, or nothing.
+// A regular file inside the folder under exactly that name, or nothing.
 std::optional<fs::path> ExistingMediaFile(const std::string& mediaFolder, std::string_view name) {
-  auto path = ResolveMediaPath(mediaFolder, name);
+  auto path = ResolveExistingMediaPath(mediaFolder, name);
   if (!path) return std::nullopt;
   std::error_code ec;
   if (!fs::is_regular_file(*path, ec)) return std::nullopt;
@@ -181,14 +182,16 @@ void AnswerImageDelete(const std::string& mediaFolder, const TWebRequest& reques
   const std::string name(NameAfter(request, 12));  // "/api/images/"
   response.ContentType = kJsonType;
   bool deleted = false;
-  if (auto path = ResolveMediaPath(mediaFolder, name)) {
+  if (auto path = ResolveExistingMediaPath(mediaFolder, name)) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(*path, ec);
     // Files only: an empty folder of that name stays.
     if (!ec && fs::exists(status) && !fs::is_directory(status)) deleted = fs::remove(*path, ec) && !ec;
   }
   if (!deleted) {
-    SendJsonError(response, "Error Deleting File", "The file `" + mediaFolder + name + "` cannot be deleted.");
+    // The name as sent, made valid UTF-8 so that the answer stays JSON.
+    SendJsonError(response, "Error Deleting File",
+                  "The file `" + DecodeUtf8Lossy(mediaFolder + name) + "` cannot be deleted.");
     return;
   }
   response.ResponseNo = 200;

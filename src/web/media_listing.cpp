@@ -9,6 +9,7 @@
 #include "web/json_text.h"
 #include "web/media_path.h"
 #include "intake/ascii_case.h"
+#include "system/final_path.h"
 #include "system/utf8_path.h"
 
 namespace kestrova {
@@ -17,26 +18,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsListable(const fs::path& folder, const fs::directory_entry& entry) {
+// The media folder as named, and its final path (links followed) that every entry must lead into.
+struct TListedFolder {
+  fs::path Folder;
+  fs::path Real;
+};
+
+std::optional<TListedFolder> OpenListedFolder(const std::string& mediaFolder) {
+  std::error_code ec;
+  if (mediaFolder.empty() || !IsValidUtf8(mediaFolder)) return std::nullopt;
+  TListedFolder listed{PathFromUtf8(mediaFolder), {}};
+  if (!fs::is_directory(listed.Folder, ec)) return std::nullopt;
+  listed.Real = FinalPath(listed.Folder, ec);
+  if (ec) return std::nullopt;
+  return listed;
+}
+
+bool IsListable(const TListedFolder& folder, const fs::directory_entry& entry) {
   std::error_code ec;
   const std::string name = Utf8FromPath(entry.path().filename());
   if (name.empty() || name.front() == '.') return false;
   if (!IsValidUtf8(name)) return false;
   if (!entry.is_regular_file(ec) || ec) return false;
-  if (entry.is_symlink(ec) && !StaysInsideFolder(folder, entry.path())) return false;
-  return true;
+  // Every entry, not only those std::filesystem takes for links: MinGW's sees no Windows link or
+  // junction.
+  return LeadsInside(folder.Real, entry.path());
 }
 
-}  // namespace
-
-std::optional<std::vector<std::string>> MediaFilesWithExtension(const std::string& mediaFolder,
-                                                                std::string_view extension) {
+std::optional<std::vector<std::string>> ListedNames(const TListedFolder& folder, std::string_view extension) {
   std::error_code ec;
-  if (mediaFolder.empty() || !fs::is_directory(PathFromUtf8(mediaFolder), ec)) return std::nullopt;
-  const fs::path folder = PathFromUtf8(mediaFolder);
   const std::string wanted = AsciiLower(extension);
   std::vector<std::string> names;
-  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  fs::directory_iterator it(folder.Folder, fs::directory_options::skip_permission_denied, ec);
   if (ec) return std::nullopt;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
@@ -49,19 +62,34 @@ std::optional<std::vector<std::string>> MediaFilesWithExtension(const std::strin
   return names;
 }
 
+}  // namespace
+
+std::optional<std::vector<std::string>> MediaFilesWithExtension(const std::string& mediaFolder,
+                                                                std::string_view extension) {
+  const auto folder = OpenListedFolder(mediaFolder);
+  if (!folder) return std::nullopt;
+  return ListedNames(*folder, extension);
+}
+
 std::optional<std::vector<TVideoEntry>> ListVideos(const std::string& mediaFolder) {
-  auto names = MediaFilesWithExtension(mediaFolder, ".mp4");
+  const auto listed = OpenListedFolder(mediaFolder);
+  if (!listed) return std::nullopt;
+  const auto names = ListedNames(*listed, ".mp4");
   if (!names) return std::nullopt;
-  const fs::path folder = PathFromUtf8(mediaFolder);
+  const fs::path& folder = listed->Folder;
   std::vector<TVideoEntry> videos;
   for (const std::string& name : *names) {
     std::error_code ec;
     const uint64_t size = fs::file_size(folder / PathFromUtf8(name), ec);
     if (ec) continue;  // gone since the search
     TVideoEntry video{name, size, {}};
-    const std::string track = Utf8FromPath(PathFromUtf8(name).replace_extension(".vtt"));
-    if (fs::is_regular_file(folder / PathFromUtf8(track), ec) && StaysInsideFolder(folder, folder / PathFromUtf8(track))) {
-      video.TextTrackFilename = track;
+    // Under the name the folder has it (clip.VTT on Windows, where clip.vtt reaches it too).
+    const fs::path track = PathFromUtf8(name).replace_extension(".vtt");
+    if (const auto stored = StoredName(folder, track)) {
+      const fs::path trackPath = folder / *stored;
+      const std::string trackName = Utf8FromPath(*stored);
+      if (!trackName.empty() && fs::is_regular_file(trackPath, ec) && LeadsInside(listed->Real, trackPath))
+        video.TextTrackFilename = trackName;
     }
     videos.push_back(std::move(video));
   }
@@ -69,9 +97,11 @@ std::optional<std::vector<TVideoEntry>> ListVideos(const std::string& mediaFolde
 }
 
 std::optional<std::vector<TImageEntry>> ListImages(const std::string& mediaFolder) {
-  auto names = MediaFilesWithExtension(mediaFolder, ".jpg");
+  const auto listed = OpenListedFolder(mediaFolder);
+  if (!listed) return std::nullopt;
+  const auto names = ListedNames(*listed, ".jpg");
   if (!names) return std::nullopt;
-  const fs::path folder = PathFromUtf8(mediaFolder);
+  const fs::path& folder = listed->Folder;
   std::vector<TImageEntry> images;
   for (const std::string& name : *names) {
     std::error_code ec;

@@ -199,6 +199,48 @@ TEST_F(MediaApiTest, UploadStopsAtANameNoFileCanHave) {
   EXPECT_FALSE(fs::exists(Media.Path / "later.jpg"));
 }
 
+// Names that reach another file or a device on Windows are saved under names every system keeps
+// as they are: the upload is never reported for a file that is not there.
+TEST_F(MediaApiTest, UploadsNamedLikeADeviceOrWithTrailingDotsAreSavedUnderSafeNames) {
+  const std::string older = MakeJpeg(8, 8), shot = MakeJpeg(16, 8);
+  WriteFile(Media.Path / "a.jpg", older);
+  const TRawAnswer answer = Upload(Form({{"f", "CON.jpg", shot}, {"f", "nul.jpg", shot}, {"f", "LPT1.jpg", shot},
+                                        {"f", "CON .jpg", shot}, {"f", "COM1", "com"}, {"f", "a.jpg.", shot},
+                                        {"f", "b.jpg ", shot}}));
+  EXPECT_EQ(answer.Status, 204);
+  for (const char* name : {"_CON.jpg", "_nul.jpg", "_LPT1.jpg", "_CON .jpg", "a (1).jpg", "b.jpg"})
+    EXPECT_TRUE(ReadFile(Media.Path / name) == shot) << name;
+  EXPECT_EQ(ReadFile(Media.Path / "_COM1"), "com");
+  EXPECT_TRUE(ReadFile(Media.Path / "a.jpg") == older);
+  EXPECT_FALSE(fs::exists(Media.Path / "a.jpg."));
+  const std::string listing = Get("/api/images").Body;
+  for (const char* name : {"_CON.jpg", "_nul.jpg", "_LPT1.jpg", "_CON .jpg", "a.jpg", "a (1).jpg", "b.jpg"})
+    EXPECT_NE(listing.find(std::string("\"") + name + "\""), std::string::npos) << name << " in " << listing;
+}
+
+// A name that is no UTF-8 is never listed nor saved, so it is not found either; the answers carry no
+// text of the libraries, and stay JSON where they are JSON.
+TEST_F(MediaApiTest, NamesThatAreNoUtf8AreNotFoundOnEveryRoute) {
+  WriteFile(Media.Path / "\xff.jpg", MakeJpeg(8, 8));
+  WriteFile(Media.Path / "\xff.mp4", "video");
+  WriteFile(Media.Path / "\xff.vtt", "WEBVTT\n");
+  fs::create_directory(Media.Path / "\xff");
+  WriteFile(Media.Path / "\xff" / "x.mp4", "video");
+  for (const std::string target : {"/image/%FF.jpg", "/%FF.mp4", "/%FF.vtt", "/%FF/x.mp4", "/%C3.mp4",
+                                   "/image/%ED%A0%80.jpg", "/api/images/%FF", "/api/videos/%FF"}) {
+    EXPECT_EQ(Get(target).Status, 404) << target;
+    EXPECT_EQ(Get(target, "Range: bytes=2-\r\n").Status, 404) << target;
+  }
+  const TRawAnswer deleted = Delete("/api/images/%FF.jpg");
+  EXPECT_EQ(deleted.Status, 500);
+  EXPECT_EQ(deleted.Body, "{\"errors\":[{\"status\":\"500\",\"title\":\"Error Deleting File\",\"detail\":\"The file `" +
+                              Media.Folder() + "\xef\xbf\xbd.jpg` cannot be deleted.\"}]}");
+  EXPECT_TRUE(fs::exists(Media.Path / "\xff.jpg"));
+  EXPECT_EQ(Upload(Form({{"f", "\xff.jpg", "new"}})).Status, 204);
+  EXPECT_EQ(ReadFile(Media.Path / "\xff.jpg"), MakeJpeg(8, 8));
+  EXPECT_EQ(Get("/api/images").Body, "{\"images\":[]}");
+}
+
 TEST_F(MediaApiTest, UploadWithoutBoundaryOrClosingFirstIs400AndCloses) {
   TRawAnswer answer = Post("/api/images", "multipart/form-data", Form({{"datafile", "a.jpg", "x"}}));
   EXPECT_EQ(answer.Status, 400);
