@@ -171,7 +171,8 @@ void EnableAutostart(const fs::path& program) {
   if (file.empty())
     throw std::runtime_error("Kestrova cannot start with the desktop: neither XDG_CONFIG_HOME nor HOME names a folder "
                              "for its autostart entry.");
-  if (program.empty()) throw std::runtime_error("Kestrova cannot start with the desktop: the system does not tell where the program is.");
+  if (program.empty())
+    throw std::runtime_error("Kestrova cannot start with the desktop: the system does not tell where the program is.");
   const std::string where = "The autostart entry " + Utf8FromPath(file) + " could not be written: ";
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
