@@ -13,7 +13,9 @@ class TWiiUGamePad : public TController {
   TWiiUGamePad();
 
   bool tpTouch = false;
-  uint8_t tpValidity = 3;
+  // Bit 0: x not valid, bit 1: y (a touch on the panel's edge). Senders that leave it out (the
+  // New 3DS page, most homebrew) mean a valid touch.
+  uint8_t tpValidity = 0;
   int32_t tpX = 0;
   int32_t tpY = 0;
   TVector3 acc, gyro, angle, dirX, dirY, dirZ;

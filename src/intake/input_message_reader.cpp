@@ -165,7 +165,9 @@ void ApplyGamePad(simdjson::dom::object object, TWiiUGamePad& pad) {
   ApplyHold(s, gHold, pad);
   // A key that is present but unreadable stores its default; an absent one keeps the old value.
   if (s.Has(gTouch)) pad.tpTouch = ReadIntText(s[gTouch], 0) != 0;
-  if (s.Has(gValidity)) pad.tpValidity = static_cast<uint8_t>(ReadIntText(s[gValidity], 3));
+  // Unlike the other keys, a missing tpValidity does not keep the old value: only the Wii U's
+  // own page sends it, and a touch without it is valid.
+  pad.tpValidity = s.Has(gValidity) ? static_cast<uint8_t>(ReadIntText(s[gValidity], 3)) : 0;
   if (s.Has(gX)) pad.tpX = ReadIntText(s[gX], 0);
   if (s.Has(gY)) pad.tpY = ReadIntText(s[gY], 0);
   ReadVector(s, gAcc, pad.acc);

@@ -144,6 +144,9 @@ bool TGamePadMotion::OnTrackpad(const TWiiUGamePad& pad, const TScreenRegions* r
 void TGamePadMotion::Touch(TTime now, const TWiiUGamePad& pad, const TScreenRegions* regions, TMotionOutput& out) {
   const bool touching = Current.Trackpad && OnTrackpad(pad, regions);
   if (!touching) {
+    IdleX = pad.tpX;
+    IdleY = pad.tpY;
+    HaveIdle = true;
     if (!Contact) return;
     Contact = false;
     if (ButtonHeld) {
@@ -164,14 +167,21 @@ void TGamePadMotion::Touch(TTime now, const TWiiUGamePad& pad, const TScreenRegi
     ContactStart = now;
     StartX = LastX = px;
     StartY = LastY = py;
-    LastValidX = validX;
-    LastValidY = validY;
+    // The New 3DS page moves its point only when the finger slides: a touch that starts where the
+    // last one ended is not there yet, and its first new point is where it begins.
+    AwaitingPoint = HaveIdle && pad.tpX == IdleX && pad.tpY == IdleY;
+    LastValidX = validX && !AwaitingPoint;
+    LastValidY = validY && !AwaitingPoint;
     if (LastTap && now - *LastTap <= TapDragGap) {
       ButtonHeld = true;
       out.ButtonDown = true;
     }
     LastTap.reset();
     return;
+  }
+  if (AwaitingPoint) {
+    if (pad.tpX == IdleX && pad.tpY == IdleY) return;
+    AwaitingPoint = false;
   }
   // Motion is taken between valid coordinates only: an edge touch reports garbage for its axis.
   if (validX) {

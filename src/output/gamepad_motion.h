@@ -13,7 +13,8 @@
 //   - angleX..Z: the same rotation summed over time (1.0 = one whole turn); the change between two
 //     reports is the gyro value times their interval, which is how the scale above shows.
 //   - tpX, tpY: the touch point in pixels of the 854 x 480 screen; tpValidity bit 0 says x is not
-//     valid, bit 1 y (the panel's edge), tpTouch whether a finger is down.
+//     valid, bit 1 y (the panel's edge), tpTouch whether a finger is down. Other senders (the New
+//     3DS page, homebrew) leave tpValidity out: their touches are valid.
 // A still GamePad reports rates of a few thousandths (about 1 degree a second): the dead band
 // hides them. Nothing here averages over reports, so aiming adds no delay; the pointer output
 // spreads each report's motion over the time until the next one.
@@ -151,6 +152,9 @@ class TGamePadMotion {
   TTime ContactStart{};
   float StartX = 0, StartY = 0, LastX = 0, LastY = 0;
   bool LastValidX = false, LastValidY = false;
+  // The point reported while no finger was down, and whether a touch still reports it.
+  int32_t IdleX = 0, IdleY = 0;
+  bool HaveIdle = false, AwaitingPoint = false;
   std::optional<TTime> LastTap;
 };
 

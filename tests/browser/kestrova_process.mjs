@@ -7,7 +7,9 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const programPath = join(repoRoot, 'build', 'src', 'app', 'kestrova');
+// The build folder: KESTROVA_BUILD (relative to the repository), else build.
+export const buildDir = resolve(repoRoot, process.env.KESTROVA_BUILD || 'build');
+export const programPath = join(buildDir, 'src', 'app', 'kestrova');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

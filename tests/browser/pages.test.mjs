@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync, existsSync, readdirSync, mkdtempSync, rmSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { startKestrova, repoRoot } from './kestrova_process.mjs';
+import { startKestrova, buildDir } from './kestrova_process.mjs';
 
 const agents = {
   wiiu: 'Mozilla/5.0 (Nintendo WiiU) AppleWebKit/536.30 (KHTML, like Gecko) NX/3.0.4.2.12 NintendoBrowser/4.3.1.11264.US',
@@ -21,7 +21,7 @@ const agents = {
 // GamePad A's start-up assignment is the A key (scan code 0x1E in bits 16 to 23).
 const A_KEY = 0x001E0000;
 const GAMEPAD_A = 0x00008000;
-const screenshots = join(repoRoot, 'build', 'screenshots');
+const screenshots = join(buildDir, 'screenshots');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -340,6 +340,64 @@ describe('input pages', () => {
       await own.waitForLog((l) => l.dev === 'input' && l.op === 'MouseUp' && l.button === 1);
       const buttons = own.logLines().slice(from).filter((l) => l.op === 'MouseDown' || l.op === 'MouseUp');
       assert.deepEqual(buttons.map((l) => `${l.op} ${l.button}`), ['MouseDown 1', 'MouseUp 1']);
+      await context.close();
+    } finally {
+      await own.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('New 3DS touch screen as a trackpad: a slide moves the pointer, a tap clicks', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kestrova-new3ds-'));
+    const settings = join(folder, 'Settings.xml');
+    writeFileSync(settings, '<?xml version="1.0" encoding="utf-8"?>\n<Setting os="Windows"><WiiUGamePad><Motion>'
+      + '<Trackpad enabled="true" sensitivity="2"/></Motion></WiiUGamePad></Setting>\n');
+    const own = await startKestrova({ args: ['--settings', settings, '--pointer-smoothing', 'off'] });
+    const mouseLines = (from) => own.logLines().slice(from).filter((l) => l.dev === 'input' && l.op.startsWith('Mouse'));
+    try {
+      const { context, page } = await newPage(agents.new3ds, [countSends, new3dsGamepad],
+        { viewport: { width: 320, height: 212 }, hasTouch: true });
+      await page.goto(`${own.baseUrl}/pc.html`);
+      await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
+      const frames = () => page.evaluate(() => window.__sent.length);
+      const waitFrames = async (n) => { const to = (await frames()) + n; await page.waitForFunction((t) => window.__sent.length >= t, to); };
+      const touch = (type, x, y) => page.evaluate(([kind, px, py]) => {
+        const canvas = document.querySelector('canvas');
+        const t = new Touch({ identifier: 1, target: canvas, pageX: px, pageY: py, clientX: px, clientY: py });
+        const touches = kind === 'touchend' ? [] : [t];
+        canvas.dispatchEvent(new TouchEvent(kind, { touches, targetTouches: touches, changedTouches: [t], bubbles: true, cancelable: true }));
+      }, [type, x, y]);
+      const gamePad = (x, y) => [Math.round(x * 854 / 320), Math.round(y * 480 / 212)];
+
+      // The finger goes down, rests for some frames (the page still sends the old point), then
+      // slides 60 canvas pixels right and 30 up and lifts.
+      const from = own.logLines().length;
+      await touch('touchstart', 100, 120);
+      await waitFrames(4);
+      const points = [];
+      for (let i = 0; i <= 6; ++i) points.push([100 + 10 * i, 120 - 5 * i]);
+      for (const [x, y] of points) { await touch('touchmove', x, y); await waitFrames(2); }
+      await touch('touchend', 160, 90);
+      await waitFrames(4);
+      await page.evaluate(() => { window.__pad.pressed = [1]; });  // A: the log has every frame before it
+      await own.waitForLog((l) => l.dev === 'input' && l.op === 'KeyDown' && l.code === A_KEY);
+      await page.evaluate(() => { window.__pad.pressed = []; });
+      const [x0, y0] = gamePad(...points[0]);
+      const [x1, y1] = gamePad(...points[points.length - 1]);
+      const slid = mouseLines(from);
+      const moved = slid.filter((l) => l.op === 'MouseMove').reduce((s, l) => ({ x: s.x + l.x, y: s.y + l.y }), { x: 0, y: 0 });
+      assert.deepEqual(moved, { x: 2 * (x1 - x0), y: 2 * (y1 - y0) });
+      assert.ok(!slid.some((l) => l.op === 'MouseDown'), 'a slide clicks nothing');
+
+      // A tap where the slide ended, after a pause: one click, no motion.
+      await sleep(400);
+      const before = own.logLines().length;
+      await touch('touchstart', 160, 90);
+      await waitFrames(3);
+      await touch('touchend', 160, 90);
+      await own.waitForLog((l) => l.dev === 'input' && l.op === 'MouseUp' && l.button === 1);
+      const tapped = mouseLines(before);
+      assert.deepEqual(tapped.map((l) => `${l.op} ${l.button ?? ''}`.trim()), ['MouseDown 1', 'MouseUp 1']);
       await context.close();
     } finally {
       await own.stop();

@@ -259,6 +259,16 @@ TEST_F(GamePadMotion, TheTouchScreenIsATrackpad) {
       {"two taps are two clicks", concat({hold(400, 200, 3), {up}, hold(400, 200, 3), {up}}), 1, 2, 2, 0, 0},
       {"an edge touch's x waits for the next valid one",
        {at(400, 200), {true, 410, 220, 1}, {true, 420, 240, 1}, at(430, 260), up}, 0, 0, 0, 60, 120},
+      // The New 3DS page keeps the last point after a lift and sends it for a new touch until the
+      // finger slides.
+      {"a touch reported at the last one's point begins at its first new point",
+       concat({hold(400, 200, 3), std::vector<TTouch>(40, {false, 400, 200}), hold(400, 200, 3),
+               {at(100, 100), at(120, 100), at(140, 100), {false, 140, 100}}}),
+       1, 1, 1, 80, 0},
+      {"a tap at the last one's point still clicks",
+       concat({hold(400, 200, 3), std::vector<TTouch>(40, {false, 400, 200}), hold(400, 200, 3),
+               {{false, 400, 200}}}),
+       2, 2, 2, 0, 0},
   };
   for (const TTouchCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -285,6 +295,31 @@ TEST_F(GamePadMotion, TheTouchScreenIsATrackpad) {
     EXPECT_EQ(total.Y, c.Y);
     Now += 1s;
   }
+}
+
+// The New 3DS page and homebrew senders leave tpValidity out: their touches slide and tap.
+TEST_F(GamePadMotion, TouchesWithoutValidityAreATrackpadToo) {
+  Configure([](TMotionSettings& s) { s.Trackpad = true; });
+  auto send = [this](const std::string& touch) {
+    EXPECT_TRUE(Reader.Apply(R"({"wiiUGamePad":{"hold":0,)" + touch + "}}"));
+    Now += 10ms;
+    Cycle.Run();
+    return Service->Sent.back();
+  };
+  TTotals drag;
+  for (int i = 0; i <= 10; ++i)
+    drag.Add(send(R"("tpTouch":1,"tpX":)" + std::to_string(400 + 10 * i) + R"(,"tpY":)" + std::to_string(200 - 2 * i)));
+  drag.Add(send(R"("tpTouch":0)"));
+  EXPECT_EQ(drag.X, 200);
+  EXPECT_EQ(drag.Y, -40);
+  EXPECT_EQ(drag.Downs, 0);
+
+  Now += 1s;
+  TTotals tap;
+  for (int i = 0; i < 3; ++i) tap.Add(send(R"("tpTouch":1,"tpX":100,"tpY":100)"));
+  tap.Add(send(R"("tpTouch":0)"));
+  EXPECT_EQ(tap.Downs, 1);
+  EXPECT_EQ(tap.Ups, 1);
 }
 
 TEST_F(GamePadMotion, EnabledRegionsKeepTheirTouchesAndTheRestIsTrackpad) {

@@ -181,6 +181,29 @@ TEST_F(ReaderTest, StateSurvivesBetweenMessages) {
   EXPECT_EQ(Pad().tpY, 50);
 }
 
+// Only the Wii U page sends tpValidity; a touch from any other sender is valid, also right after
+// an edge touch of the Wii U page.
+TEST_F(ReaderTest, AMissingTouchValidityMeansValid) {
+  const struct {
+    const char* Text;
+    int Validity;
+  } steps[] = {
+      {R"({"wiiUGamePad":{"tpTouch":1,"tpX":10,"tpY":20}})", 0},
+      {R"({"wiiUGamePad":{"tpTouch":1,"tpX":0,"tpY":20,"tpValidity":1}})", 1},
+      {R"({"wiiUGamePad":{"tpTouch":1,"tpX":30,"tpY":20}})", 0},
+      {R"({"wiiUGamePad":{"tpTouch":1,"tpValidity":3}})", 3},
+      {R"({"wiiUGamePad":{"hold":0}})", 0},
+      {R"({"wiiUGamePad":{"tpTouch":1,"tpValidity":"0"}})", 3},  // present but unreadable: not valid
+      {R"({"wiiUGamePad":{"tpTouch":1,"tpValidity":0}})", 0},
+  };
+  EXPECT_EQ(Pad().tpValidity, 0);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Text);
+    ASSERT_TRUE(Reader.Apply(step.Text));
+    EXPECT_EQ(Pad().tpValidity, step.Validity);
+  }
+}
+
 TEST_F(ReaderTest, ThreeDSLeavesStickDirectionsAsHoldSays) {
   ASSERT_TRUE(Reader.Apply(R"({"3DS":{"hold":268435456}})"));  // the LStickUp bit
   EXPECT_TRUE(Pressed(Pad(), "LStickUp"));

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The console pages in a real browser: Debian chromium driven by playwright-core against the
 # headless program (build/src/app/kestrova, built beforehand by the normal build).
+#   KESTROVA_BUILD=DIR   the program's build folder (default build); the report and the
+#                        screenshots go there too
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+BUILD="${KESTROVA_BUILD:-build}"
+export KESTROVA_BUILD="$BUILD"
 
-program=build/src/app/kestrova
+program=$BUILD/src/app/kestrova
 if [ ! -x "$program" ]; then
-  echo "browser: $program is missing; build it first (cmake --build build --target kestrova)"
+  echo "browser: $program is missing; build it first (cmake --build $BUILD --target kestrova)"
   echo "0 passed, 1 failed"
   exit 1
 fi
@@ -16,8 +20,8 @@ if [ ! -d node_modules/playwright-core ] || [ ! -x /usr/bin/chromium ]; then
   exit 1
 fi
 
-mkdir -p build
-report=build/browser-tests.tap
+mkdir -p "$BUILD"
+report=$BUILD/browser-tests.tap
 node --test --test-reporter=tap --test-concurrency=1 tests/browser/*.test.mjs 2>&1 | tee "$report"
 status=${PIPESTATUS[0]}
 passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$report" | tail -1)
@@ -25,6 +29,6 @@ failed=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$report" | tail -1)
 passed=${passed:-0}
 failed=${failed:-0}
 if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
-echo "browser: screenshots in build/screenshots/"
+echo "browser: screenshots in $BUILD/screenshots/"
 echo "$passed passed, $failed failed"
 exit "$status"
