@@ -15,7 +15,18 @@ void Field(std::string& out, std::string_view name, int number) {
 }
 }  // namespace
 
+bool TLogViGEmApi::PlugIn(void* target) {
+  if (target != &XboxTag && target != &DS4Tag) return false;
+  bool& plugged = target == &XboxTag ? XboxPlugged : DS4Plugged;
+  if (!plugged) {
+    plugged = true;
+    Log->WriteLine(target == &XboxTag ? R"({"dev":"xbox","op":"PlugIn"})" : R"({"dev":"ds4","op":"PlugIn"})");
+  }
+  return true;
+}
+
 uint32_t TLogViGEmApi::vigem_target_x360_update(void*, void*, const uint8_t (&r)[12]) {
+  if (!XboxPlugged) return VIGEM_ERROR_NONE;
   Line.assign(R"({"dev":"xbox","op":"SendReport")");
   Field(Line, "buttons", U16(&r[0]));
   Field(Line, "lt", r[2]);
@@ -30,6 +41,7 @@ uint32_t TLogViGEmApi::vigem_target_x360_update(void*, void*, const uint8_t (&r)
 }
 
 uint32_t TLogViGEmApi::vigem_target_ds4_update_ex(void*, void*, const uint8_t (&r)[63]) {
+  if (!DS4Plugged) return VIGEM_ERROR_NONE;
   Line.assign(R"({"dev":"ds4","op":"SendReport")");
   Field(Line, "lx", r[0]);
   Field(Line, "ly", r[1]);

@@ -1,6 +1,8 @@
 #pragma once
 // A ViGEm client "library" that writes every pad report to the output log as one JSON line. The
 // bus is always there and both pads plug in, so the pad features are offered in the log dry run.
+// Like the uinput pads, a pad is there only from its first binding on (PlugIn, one "PlugIn"
+// line): before that its reports write nothing.
 
 #include <memory>
 #include <string>
@@ -25,11 +27,13 @@ class TLogViGEmApi : public IViGEmApi {
   uint32_t vigem_target_remove(void*, void*) override { return VIGEM_ERROR_NONE; }
   uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) override;
   uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override;
+  bool PlugIn(void* target) override;
 
  private:
   std::shared_ptr<TOutputLog> Log;
   // Distinct addresses serve as the client and target handles.
   char ClientTag = 0, XboxTag = 0, DS4Tag = 0;
+  bool XboxPlugged = false, DS4Plugged = false;
   std::string Line;  // reused for every report
 };
 

@@ -10,7 +10,16 @@ void Put(std::string& out, std::string_view text) { out.append(text); }
 void Put(std::string& out, int64_t number) { AppendLogNumber(out, number); }
 }  // namespace
 
+bool TLogVJoyApi::PlugIn() {
+  if (!Plugged) {
+    Plugged = true;
+    Log->WriteLine(R"({"dev":"vjoy","op":"PlugIn"})");
+  }
+  return true;
+}
+
 bool TLogVJoyApi::SetBtn(bool pressed, uint32_t, uint8_t button) {
+  if (!Plugged) return true;
   Put(Pending, R"({"dev":"vjoy","op":"SetButton","pressed":)");
   Put(Pending, pressed ? "true" : "false");
   Put(Pending, R"(,"button":)");
@@ -35,6 +44,7 @@ bool TLogVJoyApi::SetContPov(uint32_t value, uint32_t, uint8_t hat) {
 }
 
 void TLogVJoyApi::PutLine(std::string_view op, std::string_view what, int64_t which, int64_t value) {
+  if (!Plugged) return;
   Put(Pending, R"({"dev":"vjoy","op":")");
   Put(Pending, op);
   Put(Pending, R"(",")");

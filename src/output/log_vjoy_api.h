@@ -1,7 +1,9 @@
 #pragma once
 // A vJoy "library" that writes every device call to the output log as one JSON line. It answers
 // like TFixedVJoyApi, so every vJoy feature is offered in the log dry run. The lines of one update
-// are written together when the update ends (Flush), one line per call.
+// are written together when the update ends (Flush), one line per call. Like the uinput joystick,
+// the device is there only from the first binding on (PlugIn, one "PlugIn" line): before that its
+// calls write nothing, so the log holds what a game could have seen.
 
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ class TLogVJoyApi : public TFixedVJoyApi {
   bool SetDiscPov(int32_t value, uint32_t device, uint8_t hat) override;
   bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) override;
   void Flush() override;
+  bool PlugIn() override;
 
  private:
   // One line {"dev":"vjoy","op":op,what:which,"value":value}.
@@ -30,6 +33,7 @@ class TLogVJoyApi : public TFixedVJoyApi {
 
   std::shared_ptr<TOutputLog> Log;
   std::string Pending;  // lines of the update so far, each ended by a newline
+  bool Plugged = false;
 };
 
 }  // namespace kestrova

@@ -63,6 +63,9 @@ struct TLoggedPads {
   explicit TLoggedPads(TUpdateCycle& cycle) {
     cycle.Xbox = &Xbox;
     cycle.DualShock = &DualShock;
+    // As the program does for a pad's first binding; the log writes a pad's reports from then on.
+    Xbox.PlugIn();
+    DualShock.PlugIn();
   }
   // Stick 0-3 (LX, LY, RX, RY) of the last Xbox report.
   int16_t XboxStick(int stick) const {

@@ -430,8 +430,8 @@ TEST_F(UpdateCycle, PadsGetSticksAndAReportEveryPass) {
   EXPECT_EQ(ds4.Report[1], 128);
   std::string text = pads.Log.Text();
   size_t xboxReports = 0, ds4Reports = 0;
-  for (size_t at = 0; (at = text.find("\"dev\":\"xbox\"", at)) != std::string::npos; ++at) ++xboxReports;
-  for (size_t at = 0; (at = text.find("\"dev\":\"ds4\"", at)) != std::string::npos; ++at) ++ds4Reports;
+  for (size_t at = 0; (at = text.find(R"("dev":"xbox","op":"SendReport")", at)) != std::string::npos; ++at) ++xboxReports;
+  for (size_t at = 0; (at = text.find(R"("dev":"ds4","op":"SendReport")", at)) != std::string::npos; ++at) ++ds4Reports;
   EXPECT_EQ(xboxReports, 2u);
   EXPECT_EQ(ds4Reports, 2u);
 }

@@ -45,6 +45,10 @@ TEST(WholeCore, MessagesBecomeKeyJoystickAndPadLines) {
   ASSERT_TRUE(vjoy.Enabled());
   ASSERT_TRUE(xbox.Available());
   ASSERT_TRUE(ds4.Available());
+  // The program plugs each device in at its first binding (the bindings below).
+  ASSERT_TRUE(vjoy.PlugIn());
+  ASSERT_TRUE(xbox.PlugIn());
+  ASSERT_TRUE(ds4.PlugIn());
 
   TCircularBuffer queue;
   TMainThreadDispatcher dispatcher;
@@ -87,6 +91,9 @@ TEST(WholeCore, MessagesBecomeKeyJoystickAndPadLines) {
 
   // Lines of one pass: devices as they are driven, the joystick's at its end, the keyboard queue last.
   const std::vector<std::string> expected = {
+      R"({"dev":"vjoy","op":"PlugIn"})",
+      R"({"dev":"xbox","op":"PlugIn"})",
+      R"({"dev":"ds4","op":"PlugIn"})",
       R"({"dev":"vjoy","op":"SetButton","pressed":true,"button":1})",
       R"({"dev":"xbox","op":"SendReport","buttons":4096,"lt":0,"rt":0,"lx":0,"ly":0,"rx":0,"ry":16384})",
       R"({"dev":"ds4","op":"SendReport","lx":128,"ly":128,"rx":128,"ry":128,"buttons":7,"special":0})",

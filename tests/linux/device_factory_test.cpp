@@ -21,13 +21,17 @@ TEST(DeviceFactoryTest, AutoFallsBackToTheLogWhenTheOutputIsALog) {
   EXPECT_EQ(vjoyBackend, "log");
   EXPECT_EQ(padBackend, "log");
   EXPECT_EQ(vjoy->DeviceId(), 1u);
+  EXPECT_TRUE(vjoy->PlugIn());
   vjoy->SetButton(true, 0x1002);
   vjoy->Flush();  // the end of the update
   TXboxController xbox(pads);
   EXPECT_TRUE(xbox.Available());
+  EXPECT_TRUE(xbox.PlugIn());
   xbox.SendReport();
   EXPECT_EQ(captured.Text(),
+            "{\"dev\":\"vjoy\",\"op\":\"PlugIn\"}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":2}\n"
+            "{\"dev\":\"xbox\",\"op\":\"PlugIn\"}\n"
             "{\"dev\":\"xbox\",\"op\":\"SendReport\",\"buttons\":0,\"lt\":0,\"rt\":0,\"lx\":0,\"ly\":0,\"rx\":0,\"ry\":0}\n");
 }
 

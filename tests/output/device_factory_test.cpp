@@ -68,6 +68,7 @@ TEST(DeviceChoiceTest, TheLogFallbackWritesToTheGivenLog) {
   auto api = ChooseVJoyApi("auto", captured.Log, nullptr, Platform(false, ""));
   ASSERT_TRUE(api);
   ASSERT_TRUE(api->AcquireVJD(1));
+  ASSERT_TRUE(api->PlugIn());
   api->SetBtn(true, 1, 3);
   api->Flush();
   EXPECT_NE(captured.Text().find("\"button\":3"), std::string::npos) << captured.Text();

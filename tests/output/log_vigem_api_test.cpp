@@ -19,7 +19,8 @@ TEST(LogViGEmApiTest, BothPadsPlugInAndLogEachReport) {
     TDualShockController ds4(api);
     ASSERT_TRUE(xbox.Available());
     ASSERT_TRUE(ds4.Available());
-    EXPECT_EQ(captured.Text(), "");
+    ASSERT_TRUE(xbox.PlugIn());
+    ASSERT_TRUE(ds4.PlugIn());
 
     xbox.SetButton(true, 11);  // A
     xbox.SetButton(true, 15);  // left trigger
@@ -40,12 +41,36 @@ TEST(LogViGEmApiTest, BothPadsPlugInAndLogEachReport) {
     EXPECT_TRUE(ds4.SendReport());
   }
   EXPECT_EQ(captured.Text(),
+            "{\"dev\":\"xbox\",\"op\":\"PlugIn\"}\n"
+            "{\"dev\":\"ds4\",\"op\":\"PlugIn\"}\n"
             "{\"dev\":\"xbox\",\"op\":\"SendReport\",\"buttons\":4096,\"lt\":255,\"rt\":0,\"lx\":16384,"
             "\"ly\":-32767,\"rx\":32767,\"ry\":0}\n"
             "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":192,\"ly\":128,\"rx\":128,\"ry\":0,\"buttons\":39,"
             "\"special\":1}\n"
             "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":192,\"ly\":128,\"rx\":128,\"ry\":0,\"buttons\":40,"
             "\"special\":1}\n");
+}
+
+// As the uinput pads, a pad is there only once something is bound to it, and each pad for itself.
+TEST(LogViGEmApiTest, APadWritesNothingUntilPluggedIn) {
+  TCapturedLog captured;
+  auto api = std::make_shared<TLogViGEmApi>(captured.Log);
+  TXboxController xbox(api);
+  TDualShockController ds4(api);
+  xbox.SetButton(true, 11);
+  EXPECT_TRUE(xbox.SendReport());
+  EXPECT_TRUE(ds4.SendReport());
+  EXPECT_EQ(captured.Text(), "");
+
+  EXPECT_TRUE(ds4.PlugIn());
+  EXPECT_TRUE(ds4.PlugIn());
+  EXPECT_TRUE(xbox.SendReport());
+  EXPECT_TRUE(ds4.SendReport());
+  EXPECT_EQ(captured.Text(),
+            "{\"dev\":\"ds4\",\"op\":\"PlugIn\"}\n"
+            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":128,\"ly\":128,\"rx\":128,\"ry\":128,\"buttons\":8,"
+            "\"special\":0}\n");
+  EXPECT_FALSE(api->PlugIn(nullptr)) << "no such pad";
 }
 
 }  // namespace

@@ -45,10 +45,32 @@ TEST(LogVJoyApiTest, OnlyDeviceOneExistsAndIsTakenOnce) {
   EXPECT_EQ(api.GetVJDStatus(1), 1);
 }
 
+// As the uinput joystick, it is there only once something is bound to it.
+TEST(LogVJoyApiTest, WritesNothingUntilPluggedIn) {
+  TCapturedLog captured;
+  TVJoy vjoy(std::make_unique<TLogVJoyApi>(captured.Log));
+  for (int pass = 0; pass < 3; ++pass) {
+    vjoy.SetButton(pass == 1, 0x1001);
+    vjoy.SetAxisValue(16384, 0x30);
+    vjoy.SetContinuousHat(1, 1);
+    vjoy.SetDiscreteHat(0, 2);
+    vjoy.Flush();
+  }
+  EXPECT_EQ(captured.Text(), "");
+  EXPECT_TRUE(vjoy.PlugIn());
+  EXPECT_TRUE(vjoy.PlugIn());  // a second binding plugs nothing in
+  vjoy.SetButton(true, 0x1003);
+  vjoy.Flush();
+  EXPECT_EQ(captured.Text(),
+            "{\"dev\":\"vjoy\",\"op\":\"PlugIn\"}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":3}\n");
+}
+
 TEST(LogVJoyApiTest, WritesOneLinePerCall) {
   TCapturedLog captured;
   {
     TVJoy vjoy(std::make_unique<TLogVJoyApi>(captured.Log));
+    ASSERT_TRUE(vjoy.PlugIn());
     vjoy.SetButton(true, 0x1001);
     vjoy.SetButton(false, 0x1080);
     vjoy.SetAxisValue(16384, 0x30);
@@ -57,10 +79,11 @@ TEST(LogVJoyApiTest, WritesOneLinePerCall) {
     vjoy.SetContinuousHat(0, 4);
     vjoy.SetContinuousHat(5, 1);  // opposite directions: nothing
     vjoy.SetDiscreteHat(8, 1);
-    EXPECT_EQ(captured.Text(), "") << "an update's lines are written when it ends";
+    EXPECT_EQ(captured.Text(), "{\"dev\":\"vjoy\",\"op\":\"PlugIn\"}\n") << "an update's lines are written when it ends";
     vjoy.Flush();
   }
   EXPECT_EQ(captured.Text(),
+            "{\"dev\":\"vjoy\",\"op\":\"PlugIn\"}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":1}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":false,\"button\":128}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetAxis\",\"usage\":48,\"value\":16384}\n"
