@@ -12,6 +12,9 @@ namespace kestrova {
 
 enum class TClientType { InternetBrowser, Homebrew };
 
+// The port a client type listens on when none is asked for: 80 for the browser, 4242 for homebrew.
+constexpr uint16_t DefaultPort(TClientType client) { return client == TClientType::Homebrew ? 4242 : 80; }
+
 // "http://" + address (+ ":" + port unless 80) for the browser; address + ":" + port for homebrew.
 std::string FormatClientAddress(TClientType client, const std::string& address, uint16_t port);
 

@@ -122,20 +122,19 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
 
   // Start: the dead zone goes to every controller, then the one server of the client type.
   core->Controllers().SetDeadZone(options.DeadZone());
-  uint16_t port = 0;
+  TServerStart server;
   try {
-    if (browser) {
-      core->Web->HTTPServer.Start(options.EffectivePort());
-      port = core->Web->HTTPServer.LocalPort();
-    } else {
-      core->Udp->Start(options.EffectivePort());
-      port = core->Udp->LocalPort();
-    }
+    server = core->StartServer(options.Client, options.EffectivePort(), options.Port.has_value());
   } catch (const std::exception& e) {
-    err << HeadlessServerStartFailedMessage << "\n(" << e.what() << ")" << std::endl;
+    // One write, so that a warning from another thread cannot land inside it.
+    std::string text = std::string(HeadlessServerStartFailedMessage) + "\n(" + e.what() + ")\n";
+    if (const auto* start = dynamic_cast<const TServerStartError*>(&e); start && !start->Advice.empty())
+      text += start->Advice + "\n";
+    err << text << std::flush;
     shutdown();
     return 1;
   }
+  const uint16_t port = server.Port;
 
   try {
     core->ConnectOutput(options.Output);
@@ -148,6 +147,8 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   // What each output can do, and what to do about one that cannot.
   for (const TOutputStatus& status : core->OutputStatus()) err << "kestrova: " << OutputStatusLine(status) << "\n";
 
+  // Told beside the addresses it changes.
+  if (!server.Note.empty()) out << server.Note << "\n";
   out << (browser ? "URL to use in the Wii U Internet Browser:" : "IP address to use in the homebrew:") << "\n";
   {
     std::lock_guard<std::mutex> lock(outLock);

@@ -75,6 +75,9 @@ std::string TPreferences::ApplyTo(THeadlessOptions& base) {
     if (!value || (value->empty() && (key == "settings" || key == "media"))) continue;
     try {
       options = ParseOptions({"--" + key, *value}, std::move(options));
+      // The window writes the default port whenever the client type changes: that is no choice,
+      // and the default may move where the system keeps it for privileged programs.
+      if (key == "port" && options.Port == DefaultPort(options.Client)) options.Port.reset();
     } catch (const TOptionError& e) {
       // A media folder that went away is no broken file: the rest still holds.
       if (key == "media") {

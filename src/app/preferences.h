@@ -35,6 +35,7 @@ class TPreferences {
   std::string Load();
 
   // The options the preferences set, on top of base: the values a command line then overrides.
+  // A remembered port that is the client type's default leaves the port unset (not asked for).
   // Returns a message, and base unchanged, when a value does not read (the file is then treated
   // as broken); a remembered media folder that is gone is only told, and skipped.
   std::string ApplyTo(THeadlessOptions& base);

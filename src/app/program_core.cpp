@@ -3,6 +3,8 @@
 #include "intake/error_report.h"
 #include "output/device_factory.h"
 #include "output/key_names.h"
+#include "system/port_claim.h"
+#include "system/port_privilege.h"
 
 namespace kestrova {
 
@@ -65,6 +67,37 @@ std::unique_ptr<TProgramCore> TProgramCore::Connected(const std::string& output,
   auto core = std::make_unique<TProgramCore>(view, dispatcher, warnings);
   core->ConnectOutput(output);
   return core;
+}
+
+TServerStart TProgramCore::StartServer(TClientType client, uint16_t port, bool askedFor) {
+  const auto listen = [&](uint16_t at) -> uint16_t {
+    if (client == TClientType::Homebrew) {
+      Udp->Start(at);
+      return Udp->LocalPort();
+    }
+    Web->HTTPServer.Start(at);
+    return Web->HTTPServer.LocalPort();
+  };
+  try {
+    return {listen(port), {}};
+  } catch (const TListenError& refused) {
+    if (!ListenNeedsPrivilege(refused.Reason)) throw TServerStartError(refused.what(), {});
+    if (askedFor) throw TServerStartError(refused.what(), PrivilegedPortAdvice());
+    // The default port: a normal user's first start should just work, on a port the note names.
+    std::string also = "; ports " + std::to_string(FallbackPortFirst) + " to " + std::to_string(FallbackPortLast) +
+                       " are all in use";
+    for (unsigned other = FallbackPortFirst; other <= FallbackPortLast; ++other) {
+      try {
+        const uint16_t bound = listen(static_cast<uint16_t>(other));
+        return {bound, PrivilegedPortFallbackNote(port, bound)};
+      } catch (const TListenError& busy) {
+        if (busy.Reason == boost::asio::error::address_in_use) continue;
+        also = std::string("; ") + busy.what();
+        break;
+      }
+    }
+    throw TServerStartError(refused.what() + also, PrivilegedPortAdvice());
+  }
 }
 
 void TProgramCore::PlugInDeviceFor(AssignmentCode code) {

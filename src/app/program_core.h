@@ -7,10 +7,14 @@
 // hand-overs on its main thread, which it does only once the output is connected.
 
 #include <atomic>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "app/client_address.h"
 
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
@@ -29,8 +33,27 @@
 
 namespace kestrova {
 
+// A server as started: the port it listens on, and a line for the user when that is not the port
+// it was started for.
+struct TServerStart {
+  uint16_t Port = 0;
+  std::string Note;
+};
+
+// A server that could not listen. Advice, when not empty, is a line on why and what to do beyond
+// what a face says on any failure.
+class TServerStartError : public std::runtime_error {
+ public:
+  TServerStartError(const std::string& what, std::string advice)
+      : std::runtime_error(what), Advice(std::move(advice)) {}
+  std::string Advice;
+};
+
 class TProgramCore {
  public:
+  // Where the default port goes when the system keeps it for privileged programs.
+  static constexpr uint16_t FallbackPortFirst = 8080, FallbackPortLast = 8099;
+
   // view: what the bindings and the update cycle show. The parser hands its updates to
   // dispatcher's thread (a window's), or runs them itself without one: one hand-over fewer, when
   // nothing else touches the bindings and devices once the server runs. warnings: where problems
@@ -58,6 +81,12 @@ class TProgramCore {
   // to do. Known once the output is connected.
   std::vector<TOutputStatus> OutputStatus() const;
   TSettingsModel SettingsModel() { return {Parser->Controllers, Bindings, Regions, &Motion}; }
+  // Starts the client type's server on port. askedFor: the user chose that port (the command
+  // line, typed in the window, or remembered from such a choice). A port that was not asked for
+  // and needs a privilege the program lacks gives way to the first free one from
+  // FallbackPortFirst to FallbackPortLast, and Note says so; one that was asked for fails. Throws
+  // TServerStartError, or std::runtime_error when the server already runs.
+  TServerStart StartServer(TClientType client, uint16_t port, bool askedFor);
 
   // The consoles the user approved, from the user's own file, and the pairing of new browsers
   // (required from the start; the faces may turn it off).

@@ -52,7 +52,7 @@ void TUdpIntake::Start(uint16_t port) {
   listener->Socket.open(udp::v4(), ec);
   if (!ec) ClaimPort(listener->Socket, ec);
   if (!ec) listener->Socket.bind(udp::endpoint(udp::v4(), port), ec);
-  if (ec) throw std::runtime_error("Could not listen on UDP port " + std::to_string(port) + ": " + ec.message());
+  if (ec) throw TListenError("Could not listen on UDP port " + std::to_string(port) + ": " + ec.message(), ec);
   BoundPort = listener->Socket.local_endpoint().port();
   listener->Receive();
   Listener = std::move(listener);

@@ -23,7 +23,7 @@ class TUdpIntake {
   TUdpIntake& operator=(const TUdpIntake&) = delete;
 
   // Listens on every local IPv4 address at port (0 picks a free one). Throws std::runtime_error
-  // when already active or when the port cannot be bound.
+  // when already active, TListenError (system/port_claim.h) when the port cannot be bound.
   void Start(uint16_t port);
   // Stops listening; datagrams already queued stay queued.
   void Stop();

@@ -5,10 +5,21 @@
 // whose old connections linger. Windows lets a socket with SO_REUSEADDR take a port in use, so
 // there the exclusive use is asked for instead.
 
+#include <stdexcept>
+#include <string>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 
 namespace kestrova {
+
+// A port the system would not let a server listen on, with the system's reason, so that callers
+// can tell a port that needs a privilege from one in use.
+class TListenError : public std::runtime_error {
+ public:
+  TListenError(const std::string& what, boost::system::error_code reason) : std::runtime_error(what), Reason(reason) {}
+  boost::system::error_code Reason;
+};
 
 void ClaimPort(boost::asio::ip::tcp::acceptor& acceptor, boost::system::error_code& ec);
 void ClaimPort(boost::asio::ip::udp::socket& socket, boost::system::error_code& ec);

@@ -89,7 +89,14 @@ void TTray::Show() { TrayIcon->show(); }
 void TTray::SetState(TState state) {
   Shown = state;
   TrayIcon->setIcon(Icons[static_cast<int>(state)]);
-  TrayIcon->setToolTip(QString::fromLatin1(StateText(state)));
+  QString tip = QString::fromLatin1(StateText(state));
+  if (state != TState::Stopped && !Address.isEmpty()) tip += QStringLiteral(" at ") + Address;
+  TrayIcon->setToolTip(tip);
+}
+
+void TTray::SetAddress(const QString& address) {
+  Address = address;
+  SetState(Shown);
 }
 
 void TTray::SetListening(bool listening) {

@@ -29,6 +29,8 @@ class TTray : public QObject {
   void Show();
   // The server's state; the menu offers Start or Stop to match.
   void SetListening(bool listening);
+  // What the console enters (the first address line); the tooltip shows it while listening.
+  void SetAddress(const QString& address);
   // A message arrived: the icon shows input until a second passes without one.
   void NoteInput();
   TState State() const { return Shown; }
@@ -53,6 +55,7 @@ class TTray : public QObject {
   QAction* Quit;
   QTimer* InputTimer;
   QIcon Icons[3];
+  QString Address;
   TState Shown = TState::Stopped;
   bool Listening = false;
   uint64_t Inputs = 0, InputsAtTimer = 0;

@@ -232,7 +232,7 @@ void THTTPServer::Start(uint16_t port) {
     if (!ec) acceptor.bind(tcp::endpoint(tcp::v4(), port), ec);
   }
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("Could not listen on port " + std::to_string(port) + ": " + ec.message());
+  if (ec) throw TListenError("Could not listen on port " + std::to_string(port) + ": " + ec.message(), ec);
   BoundPort = acceptor.local_endpoint().port();
   const auto shortest = std::min({Limits.IdleTimeout, Limits.HeaderTimeout, Limits.BodyTimeout, Limits.RateGrace});
   listener->Interval = std::clamp(shortest / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));

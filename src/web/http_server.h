@@ -45,7 +45,8 @@ class THTTPServer {
   TPeerFilter PeerFilter;
 
   // Listens on port (0 picks a free one) on every local IPv4 and IPv6 address. Throws
-  // std::runtime_error when already active or when the port cannot be bound.
+  // std::runtime_error when already active, TListenError (system/port_claim.h) when the port
+  // cannot be bound.
   void Start(uint16_t port);
   // Closes the listener and every open connection (WebSockets included) and waits for their
   // threads to end.

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -83,6 +84,32 @@ TEST(Preferences, WhatTheWindowRemembersStartsTheNextRunAndTheCommandLineWins) {
   EXPECT_EQ(run.EffectivePort(), 6000);
   EXPECT_EQ(run.PointerCurve, TPointerCurve::Linear);
   EXPECT_EQ(run.MouseSpeed, 17);
+}
+
+TEST(Preferences, ARememberedPortIsAskedForOnlyWhenItIsNotTheClientTypesDefault) {
+  // The window writes the default port whenever the client type changes, so that is no choice.
+  const struct {
+    const char* Lines;
+    std::optional<uint16_t> Port;
+  } cases[] = {
+      {"port=80\n", std::nullopt},
+      {"client=browser\nport=80\n", std::nullopt},
+      {"client=homebrew\nport=4242\n", std::nullopt},
+      {"client=homebrew\nport=80\n", 80},
+      {"client=browser\nport=4242\n", 4242},
+      {"port=8080\n", 8080},
+      {"port=0\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    TFolder folder;
+    Write(folder.Path / "Kestrova.conf", std::string("[General]\n") + c.Lines);
+    TPreferences preferences(folder.Path / "Kestrova.conf");
+    ASSERT_EQ(preferences.Load(), "");
+    THeadlessOptions remembered;
+    ASSERT_EQ(preferences.ApplyTo(remembered), "");
+    EXPECT_EQ(remembered.Port, c.Port);
+  }
 }
 
 TEST(Preferences, LinesOfALaterVersionAreKeptAndAValueIsOneLine) {

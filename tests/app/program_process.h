@@ -26,8 +26,11 @@ namespace kestrova::testing {
 
 class TProgram {
  public:
-  explicit TProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), KESTROVA_BINARY);
+  // launcher: a command that runs the program (env, setpriv), before it; program: its file.
+  explicit TProgram(std::vector<std::string> args, const std::vector<std::string>& launcher = {},
+                    const std::string& program = KESTROVA_BINARY) {
+    args.insert(args.begin(), program);
+    args.insert(args.begin(), launcher.begin(), launcher.end());
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: made by scripts/package from the existing build folder, installed with
-# dpkg, and checked as installed: the program runs, the desktop entry and AppStream data
-# validate, the udev rule, the module entry, the user unit and the icons are where the system
-# looks for them, and nothing else is in it. It is purged again at the end, also when a check
-# fails, so the machine is left as it was.
+# dpkg, and checked as installed: the program runs, and listens on port 80 for a user without
+# privileges; the desktop entry and AppStream data validate, the udev rule, the module entry, the
+# user unit and the icons are where the system looks for them, and nothing else is in it. It is
+# purged again at the end, also when a check fails, so the machine is left as it was.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export KESTROVA_BUILD="${KESTROVA_BUILD:-build}"
@@ -82,6 +82,7 @@ has_dependency() { [[ ", $depends," == *", $1 "* || ", $depends," == *", $1,"* ]
 check "it depends on the libraries the program links (dpkg-shlibdeps)" \
   eval 'has_dependency libqt6widgets6 && has_dependency libevdev2 && has_dependency libc6'
 check "it depends on the Qt platform plugins the window loads" has_dependency qt6-qpa-plugins
+check "it depends on libcap2-bin, whose setcap postinst runs" has_dependency libcap2-bin
 check "it has a maintainer and a section" test -n "$(field Maintainer)" -a "$(field Section)" = utils
 
 app=io.kestrova.Kestrova
@@ -113,6 +114,34 @@ check "the program has no RPATH or RUNPATH (nothing from the build tree)" \
 check "every library it needs is found" eval '! ldd "$program" | grep -q "not found"'
 check "the program is stripped (the debug information stays in the build tree)" \
   eval '! readelf -S "$program" | grep -q "\.debug_info"'
+
+# Port 80 without root: postinst gives the program the capability, so a user without privileges
+# starts it on the browser's default port, with no note about another one.
+check "postinst gives the program cap_net_bind_service (getcap)" \
+  test "$(getcap "$program")" = "$program cap_net_bind_service=ep"
+# An upgrade unpacks a new file without it.
+$SUDO dpkg -i "$deb" >>"$OUT/dpkg.log" 2>&1 || true
+check "installed again (as an upgrade would), the new file has it too" \
+  test "$(getcap "$program")" = "$program cap_net_bind_service=ep"
+nobody_home=$(mktemp -d)
+chown nobody:nogroup "$nobody_home"
+HOME="$nobody_home" XDG_CONFIG_HOME="$nobody_home/.config" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  env -u DISPLAY -u WAYLAND_DISPLAY "$program" --headless --output log:/dev/null >"$OUT/port80.out" 2>"$OUT/port80.log" &
+port80_pid=$!
+for _ in $(seq 100); do
+  if grep -q "^URL to use" "$OUT/port80.out" || ! kill -0 "$port80_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+# A page from 127.0.0.1:80, over bash's own TCP redirection.
+port80_status=$(timeout 5 bash -c 'exec 3<>/dev/tcp/127.0.0.1/80 &&
+  printf "GET /jquery.min.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" >&3 && head -1 <&3' | tr -d '\r') || true
+kill -TERM "$port80_pid" 2>/dev/null || true
+wait "$port80_pid" 2>/dev/null || true
+rm -rf "$nobody_home"
+cat "$OUT/port80.out" "$OUT/port80.log"
+check "the installed program, run by a user without privileges, listens on port 80" \
+  eval '[ "$port80_status" = "HTTP/1.1 200 OK" ] && grep -qE "^http://[^:]+$" "$OUT/port80.out" &&
+        ! grep -q "needs a privilege" "$OUT/port80.out"'
 
 # The desktop entry and the AppStream data, and what they point at.
 desktop=/usr/share/applications/$app.desktop
