@@ -124,20 +124,21 @@ $SUDO dpkg -i "$deb" >>"$OUT/dpkg.log" 2>&1 || true
 check "installed again (as an upgrade would), the new file has it too" \
   test "$(getcap "$program")" = "$program cap_net_bind_service=ep"
 nobody_home=$(mktemp -d)
-chown nobody:nogroup "$nobody_home"
-HOME="$nobody_home" XDG_CONFIG_HOME="$nobody_home/.config" setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  env -u DISPLAY -u WAYLAND_DISPLAY "$program" --headless --output log:/dev/null >"$OUT/port80.out" 2>"$OUT/port80.log" &
+$SUDO chown nobody:nogroup "$nobody_home"
+$SUDO env -u DISPLAY -u WAYLAND_DISPLAY HOME="$nobody_home" XDG_CONFIG_HOME="$nobody_home/.config" \
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  "$program" --headless --output log:/dev/null >"$OUT/port80.out" 2>"$OUT/port80.log" &
 port80_pid=$!
 for _ in $(seq 100); do
-  if grep -q "^URL to use" "$OUT/port80.out" || ! kill -0 "$port80_pid" 2>/dev/null; then break; fi
+  if grep -q "^URL to use" "$OUT/port80.out" || [ ! -d "/proc/$port80_pid" ]; then break; fi
   sleep 0.1
 done
 # A page from 127.0.0.1:80, over bash's own TCP redirection.
 port80_status=$(timeout 5 bash -c 'exec 3<>/dev/tcp/127.0.0.1/80 &&
   printf "GET /jquery.min.js HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" >&3 && head -1 <&3' | tr -d '\r') || true
-kill -TERM "$port80_pid" 2>/dev/null || true
+$SUDO kill -TERM "$port80_pid" 2>/dev/null || true
 wait "$port80_pid" 2>/dev/null || true
-rm -rf "$nobody_home"
+$SUDO rm -rf "$nobody_home"
 cat "$OUT/port80.out" "$OUT/port80.log"
 check "the installed program, run by a user without privileges, listens on port 80" \
   eval '[ "$port80_status" = "HTTP/1.1 200 OK" ] && grep -qE "^http://[^:]+$" "$OUT/port80.out" &&
