@@ -41,7 +41,7 @@ def key(scan, extended=False):
 
 
 MOUSE_X_PLUS, MOUSE_X_MINUS, MOUSE_Y_PLUS, MOUSE_Y_MINUS = 1, 2, 3, 4
-CLICK_1 = 0x02010000
+CLICK_1, CLICK_5 = 0x02010000, 0x02050000
 WHEEL_UP, WHEEL_DOWN = 0x02060000, 0x02070000
 
 
@@ -99,11 +99,12 @@ def message(hold=0, lx=0.0, ly=0.0, rx=0.0, ry=0.0, pro_left=(0.0, 0.0), pro_rig
 
 NEUTRAL = message()
 
-KEYBOARD = "Kestrova keyboard and mouse"
+KEYBOARD = "Kestrova keyboard"
+MOUSE = "Kestrova mouse"
 JOYSTICK = "Kestrova virtual joystick"
 XBOX_PAD = "Kestrova virtual Xbox 360 pad"
 DS4_PAD = "Kestrova virtual DualShock 4 pad"
-ALL_DEVICES = {KEYBOARD, JOYSTICK, XBOX_PAD, DS4_PAD}
+ALL_DEVICES = {KEYBOARD, MOUSE, JOYSTICK, XBOX_PAD, DS4_PAD}
 
 # Everything a device can be driven with, in one file: GamePad to keys, mouse, wheel and the
 # joystick, Pro Controller 1's sticks to the two pads' left sticks.
@@ -484,18 +485,22 @@ def case_devices_and_identities(ctx):
     try:
         k.wait_ready()
         found = devices_when_there(ALL_DEVICES)
-        if not ctx.check("the four devices appear with their names", set(found) == ALL_DEVICES, sorted(found)):
+        if not ctx.check("the five devices appear with their names", set(found) == ALL_DEVICES, sorted(found)):
             return
-        keyboard = found[KEYBOARD]
+        keyboard, mouse = found[KEYBOARD], found[MOUSE]
         letters = {getattr(ec, "KEY_" + c) for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}
         mouse_buttons = {ec.BTN_LEFT, ec.BTN_RIGHT, ec.BTN_MIDDLE, ec.BTN_SIDE, ec.BTN_EXTRA}
-        missing = (letters | mouse_buttons) - kernel_codes(keyboard, "key")
-        ctx.check("keyboard and mouse: every letter key and mouse buttons 1 to 5", not missing, sorted(missing))
-        rel = kernel_codes(keyboard, "rel")
-        ctx.check("keyboard and mouse: REL_X, REL_Y, REL_WHEEL and REL_HWHEEL",
+        keys = kernel_codes(keyboard, "key")
+        ctx.check("keyboard: every letter key", not letters - keys, sorted(letters - keys))
+        ctx.check("keyboard: no mouse buttons", not keys & mouse_buttons, sorted(keys & mouse_buttons))
+        ctx.check("keyboard: no motion or wheel", ec.EV_REL not in kernel_codes(keyboard, "ev"))
+        ctx.check("mouse: buttons 1 to 5 and no keyboard keys", kernel_codes(mouse, "key") == mouse_buttons,
+                  sorted(kernel_codes(mouse, "key")))
+        rel = kernel_codes(mouse, "rel")
+        ctx.check("mouse: REL_X, REL_Y, REL_WHEEL and REL_HWHEEL",
                   {ec.REL_X, ec.REL_Y, ec.REL_WHEEL, ec.REL_HWHEEL} <= rel, sorted(rel))
         ctx.check("keyboard and mouse: no absolute axes (a relative pointer)",
-                  ec.EV_ABS not in kernel_codes(keyboard, "ev"))
+                  ec.EV_ABS not in kernel_codes(keyboard, "ev") | kernel_codes(mouse, "ev"))
 
         joystick = found[JOYSTICK]
         info = device_info(joystick)
@@ -552,13 +557,13 @@ def case_events(ctx):
             # (what, datagram, device, type, code, value)
             ("GamePad A held: KEY_Q down", message(A), KEYBOARD, ec.EV_KEY, ec.KEY_Q, 1),
             ("GamePad A let go: KEY_Q up", NEUTRAL, KEYBOARD, ec.EV_KEY, ec.KEY_Q, 0),
-            ("left stick right: REL_X +6 (speed 12 x 0.5)", message(lx=1.0), KEYBOARD, ec.EV_REL, ec.REL_X, 6),
-            ("left stick up: REL_Y -6", message(ly=1.0), KEYBOARD, ec.EV_REL, ec.REL_Y, -6),
-            ("L held: BTN_LEFT down", message(L), KEYBOARD, ec.EV_KEY, ec.BTN_LEFT, 1),
-            ("L let go: BTN_LEFT up", NEUTRAL, KEYBOARD, ec.EV_KEY, ec.BTN_LEFT, 0),
-            ("ZL: wheel up one notch", message(ZL), KEYBOARD, ec.EV_REL, ec.REL_WHEEL, 1),
-            ("ZL: high-resolution wheel +120", message(ZL), KEYBOARD, ec.EV_REL, ec.REL_WHEEL_HI_RES, 120),
-            ("ZR: wheel down one notch", message(ZR), KEYBOARD, ec.EV_REL, ec.REL_WHEEL, -1),
+            ("left stick right: REL_X +6 (speed 12 x 0.5)", message(lx=1.0), MOUSE, ec.EV_REL, ec.REL_X, 6),
+            ("left stick up: REL_Y -6", message(ly=1.0), MOUSE, ec.EV_REL, ec.REL_Y, -6),
+            ("L held: BTN_LEFT down", message(L), MOUSE, ec.EV_KEY, ec.BTN_LEFT, 1),
+            ("L let go: BTN_LEFT up", NEUTRAL, MOUSE, ec.EV_KEY, ec.BTN_LEFT, 0),
+            ("ZL: wheel up one notch", message(ZL), MOUSE, ec.EV_REL, ec.REL_WHEEL, 1),
+            ("ZL: high-resolution wheel +120", message(ZL), MOUSE, ec.EV_REL, ec.REL_WHEEL_HI_RES, 120),
+            ("ZR: wheel down one notch", message(ZR), MOUSE, ec.EV_REL, ec.REL_WHEEL, -1),
             ("Y held: joystick button 5 (SDL's fifth) down", message(Y), JOYSTICK, ec.EV_KEY, button_5, 1),
             ("Y let go: joystick button 5 up", NEUTRAL, JOYSTICK, ec.EV_KEY, button_5, 0),
             ("right stick right: joystick ABS_X at its maximum", message(rx=1.0), JOYSTICK, ec.EV_ABS, ec.ABS_X, 32767),
@@ -608,7 +613,7 @@ def case_release_on_stop(ctx):
         button_5 = sdl_button_order(kernel_codes(found[JOYSTICK], "key"))[4]
         recorder = k.record(found, cpu=0)
         held = [("key Q", KEYBOARD, ec.EV_KEY, ec.KEY_Q, 1, 0),
-                ("mouse button 1", KEYBOARD, ec.EV_KEY, ec.BTN_LEFT, 1, 0),
+                ("mouse button 1", MOUSE, ec.EV_KEY, ec.BTN_LEFT, 1, 0),
                 ("joystick button 5", JOYSTICK, ec.EV_KEY, button_5, 1, 0),
                 ("Xbox A", XBOX_PAD, ec.EV_KEY, ec.BTN_SOUTH, 1, 0),
                 ("Xbox left stick", XBOX_PAD, ec.EV_ABS, ec.ABS_X, 32767, 0)]
@@ -630,14 +635,19 @@ def case_release_on_stop(ctx):
 
 
 def case_keyboard_repeat(ctx):
-    """The kernel repeats a held key (EV_REP): one key-down, repeats, one key-up, then quiet."""
-    k = Program(ctx, "repeat", settings_xml({"A": key(0x1E)}))
+    """The kernel repeats a held key (EV_REP on the keyboard): one key-down, repeats, one key-up,
+    then quiet. A mouse button held at the same time never repeats: the mouse has no EV_REP."""
+    k = Program(ctx, "repeat", settings_xml({"A": key(0x1E), "L": CLICK_5}))
     try:
         k.wait_ready()
-        path = wait_for(lambda: kestrova_devices().get(KEYBOARD), 10, "the keyboard")
+        found = devices_when_there({KEYBOARD, MOUSE})
+        assert set(found) >= {KEYBOARD, MOUSE}, f"devices: {sorted(found)}"
+        path = found[KEYBOARD]
         # python-evdev leaves EV_REP out of capabilities(): the kernel's own list of event types.
         types = kernel_codes(path, "ev")
         ctx.check("the keyboard device has EV_REP", ec.EV_REP in types, sorted(types))
+        mouse_types = kernel_codes(found[MOUSE], "ev")
+        ctx.check("the mouse device has no EV_REP", ec.EV_REP not in mouse_types, sorted(mouse_types))
         keyboard = evdev.InputDevice(path)
         try:
             delay, period = keyboard.repeat  # python-evdev names them the other way round
@@ -645,13 +655,15 @@ def case_keyboard_repeat(ctx):
         except (OSError, SystemError):
             pass
         keyboard.close()
-        recorder = k.record({KEYBOARD: path})
-        k.send_until(message(A), lambda: recorder.seen(KEYBOARD, ec.EV_KEY, ec.KEY_A, 1), "KEY_A down")
+        recorder = k.record({KEYBOARD: path, MOUSE: found[MOUSE]})
+        k.send_until(message(A | L), lambda: recorder.seen(KEYBOARD, ec.EV_KEY, ec.KEY_A, 1)
+                     and recorder.seen(MOUSE, ec.EV_KEY, ec.BTN_EXTRA, 1), "KEY_A and BTN_EXTRA down")
         end = time.monotonic() + 1.0
         while time.monotonic() < end:  # held, as the console sends it: the same state again and again
-            k.send(message(A))
+            k.send(message(A | L))
             time.sleep(0.05)
-        k.send_until(NEUTRAL, lambda: recorder.seen(KEYBOARD, ec.EV_KEY, ec.KEY_A, 0), "KEY_A up")
+        k.send_until(NEUTRAL, lambda: recorder.seen(KEYBOARD, ec.EV_KEY, ec.KEY_A, 0)
+                     and recorder.seen(MOUSE, ec.EV_KEY, ec.BTN_EXTRA, 0), "KEY_A and BTN_EXTRA up")
         after_up = recorder.mark()
         time.sleep(0.5)
         values = recorder.values(KEYBOARD, ec.EV_KEY, ec.KEY_A)
@@ -659,6 +671,9 @@ def case_keyboard_repeat(ctx):
         ctx.check("a held key repeats (value 2 events)", values.count(2) >= 3, values)
         ctx.check("the hold gives one key-down and one key-up", values.count(1) == 1 and values.count(0) == 1, values)
         ctx.check("no repeat after the key-up", not recorder.values(KEYBOARD, ec.EV_KEY, ec.KEY_A, since=after_up))
+        button = recorder.values(MOUSE, ec.EV_KEY, ec.BTN_EXTRA)
+        ctx.report("BTN_EXTRA values for a 1 s hold", " ".join(map(str, button)))
+        ctx.check("a held mouse button does not repeat: one down, one up, no value 2", button == [1, 0], button)
         ctx.check("a clean stop", k.stop() == 0, k.errors())
     finally:
         k.close()
@@ -707,10 +722,10 @@ def case_only_devices_in_use(ctx):
     give the keyboard and mouse alone; an Xbox binding adds the Xbox pad and nothing else."""
     table = [
         ("keys and mouse only", settings_xml({"A": key(0x10), "L": CLICK_1, **stick_bindings("LStick", MOUSE_STICK)}),
-         {KEYBOARD}),
+         {KEYBOARD, MOUSE}),
         ("keys, mouse and the Xbox pad",
          settings_xml({"A": key(0x10), "B": PAD_A}, stick_bindings("LStick", stick(XBOX))),
-         {KEYBOARD, XBOX_PAD}),
+         {KEYBOARD, MOUSE, XBOX_PAD}),
     ]
     for what, settings, expected in table:
         watch = DeviceWatch()
@@ -798,7 +813,7 @@ def case_sdl_view(ctx):
     sdl = None
     try:
         k.wait_ready()
-        wait_for(lambda: set(kestrova_devices()) >= ALL_DEVICES - {KEYBOARD}, 10, "the joystick and pads")
+        wait_for(lambda: set(kestrova_devices()) >= ALL_DEVICES - {KEYBOARD, MOUSE}, 10, "the joystick and pads")
         sdl = SdlReader(ctx, 120)
         wait_for(lambda: sdl.has("ready") or sdl.process.poll() is not None, 30, "SDL to open the devices")
         # SDL names the pads by their ids ("Xbox 360 Controller"): they are found by the ids.

@@ -16,6 +16,7 @@ using TFrame = std::vector<TEvdevEvent>;
 struct TRecordedDevices {
   std::vector<TEvdevDeviceSpec> Specs;    // every device made, in order
   std::vector<std::vector<TFrame>> Frames;  // frames written, per device
+  std::vector<size_t> Order;                // the device of each frame, in the order written
   bool Fail = false;                        // behave like a machine without /dev/uinput
   int Alive = 0;
 };
@@ -26,6 +27,7 @@ class TRecordingSink : public IEvdevSink {
   ~TRecordingSink() override { --Devices.Alive; }
   void Write(std::span<const TEvdevEvent> events) override {
     Devices.Frames[Index].emplace_back(events.begin(), events.end());
+    Devices.Order.push_back(Index);
   }
 
  private:
@@ -44,6 +46,7 @@ inline TEvdevSinkFactory RecordingFactory(TRecordedDevices& devices) {
 
 inline TEvdevEvent Key(uint16_t code, int32_t value) { return {EV_KEY, code, value}; }
 inline TEvdevEvent Abs(uint16_t code, int32_t value) { return {EV_ABS, code, value}; }
+inline TEvdevEvent Rel(uint16_t code, int32_t value) { return {EV_REL, code, value}; }
 inline TEvdevEvent Syn() { return {EV_SYN, SYN_REPORT, 0}; }
 
 inline void PrintTo(const TEvdevEvent& e, std::ostream* os) {

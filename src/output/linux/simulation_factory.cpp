@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "output/linux/uinput_input_simulation.h"
 #include "output/linux/xtest_input_simulation.h"
@@ -11,7 +12,10 @@ namespace {
 
 TInputSimulationSetup MakeUinput() {
   TInputSimulationSetup setup;
-  setup.Service = std::make_shared<TUinputInputSimulation>(TUinputInputSimulation::CreateDevice());
+  // The keyboard first: its failure is the one to report.
+  auto keyboard = TUinputInputSimulation::CreateDevice(TUinputInputSimulation::KeyboardSpec());
+  auto mouse = TUinputInputSimulation::CreateDevice(TUinputInputSimulation::MouseSpec());
+  setup.Service = std::make_shared<TUinputInputSimulation>(std::move(keyboard), std::move(mouse));
   setup.Backend = "uinput";
   return setup;
 }
