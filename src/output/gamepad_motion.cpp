@@ -121,8 +121,9 @@ void TGamePadMotion::Aim(const TWiiUGamePad& pad, bool newReport, TMotionOutput&
   out.StickActive = stick;
   if (!aiming) return;
   if (stick) {
-    out.StickX = std::clamp(x * Current.StickSensitivity, -1.0f, 1.0f);
-    out.StickY = std::clamp(-y * Current.StickSensitivity, -1.0f, 1.0f);
+    const float perDegree = Current.StickPercent / 100.0f;
+    out.StickX = std::clamp(x * perDegree, -1.0f, 1.0f);
+    out.StickY = std::clamp(-y * perDegree, -1.0f, 1.0f);
   } else if (newReport) {
     // Degrees turned since the last report, at the measured report rate.
     const float seconds = static_cast<float>(Meter.Ms() / 1000.0);

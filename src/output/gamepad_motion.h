@@ -49,10 +49,11 @@ struct TMotionSettings {
   std::string ActivationControl = "ZL";
   TGyroTurn Turn = TGyroTurn::Yaw;
   bool InvertX = false, InvertY = false;
+  // The numbers are in the units the window shows and the settings file stores.
   // Pointer pixels per degree turned.
   float PointerSensitivity = 20.0f;
-  // Stick deflection (1 = full) per degree a second: full at 100 degrees a second.
-  float StickSensitivity = 0.01f;
+  // Stick deflection in percent of full per degree a second: full at 100 degrees a second.
+  float StickPercent = 1.0f;
   // Rates below this many degrees a second (both axes together) count as a GamePad lying still.
   float DeadBand = 1.5f;
 
@@ -60,9 +61,11 @@ struct TMotionSettings {
   // Pointer pixels per GamePad screen pixel the finger moves.
   float TrackpadSensitivity = 2.0f;
 
-  // The largest values a setting may take (the file and the window); the smallest is 0.
-  static constexpr float MaxPointerSensitivity = 1000, MaxStickSensitivity = 1, MaxDeadBand = 100,
+  // One range and precision per number, for the file and the window alike: from 0 to the
+  // largest, kept to the decimal places the window shows.
+  static constexpr float MaxPointerSensitivity = 1000, MaxStickPercent = 100, MaxDeadBand = 100,
                          MaxTrackpadSensitivity = 100;
+  static constexpr int PointerDecimals = 1, StickDecimals = 2, DeadBandDecimals = 2, TrackpadDecimals = 2;
 
   bool operator==(const TMotionSettings&) const = default;
 };

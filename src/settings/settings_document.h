@@ -155,16 +155,27 @@ class TXMLGyroType : public TXMLElement {
   void SetInvertX(bool value) const { SetText("invertX", FormatSettingsBoolean(value)); }
   bool InvertY(bool fallback) const { return ReadBooleanOr("invertY", fallback); }
   void SetInvertY(bool value) const { SetText("invertY", FormatSettingsBoolean(value)); }
+  // The numbers are written to the given decimal places, as the window shows them.
   double PointerSensitivity(double low, double high, double fallback) const {
     return ReadFloatIn("pointerSensitivity", low, high, fallback);
   }
-  void SetPointerSensitivity(float value) const { SetText("pointerSensitivity", FormatSettingsFloat(value)); }
-  double StickSensitivity(double low, double high, double fallback) const {
+  void SetPointerSensitivity(float value, int decimals) const {
+    SetText("pointerSensitivity", FormatSettingsDecimal(value, decimals));
+  }
+  // Percent of full deflection per degree a second.
+  bool HasStickPercent() const { return Has("stickPercent"); }
+  double StickPercent(double low, double high, double fallback) const {
+    return ReadFloatIn("stickPercent", low, high, fallback);
+  }
+  void SetStickPercent(float value, int decimals) const { SetText("stickPercent", FormatSettingsDecimal(value, decimals)); }
+  // Files written before stickPercent: the fraction of full deflection (1 = full) per degree a
+  // second. Read only.
+  bool HasStickFraction() const { return Has("stickSensitivity"); }
+  double StickFraction(double low, double high, double fallback) const {
     return ReadFloatIn("stickSensitivity", low, high, fallback);
   }
-  void SetStickSensitivity(float value) const { SetText("stickSensitivity", FormatSettingsFloat(value)); }
   double DeadBand(double low, double high, double fallback) const { return ReadFloatIn("deadBand", low, high, fallback); }
-  void SetDeadBand(float value) const { SetText("deadBand", FormatSettingsFloat(value)); }
+  void SetDeadBand(float value, int decimals) const { SetText("deadBand", FormatSettingsDecimal(value, decimals)); }
 };
 
 class TXMLTrackpadType : public TXMLElement {
@@ -175,7 +186,7 @@ class TXMLTrackpadType : public TXMLElement {
   double Sensitivity(double low, double high, double fallback) const {
     return ReadFloatIn("sensitivity", low, high, fallback);
   }
-  void SetSensitivity(float value) const { SetText("sensitivity", FormatSettingsFloat(value)); }
+  void SetSensitivity(float value, int decimals) const { SetText("sensitivity", FormatSettingsDecimal(value, decimals)); }
 };
 
 class TXMLMotionType : public TXMLElement {

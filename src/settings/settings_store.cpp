@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "intake/ascii_case.h"
+
 namespace kestrova {
 namespace {
 
@@ -107,13 +109,16 @@ void WriteMotion(const TMotionSettings& m, const TXMLMotionType& motion) {
   gyro.SetTurn(GyroTurnName(m.Turn));
   gyro.SetInvertX(m.InvertX);
   gyro.SetInvertY(m.InvertY);
-  gyro.SetPointerSensitivity(m.PointerSensitivity);
-  gyro.SetStickSensitivity(m.StickSensitivity);
-  gyro.SetDeadBand(m.DeadBand);
+  gyro.SetPointerSensitivity(m.PointerSensitivity, TMotionSettings::PointerDecimals);
+  gyro.SetStickPercent(m.StickPercent, TMotionSettings::StickDecimals);
+  gyro.SetDeadBand(m.DeadBand, TMotionSettings::DeadBandDecimals);
   TXMLTrackpadType trackpad = motion.Trackpad();
   trackpad.SetEnabled(m.Trackpad);
-  trackpad.SetSensitivity(m.TrackpadSensitivity);
+  trackpad.SetSensitivity(m.TrackpadSensitivity, TMotionSettings::TrackpadDecimals);
 }
+
+// A number as the window shows it, so that a loaded value is the one shown and saved again.
+float Kept(double value, int decimals) { return static_cast<float>(RoundSettingsDecimal(value, decimals)); }
 
 // A file without Motion (an earlier version) reads as the defaults: no aiming, no trackpad.
 TMotionSettings ReadMotion(const TXMLWiiUGamePadType& pad) {
@@ -128,15 +133,21 @@ TMotionSettings ReadMotion(const TXMLWiiUGamePadType& pad) {
   m.InvertX = gyro.InvertX(m.InvertX);
   m.InvertY = gyro.InvertY(m.InvertY);
   // The limits keep a hand-edited file from making the pointer fly off.
-  m.PointerSensitivity =
-      static_cast<float>(gyro.PointerSensitivity(0, TMotionSettings::MaxPointerSensitivity, m.PointerSensitivity));
-  m.StickSensitivity =
-      static_cast<float>(gyro.StickSensitivity(0, TMotionSettings::MaxStickSensitivity, m.StickSensitivity));
-  m.DeadBand = static_cast<float>(gyro.DeadBand(0, TMotionSettings::MaxDeadBand, m.DeadBand));
+  m.PointerSensitivity = Kept(gyro.PointerSensitivity(0, TMotionSettings::MaxPointerSensitivity, m.PointerSensitivity),
+                              TMotionSettings::PointerDecimals);
+  if (gyro.HasStickPercent() || !gyro.HasStickFraction()) {
+    m.StickPercent = Kept(gyro.StickPercent(0, TMotionSettings::MaxStickPercent, m.StickPercent),
+                          TMotionSettings::StickDecimals);
+  } else {
+    m.StickPercent = Kept(100.0 * gyro.StickFraction(0, TMotionSettings::MaxStickPercent / 100, m.StickPercent / 100),
+                          TMotionSettings::StickDecimals);
+  }
+  m.DeadBand = Kept(gyro.DeadBand(0, TMotionSettings::MaxDeadBand, m.DeadBand), TMotionSettings::DeadBandDecimals);
   const TXMLTrackpadType trackpad = motion.Trackpad();
   m.Trackpad = trackpad.Enabled(m.Trackpad);
   m.TrackpadSensitivity =
-      static_cast<float>(trackpad.Sensitivity(0, TMotionSettings::MaxTrackpadSensitivity, m.TrackpadSensitivity));
+      Kept(trackpad.Sensitivity(0, TMotionSettings::MaxTrackpadSensitivity, m.TrackpadSensitivity),
+           TMotionSettings::TrackpadDecimals);
   return m;
 }
 
@@ -173,11 +184,21 @@ void SaveSettings(const TSettingsModel& model, const std::string& fileName) {
   BuildSettingsDocument(model).SaveToFile(fileName);
 }
 
+bool SettingsOsApplies(std::string_view os) {
+  os = TrimAscii(os, " \t\r\n", " \t\r\n");
+  return os.empty() || EqualsIgnoringCase(os, "Windows") || EqualsIgnoringCase(os, "Linux");
+}
+
 TSettingsLoadResult ApplySettingsDocument(TSettingsModel& model, const TSettingsDocument& document) {
   TSettingsLoadResult result;
   TXMLKestrovaType setting = document.Setting();
   result.Os = setting.Os();
-  if (!setting.HasOs() || result.Os != SettingsOs) return result;
+  if (!SettingsOsApplies(result.Os)) {
+    result.Refusal = "it is for \"" + result.Os +
+                     "\", a system whose key codes Kestrova does not know (it applies files for Windows or Linux, "
+                     "or that name no system)";
+    return result;
+  }
   result.Applied = true;
 
   const TControllerSet& controllers = model.Controllers;

@@ -3,6 +3,7 @@
 // headless runner and the window alike; dialogs and message boxes are the caller's.
 
 #include <string>
+#include <string_view>
 
 #include "controllers/controller_set.h"
 #include "output/control_bindings.h"
@@ -21,8 +22,15 @@ struct TSettingsModel {
   TGamePadMotion* Motion = nullptr;
 };
 
-// The only operating system name a file may carry to be applied (compared exactly).
+// The operating system name written into every file, on every system: the one the Windows
+// program requires. Keyboard codes are Windows key-data words on every system, so a file is the
+// same whichever system wrote it.
 inline constexpr const char* SettingsOs = "Windows";
+
+// Whether a file with this os attribute is applied: "Windows" and "Linux" (any case, blanks
+// around them ignored) and no name at all (os absent or empty). Any other name is a system whose
+// key codes this program does not know.
+bool SettingsOsApplies(std::string_view os);
 
 // Appends one Button (name, code) per bound control of the controller, in control order.
 void WriteControllerButtons(const TControlBindings& bindings, const TController& controller,
@@ -42,10 +50,12 @@ TSettingsDocument BuildSettingsDocument(const TSettingsModel& model);
 void SaveSettings(const TSettingsModel& model, const std::string& fileName);
 
 struct TSettingsLoadResult {
-  // False when the file names another (or no) operating system: nothing was changed.
+  // False when the file names a system whose files are not applied: nothing was changed.
   bool Applied = false;
-  // The os attribute as found, for telling the user.
+  // The os attribute as found, empty when absent.
   std::string Os;
+  // Why it was not applied, for telling the user ("it is for ..."); empty when applied.
+  std::string Refusal;
   // The region to select after the load: the first enabled one, null when there is none (hide
   // the selection frame).
   TScreenRegion* SelectedRegion = nullptr;

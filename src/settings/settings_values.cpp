@@ -78,6 +78,22 @@ std::string FormatSettingsFloat(float value) {
   return std::string(buffer, end);
 }
 
+double RoundSettingsDecimal(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  const double scale = std::pow(10.0, decimals);
+  const double rounded = std::round(value * scale) / scale;
+  return rounded == 0.0 ? 0.0 : rounded;  // no "-0"
+}
+
+std::string FormatSettingsDecimal(double value, int decimals) {
+  const double rounded = RoundSettingsDecimal(value, decimals);
+  if (!std::isfinite(rounded)) return FormatSettingsFloat(static_cast<float>(rounded));
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, rounded);
+  if (error != std::errc()) throw TSettingsError("Cannot format a number for the settings file.");
+  return std::string(buffer, end);
+}
+
 std::string FormatSettingsBoolean(bool value) { return value ? "true" : "false"; }
 
 }  // namespace kestrova

@@ -36,6 +36,10 @@ std::optional<bool> ParseSettingsBoolean(std::string_view text);
 std::string FormatSettingsInteger(int32_t value);
 // The float widened to double, general format, at most 15 significant digits.
 std::string FormatSettingsFloat(float value);
+// A value kept to a number of decimal places (half away from zero), as a window shows it.
+double RoundSettingsDecimal(double value, int decimals);
+// The value so rounded, in the shortest text that reads back the same: "20", "2.5", "0.35".
+std::string FormatSettingsDecimal(double value, int decimals);
 std::string FormatSettingsBoolean(bool value);
 
 // Assignment codes travel as the signed integer with the same 32 bits.

@@ -28,9 +28,6 @@ QLabel* Caption(const QString& text, QWidget* parent, int left, int top, int wid
 
 bool StickTarget(TGyroTarget target) { return target != TGyroTarget::Off && target != TGyroTarget::Pointer; }
 
-// Stick sensitivity is shown in percent of full deflection per degree a second.
-constexpr double StickPercent = 100.0;
-
 }  // namespace
 
 TMotionGroup::TMotionGroup(TGamePadMotion& motion, QWidget* parent)
@@ -82,8 +79,9 @@ TMotionGroup::TMotionGroup(TGamePadMotion& motion, QWidget* parent)
   Caption("Speed:", this, 245, 106, 60);
   SpinBoxTrackpadSensitivity = Place(new QDoubleSpinBox(this), 310, 106, 80, 22);
   SpinBoxTrackpadSensitivity->setObjectName("SpinBoxTrackpadSensitivity");
-  SpinBoxTrackpadSensitivity->setRange(0.1, TMotionSettings::MaxTrackpadSensitivity);
-  SpinBoxTrackpadSensitivity->setDecimals(2);
+  // Ranges, units and places are the settings file's own, so a saved file shows as it was.
+  SpinBoxTrackpadSensitivity->setRange(0, TMotionSettings::MaxTrackpadSensitivity);
+  SpinBoxTrackpadSensitivity->setDecimals(TMotionSettings::TrackpadDecimals);
   SpinBoxTrackpadSensitivity->setSingleStep(0.25);
   SpinBoxTrackpadSensitivity->setSuffix(QStringLiteral(" \u00D7"));
   SpinBoxTrackpadSensitivity->setToolTip("Pointer pixels per pixel the finger moves on the GamePad");
@@ -102,15 +100,15 @@ void TMotionGroup::ShowTarget() {
   const QSignalBlocker block(SpinBoxGyroSensitivity);
   const bool stick = StickTarget(Shown.GyroTarget);
   if (stick) {
-    SpinBoxGyroSensitivity->setRange(0.01, TMotionSettings::MaxStickSensitivity * StickPercent);
-    SpinBoxGyroSensitivity->setDecimals(2);
+    SpinBoxGyroSensitivity->setDecimals(TMotionSettings::StickDecimals);
+    SpinBoxGyroSensitivity->setRange(0, TMotionSettings::MaxStickPercent);
     SpinBoxGyroSensitivity->setSingleStep(0.1);
-    SpinBoxGyroSensitivity->setValue(Shown.StickSensitivity * StickPercent);
+    SpinBoxGyroSensitivity->setValue(Shown.StickPercent);
     LabelGyroUnit->setText(QStringLiteral("% per \u00B0/s"));
     SpinBoxGyroSensitivity->setToolTip("Stick deflection in percent for each degree a second the GamePad turns");
   } else {
-    SpinBoxGyroSensitivity->setRange(0.1, TMotionSettings::MaxPointerSensitivity);
-    SpinBoxGyroSensitivity->setDecimals(1);
+    SpinBoxGyroSensitivity->setDecimals(TMotionSettings::PointerDecimals);
+    SpinBoxGyroSensitivity->setRange(0, TMotionSettings::MaxPointerSensitivity);
     SpinBoxGyroSensitivity->setSingleStep(1);
     SpinBoxGyroSensitivity->setValue(Shown.PointerSensitivity);
     LabelGyroUnit->setText(QStringLiteral("px per \u00B0"));
@@ -147,7 +145,7 @@ void TMotionGroup::Apply() {
   const TGyroTarget before = Shown.GyroTarget;
   // The box shows the sensitivity of the target it was set up for.
   if (StickTarget(before))
-    Shown.StickSensitivity = static_cast<float>(SpinBoxGyroSensitivity->value() / StickPercent);
+    Shown.StickPercent = static_cast<float>(SpinBoxGyroSensitivity->value());
   else if (before == TGyroTarget::Pointer)
     Shown.PointerSensitivity = static_cast<float>(SpinBoxGyroSensitivity->value());
   Shown.GyroTarget = static_cast<TGyroTarget>(ComboBoxGyroTarget->currentIndex());

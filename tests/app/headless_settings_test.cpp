@@ -78,26 +78,30 @@ TRun PressAWithSettings(const TFolder& folder, const std::string& settingsFile, 
 }
 
 TEST(HeadlessSettings, ALoadedFileDecidesWhatAPressDoes) {
-  TFolder folder;
-  const std::string file = folder.File("Settings.xml");
-  // A on the GamePad types B (scan code 0x30) instead of A.
-  WriteFile(file, Settings("Windows", "  <WiiUGamePad><Button name=\"A\" value=\"3145728\"/></WiiUGamePad>\n"));
-  TRun run = PressAWithSettings(folder, file, 3145728);
-  EXPECT_EQ(run.Status, 0) << run.Errors;
-  EXPECT_NE(run.Log.find(R"({"dev":"input","op":"KeyDown","code":3145728})"), std::string::npos) << run.Log;
-  EXPECT_EQ(run.Log.find(R"("code":1966080)"), std::string::npos) << run.Log;
-  EXPECT_NE(run.Errors.find("settings loaded from \"" + file + "\""), std::string::npos) << run.Errors;
+  // Files written on Windows and on Linux, and hand-written ones, carry the same codes.
+  for (const char* os : {"Windows", "Linux"}) {
+    SCOPED_TRACE(os);
+    TFolder folder;
+    const std::string file = folder.File("Settings.xml");
+    // A on the GamePad types B (scan code 0x30) instead of A.
+    WriteFile(file, Settings(os, "  <WiiUGamePad><Button name=\"A\" value=\"3145728\"/></WiiUGamePad>\n"));
+    TRun run = PressAWithSettings(folder, file, 3145728);
+    EXPECT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_NE(run.Log.find(R"({"dev":"input","op":"KeyDown","code":3145728})"), std::string::npos) << run.Log;
+    EXPECT_EQ(run.Log.find(R"("code":1966080)"), std::string::npos) << run.Log;
+    EXPECT_NE(run.Errors.find("settings loaded from \"" + file + "\""), std::string::npos) << run.Errors;
+  }
 }
 
 TEST(HeadlessSettings, AFileForAnotherSystemIsNotAppliedAndTheStartGoesOn) {
   TFolder folder;
   const std::string file = folder.File("Settings.xml");
-  WriteFile(file, Settings("windows", "  <WiiUGamePad><Button name=\"A\" value=\"3145728\"/></WiiUGamePad>\n"));
+  WriteFile(file, Settings("Mac", "  <WiiUGamePad><Button name=\"A\" value=\"3145728\"/></WiiUGamePad>\n"));
   TRun run = PressAWithSettings(folder, file, 1966080);
   EXPECT_EQ(run.Status, 0) << run.Errors;
   EXPECT_NE(run.Log.find(R"({"dev":"input","op":"KeyDown","code":1966080})"), std::string::npos) << run.Log;
-  EXPECT_NE(run.Errors.find("the settings file \"" + file + "\" was not applied: it is for \"windows\", not "
-                            "\"Windows\"; the start-up assignments stay"),
+  EXPECT_NE(run.Errors.find("the settings file \"" + file + "\" was not applied: it is for \"Mac\", not \"Windows\"; "
+                            "the start-up assignments stay"),
             std::string::npos)
       << run.Errors;
 }

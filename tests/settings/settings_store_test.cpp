@@ -298,17 +298,41 @@ TEST(SettingsStore, AFileNamingOneButtonChangesItAndRemovesAllRegions) {
   EXPECT_EQ(program.View.Captions[program.Pad("A")], "Button 1");
 }
 
-TEST(SettingsStore, AnotherOperatingSystemChangesNothing) {
-  const char* const oses[] = {"os=\"Linux\"", "os=\"windows\"", "os=\"WINDOWS\"", "os=\" Windows\"", "os=\"\"", ""};
-  for (const char* os : oses) {
+// Keyboard codes are Windows key-data words on every system, so the os attribute only tells files
+// of known systems (applied as they are) from files of other programs' systems (refused whole).
+TEST(SettingsStore, FilesForWindowsLinuxOrNoSystemApplyAndOthersChangeNothing) {
+  const struct {
+    const char* Os;  // the attribute as written
+    bool Applied;
+  } cases[] = {
+      {"os=\"Windows\"", true}, {"os=\"Linux\"", true},      {"", true},
+      {"os=\"\"", true},        {"os=\"linux\"", true},      {"os=\"WINDOWS\"", true},
+      {"os=\" Linux \"", true}, {"os=\"Mac\"", false},       {"os=\"macOS\"", false},
+      {"os=\"Windows 10\"", false}, {"os=\"Linuxx\"", false},
+  };
+  // The Up arrow key (scan code 0x48 with the E0 prefix) and a region for the Space bar.
+  const std::string body =
+      "  <WiiUGamePad><Button name=\"A\" value=\"21495808\"/><Screen><Box name=\"Jump\" value=\"3735552\" "
+      "enabled=\"true\"><Rect left=\"0\" top=\"0\" right=\"100\" bottom=\"60\"/></Box></Screen></WiiUGamePad>\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Os);
     TProgram program;
     program.Regions.AddRegion(5, "Keep", {1, 2, 3, 4}, true);
     const auto codes = program.Codes();
     const auto regions = program.RegionStates();
-    TSettingsLoadResult result = LoadText(program, File(GoldenBody, os));
-    EXPECT_FALSE(result.Applied) << os;
-    EXPECT_EQ(program.Codes(), codes) << os;
-    EXPECT_EQ(program.RegionStates(), regions) << os;
+    TSettingsLoadResult result = LoadText(program, File(body, c.Os));
+    EXPECT_EQ(result.Applied, c.Applied);
+    if (c.Applied) {
+      // The codes are the ones the program sends on every system.
+      EXPECT_EQ(program.Code(program.Pad("A")), codes::Key(0x48, true));
+      EXPECT_EQ(program.RegionStates(), (std::vector<TRegionState>{{"Jump", 0, 0, 50, 30, true, codes::Key(0x39)}}));
+      EXPECT_EQ(result.Refusal, "");
+    } else {
+      EXPECT_EQ(program.Codes(), codes);
+      EXPECT_EQ(program.RegionStates(), regions);
+      EXPECT_NE(result.Refusal.find("it is for \"" + result.Os + "\""), std::string::npos) << result.Refusal;
+      EXPECT_NE(result.Refusal.find("Windows or Linux"), std::string::npos) << result.Refusal;
+    }
   }
 }
 
@@ -366,7 +390,7 @@ TMotionSettings SomeMotion() {
   m.Turn = TGyroTurn::Roll;
   m.InvertX = true;
   m.PointerSensitivity = 7.5f;
-  m.StickSensitivity = 0.02f;
+  m.StickPercent = 2.35f;
   m.DeadBand = 0.75f;
   m.Trackpad = true;
   m.TrackpadSensitivity = 1.25f;
@@ -388,7 +412,11 @@ TEST(SettingsStore, GyroAndTrackpadRoundTripAfterTheRegions) {
   EXPECT_STREQ(gyro.attribute("activation").value(), "toggle");
   EXPECT_STREQ(gyro.attribute("control").value(), "RStickClick");
   EXPECT_STREQ(gyro.attribute("pointerSensitivity").value(), "7.5");
+  EXPECT_STREQ(gyro.attribute("stickPercent").value(), "2.35");
+  EXPECT_FALSE(gyro.attribute("stickSensitivity")) << "the older fraction is only read";
+  EXPECT_STREQ(gyro.attribute("deadBand").value(), "0.75");
   EXPECT_STREQ(pad.child("Motion").child("Trackpad").attribute("enabled").value(), "true");
+  EXPECT_STREQ(pad.child("Motion").child("Trackpad").attribute("sensitivity").value(), "1.25");
 
   TProgram loaded;
   LoadSettings(loaded.Model, folder.File("Settings.xml"));
@@ -411,13 +439,44 @@ TEST(SettingsStore, AFileWithoutMotionTurnsAimingAndTrackpadOffAndMissingAttribu
   EXPECT_EQ(program.Motion.Settings(), expected);
 }
 
+// stickPercent is what the window shows; files written before it hold the fraction of full
+// deflection as stickSensitivity. Every number is kept to the window's decimal places.
+TEST(SettingsStore, MotionNumbersReadInTheWindowsUnitsFromOlderFilesToo) {
+  const struct {
+    const char* Gyro;      // attributes of Gyro
+    const char* Trackpad;  // attributes of Trackpad
+    float PointerSensitivity, StickPercent, DeadBand, TrackpadSensitivity;
+  } cases[] = {
+      {"stickPercent=\"2.5\"", "", 20, 2.5f, 1.5f, 2},
+      {"stickSensitivity=\"0.025\"", "", 20, 2.5f, 1.5f, 2},  // an older file
+      {"stickSensitivity=\"1\"", "", 20, 100, 1.5f, 2},
+      {"stickPercent=\"3\" stickSensitivity=\"0.5\"", "", 20, 3, 1.5f, 2},  // the newer one wins
+      {"stickPercent=\"0\" pointerSensitivity=\"0\"", "sensitivity=\"0\"", 0, 0, 1.5f, 0},
+      {"pointerSensitivity=\"20.25\" stickPercent=\"1.234\" deadBand=\"0.125\"", "sensitivity=\"1.006\"", 20.3f,
+       1.23f, 0.13f, 1.01f},
+      {"pointerSensitivity=\"1000\" stickPercent=\"100\"", "sensitivity=\"100\"", 1000, 100, 1.5f, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Gyro);
+    TProgram program;
+    LoadText(program, File(std::string("<WiiUGamePad><Motion><Gyro target=\"xbox-right-stick\" ") + c.Gyro +
+                           "/><Trackpad " + c.Trackpad + "/></Motion></WiiUGamePad>"));
+    const TMotionSettings& m = program.Motion.Settings();
+    EXPECT_FLOAT_EQ(m.PointerSensitivity, c.PointerSensitivity);
+    EXPECT_FLOAT_EQ(m.StickPercent, c.StickPercent);
+    EXPECT_FLOAT_EQ(m.DeadBand, c.DeadBand);
+    EXPECT_FLOAT_EQ(m.TrackpadSensitivity, c.TrackpadSensitivity);
+  }
+}
+
 TEST(SettingsStore, ABadMotionValueIsReportedAndLeavesTheMotionAsItWas) {
   const std::pair<const char*, const char*> cases[] = {
       {"<Gyro target=\"mouse\"/>", "'mouse' is not one of off, pointer, xbox-right-stick"},
       {"<Gyro activation=\"\"/>", "is not one of always, hold, toggle"},
       {"<Gyro pointerSensitivity=\"-1\"/>", "'-1' is not a number from 0 to 1000"},
       {"<Gyro deadBand=\"NaN\"/>", "'NaN' is not a number from 0 to 100"},
-      {"<Gyro stickSensitivity=\"INF\"/>", "'INF' is not a number from 0 to 1"},
+      {"<Gyro stickSensitivity=\"INF\"/>", "'INF' is not a number from 0 to 1 "},
+      {"<Gyro stickPercent=\"100.5\"/>", "'100.5' is not a number from 0 to 100"},
       {"<Trackpad enabled=\"maybe\"/>", "'maybe' is not a boolean"},
       {"<Trackpad sensitivity=\"1e9\"/>", "of Setting/WiiUGamePad/Motion/Trackpad)"},
   };

@@ -114,6 +114,26 @@ TEST(SettingsValues, WrittenFloatsReadBackToTheSameFloat) {
   }
 }
 
+// The Motion numbers are written as the window shows them: kept to its decimal places.
+TEST(SettingsValues, DecimalsWriteTheShortestTextOfTheRoundedValue) {
+  const struct {
+    double Value;
+    int Decimals;
+    const char* Text;
+  } cases[] = {
+      {20.0, 1, "20"},          {0.35f, 2, "0.35"},  // the float 0.349999994... is shown as 0.35
+      {2.5f, 2, "2.5"},         {20.25, 1, "20.3"},   // half away from zero
+      {0.004, 2, "0"},          {-0.004, 2, "0"},     // no "-0"
+      {1000.0, 1, "1000"},      {0.1f, 2, "0.1"},
+      {1.0 / 3.0, 2, "0.33"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(FormatSettingsDecimal(c.Value, c.Decimals), c.Text);
+    EXPECT_EQ(*ParseSettingsFloat(c.Text), RoundSettingsDecimal(c.Value, c.Decimals));
+  }
+}
+
 TEST(SettingsValues, IntegersAndBooleansWrite) {
   EXPECT_EQ(FormatSettingsInteger(-1), "-1");
   EXPECT_EQ(FormatSettingsInteger(2293760), "2293760");

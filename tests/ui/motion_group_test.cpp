@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,10 +55,83 @@ TEST(MotionGroupTest, ControlsDriveTheModelAndEachTargetKeepsItsSensitivity) {
   EXPECT_EQ(g.LabelGyroUnit->text(), "% per \u00B0/s");
   EXPECT_DOUBLE_EQ(g.SpinBoxGyroSensitivity->value(), 1.0);
   g.SpinBoxGyroSensitivity->setValue(2.5);
-  EXPECT_FLOAT_EQ(motion.Settings().StickSensitivity, 0.025f);
+  EXPECT_FLOAT_EQ(motion.Settings().StickPercent, 2.5f);
   g.ComboBoxGyroTarget->setCurrentText("Mouse pointer");
   EXPECT_DOUBLE_EQ(g.SpinBoxGyroSensitivity->value(), 35.0);
-  EXPECT_FLOAT_EQ(motion.Settings().StickSensitivity, 0.025f);
+  EXPECT_FLOAT_EQ(motion.Settings().StickPercent, 2.5f);
+}
+
+QString FileText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// What the window shows is what the file stores, in the same units, and shows again when loaded:
+// the boxes' ranges and decimal places are the file's own.
+TEST(MotionGroupTest, WindowValuesRoundTripThroughTheFileInTheirOwnUnits) {
+  const struct {
+    const char* Target;
+    double Sensitivity, Trackpad;
+    const char* Attributes;  // as the file must hold them
+  } cases[] = {
+      {"Mouse pointer", 35.5, 1.75, R"(pointerSensitivity="35.5" stickPercent="1")"},
+      {"Xbox right stick", 2.35, 0.5, R"(pointerSensitivity="20" stickPercent="2.35")"},
+      {"Joystick Rx and Ry axes", 0.07, 100, R"(pointerSensitivity="20" stickPercent="0.07")"},
+      {"Mouse pointer", 0, 0, R"(pointerSensitivity="0" stickPercent="1")"},
+      {"DualShock 4 right stick", 100, 2, R"(pointerSensitivity="20" stickPercent="100")"},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Attributes);
+    const QString path = dir.filePath("Settings.xml");
+    {
+      TWindowFixture f;
+      TMotionGroup& g = *f.Window.MotionGroup;
+      g.ComboBoxGyroTarget->setCurrentText(c.Target);
+      g.SpinBoxGyroSensitivity->setValue(c.Sensitivity);
+      g.CheckBoxTrackpad->setChecked(true);
+      g.SpinBoxTrackpadSensitivity->setValue(c.Trackpad);
+      f.Dialogs.NextFile = path;
+      QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
+      ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
+    }
+    const QString text = FileText(path);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.Attributes))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Trackpad enabled=\"true\" sensitivity=\"%1\"").arg(c.Trackpad)))
+        << text.toStdString();
+
+    TWindowFixture f;
+    f.Dialogs.NextFile = path;
+    QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+    ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
+    TMotionGroup& g = *f.Window.MotionGroup;
+    EXPECT_EQ(g.ComboBoxGyroTarget->currentText(), c.Target);
+    EXPECT_DOUBLE_EQ(g.SpinBoxGyroSensitivity->value(), c.Sensitivity);
+    EXPECT_DOUBLE_EQ(g.SpinBoxTrackpadSensitivity->value(), c.Trackpad);
+  }
+}
+
+// A file from before stickPercent holds the fraction of full deflection; the window shows percent.
+TEST(MotionGroupTest, AnOlderFilesStickFractionShowsInPercent) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Settings.xml");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"(<Setting os="Windows"><WiiUGamePad><Motion><Gyro target="vjoy-x-y" stickSensitivity="0.025"/>)"
+             R"(</Motion></WiiUGamePad></Setting>)");
+  file.close();
+  TWindowFixture f;
+  f.Dialogs.NextFile = path;
+  QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+  ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
+  EXPECT_EQ(f.Window.MotionGroup->LabelGyroUnit->text(), "% per \u00B0/s");
+  EXPECT_DOUBLE_EQ(f.Window.MotionGroup->SpinBoxGyroSensitivity->value(), 2.5);
+  // Saved again, it holds what the window shows.
+  const QString again = dir.filePath("Again.xml");
+  f.Dialogs.NextFile = again;
+  QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
+  EXPECT_TRUE(FileText(again).contains(QStringLiteral("stickPercent=\"2.5\""))) << FileText(again).toStdString();
+  EXPECT_FALSE(FileText(again).contains(QStringLiteral("stickSensitivity")));
 }
 
 TEST(MotionGroupTest, ALoadedFileShowsInTheGroupAndASavedOneKeepsIt) {

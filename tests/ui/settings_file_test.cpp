@@ -77,7 +77,8 @@ TEST(SettingsFileTest, BrokenFilesShowTheErrorAndChangeNothing) {
     bool Error;
   } cases[] = {
       {"broken.xml", "<Setting os=\"Windows\"><WiiUGamePad>", true},
-      {"linux.xml", "<Setting os=\"Linux\"><WiiUGamePad><Button name=\"A\" value=\"1\"/></WiiUGamePad></Setting>", false},
+      // Another program's system: not applied, and as before nothing is shown.
+      {"mac.xml", "<Setting os=\"Mac\"><WiiUGamePad><Button name=\"A\" value=\"1\"/></WiiUGamePad></Setting>", false},
       {"missing.xml", QByteArray(), true},
   };
   for (const auto& c : cases) {
@@ -88,6 +89,17 @@ TEST(SettingsFileTest, BrokenFilesShowTheErrorAndChangeNothing) {
     QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
     EXPECT_EQ(f.Dialogs.Errors.size(), c.Error ? 1 : 0) << c.Name;
     EXPECT_EQ(f.CodeOf(a), 0x001E0000u) << c.Name;
+  }
+  // A file written for Linux, or naming no system, loads like one from Windows.
+  for (const QByteArray os : {QByteArray(" os=\"Linux\""), QByteArray()}) {
+    const QString path = dir.filePath("any.xml");
+    Write(path, "<Setting" + os + "><WiiUGamePad><Button name=\"A\" value=\"1\"/></WiiUGamePad></Setting>");
+    f.Window.ControlBindings.SetAssignment(a, 0x001E0000u);
+    f.Dialogs.Errors.clear();
+    f.Dialogs.NextFile = path;
+    QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+    EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << os.toStdString();
+    EXPECT_EQ(f.CodeOf(a), 1u) << os.toStdString();
   }
   f.Dialogs.Errors.clear();
   f.Dialogs.NextFile = dir.filePath("no/such/folder/Settings.xml");
