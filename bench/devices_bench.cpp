@@ -78,6 +78,10 @@ void DevicesLogDevNull(benchmark::State& state) {
   auto pads = std::make_shared<TLogViGEmApi>(log);
   TXboxController xbox(pads);
   TDualShockController ds4(pads);
+  // The log writes a device's lines once something is bound to it.
+  vjoy.PlugIn();
+  xbox.PlugIn();
+  ds4.PlugIn();
   uint64_t pass = 0;
   for (auto _ : state) Pass(vjoy, xbox, ds4, pass++);
   std::fclose(null);
@@ -93,6 +97,10 @@ void DevicesLogCounting(benchmark::State& state) {
   auto pads = std::make_shared<TLogViGEmApi>(log);
   TXboxController xbox(pads);
   TDualShockController ds4(pads);
+  // The log writes a device's lines once something is bound to it.
+  vjoy.PlugIn();
+  xbox.PlugIn();
+  ds4.PlugIn();
   uint64_t pass = 0;
   for (auto _ : state) Pass(vjoy, xbox, ds4, pass++);
   const double passes = static_cast<double>(pass);

@@ -109,6 +109,10 @@ struct TWorld {
     Cycle->Xbox = Xbox.get();
     Cycle->DualShock = DualShock.get();
     Cycle->SetPointerSmoothing(false);  // the pointer's timer thread would share the CPU
+    // The bindings use every device: plugged in as the program does at their first binding.
+    VJoy->PlugIn();
+    Xbox->PlugIn();
+    DualShock->PlugIn();
   }
 
   void UseMotion() {
