@@ -31,6 +31,9 @@ struct THeadlessOptions {
   bool PairSender = false;       // open pairing: a browser with the code, or the first new homebrew console
   std::string SettingsFile;      // loaded at start
   bool SettingsRequired = true;  // false for the preferences' last file: a failure is only told
+  // What the window set last (set by the program's entry for runs, not for --save-settings):
+  // applied at start unless a settings file was named on the command line.
+  std::string CurrentSettingsFile;
   std::string SaveSettingsFile;  // written, then the program ends
   bool Debug = false;             // the window's switch "d" (-d, /d): status lamp and request time
   bool Help = false;

@@ -1,5 +1,8 @@
 #include "app/headless_settings.h"
 
+#include "settings/current_settings.h"
+#include "system/utf8_path.h"
+
 #include <ostream>
 
 #include "output/startup_bindings.h"
@@ -7,14 +10,26 @@
 namespace kestrova {
 
 bool LoadStartSettings(const THeadlessOptions& options, TSettingsModel& model, std::ostream& err) {
+  const bool named = options.SettingsRequired && !options.SettingsFile.empty();
+  if (!named && !options.CurrentSettingsFile.empty()) {
+    TCurrentSettings current(PathFromUtf8(options.CurrentSettingsFile));
+    if (current.Exists()) {
+      const TCurrentSettings::TLoad load = current.Load(model);
+      if (!load.Problem.empty())
+        err << "kestrova: " << load.Problem << std::endl;
+      else
+        err << "kestrova: the settings set in the window were loaded from \"" << options.CurrentSettingsFile << "\""
+            << std::endl;
+      return true;
+    }
+  }
   if (options.SettingsFile.empty()) return true;
   const std::string& file = options.SettingsFile;
   try {
     TSettingsLoadResult result = LoadSettings(model, file);
     if (!result.Applied) {
-      err << "kestrova: the settings file \"" << file << "\" was not applied: it is for "
-          << (result.Os.empty() ? std::string("no named system") : "\"" + result.Os + "\"") << ", not \""
-          << SettingsOs << "\"; the start-up assignments stay" << std::endl;
+      err << "kestrova: the settings file \"" << file << "\" was not applied: " << result.Refusal
+          << "; the start-up assignments stay" << std::endl;
       return true;
     }
     err << "kestrova: settings loaded from \"" << file << "\" (" << model.Regions.size() << " screen regions";

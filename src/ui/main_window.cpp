@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QSystemTrayIcon>
 #include <QApplication>
 #include <QTime>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iostream>
@@ -18,6 +20,9 @@
 #include "output/device_factory.h"
 #include "output/startup_bindings.h"
 #include "settings/settings_store.h"
+#include "system/autostart.h"
+#include "system/program_file.h"
+#include "system/utf8_path.h"
 #include "ui/app_style.h"
 #include "ui/motion_group.h"
 #include "ui/tray.h"
@@ -59,6 +64,8 @@ TWindowOptions WindowOptions(const THeadlessOptions& options, TPreferences* pref
   window.Debug = options.Debug;
   window.Output = options.Output;
   window.SettingsFile = options.SettingsFile;
+  window.SettingsFileNamed = options.SettingsRequired && !options.SettingsFile.empty();
+  window.CurrentSettingsFile = options.CurrentSettingsFile;
   window.PointerSmoothing = options.PointerSmoothing;
   window.PointerCurve = options.PointerCurve;
   window.Client = options.Client;
@@ -89,7 +96,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
             },
             Qt::QueuedConnection);
       }),
-      Core(TProgramCore::Connected(options.Output, FrameView, &Dispatcher, std::cerr)),
+      Core(TProgramCore::Connected(options.Output, FrameView, &Dispatcher, WarningStream)),
       ControlBindings(Core->Bindings),
       Regions(Core->Regions),
       WebDataModule(Core->Web.get()),
@@ -99,6 +106,8 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
       Options(options),
       OwnDialogs(dialogs ? nullptr : std::make_unique<TQtUserDialogs>()),
       Dialogs(dialogs ? dialogs : OwnDialogs.get()) {
+  // What parts report while the window is open reaches the window too.
+  ErrorReporter.SetListener([this](const std::string& text) { Tell(text); });
   InitUiResources();
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Kestrova"));
@@ -181,8 +190,10 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   InputCapture = new TInputCapture(this);
   connect(InputCapture, &TInputCapture::Captured, this, [this](AssignmentCode code) { InputCaptured(code); });
 
-  // The menu offers what the output devices have.
-  BuildAssignmentMenu();
+  // The menu offers what the output devices have, and says why the others are missing.
+  BuildAssignmentMenu(Core->OutputStatus());
+  ShowOutputStatus();
+  ShowMessages();
 
   // Side menu: pictures and pages.
   const struct {
@@ -243,6 +254,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   // another program changes the file.
   Core->Approvals.SetOnChanged([this] { QMetaObject::invokeMethod(this, [this] { RefreshConsoles(); }, Qt::QueuedConnection); });
   Core->Senders->OnRefused = [this](const std::string& address) {
+    Tell("Refused input from " + address + ", a console that is not approved.");
     QMetaObject::invokeMethod(this, [this, address] { AskToAllowSender(address); }, Qt::QueuedConnection);
   };
   RefreshConsoles();
@@ -340,10 +352,64 @@ void TForm1::ShowPairingWindow() {
 
 void TForm1::TellPairingNews(const QString& text) {
   LabelPairingNews->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(": ") + text);
+  Tell(text.toStdString());
   if (Tray && !isVisible()) Tray->Tell(text);
 }
 
+void TForm1::Tell(const std::string& text) {
+  if (Messages.Add(text)) QMetaObject::invokeMethod(this, [this] { ShowMessages(); }, Qt::QueuedConnection);
+}
+
+void TForm1::TellWarning(const std::string& line) {
+  std::cerr << line << std::endl;
+  Tell(line);
+}
+
+void TForm1::ShowMessages() {
+  const std::vector<TBoardMessage> messages = Messages.Newest();
+  auto timed = [](const TBoardMessage& message) {
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::seconds>(message.Time.time_since_epoch()).count());
+    return time.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + QString::fromStdString(message.Text);
+  };
+  if (messages.empty()) {
+    LabelStatus->setText(QStringLiteral("Nothing to report."));
+    LabelStatus->setToolTip({});
+  } else {
+    LabelStatus->setText(timed(messages.front()));
+    LabelStatus->setToolTip(QString::fromStdString(messages.front().Text));
+  }
+  ListBoxMessages->clear();
+  for (size_t i = 1; i < messages.size(); ++i) {
+    ListBoxMessages->addItem(timed(messages[i]));
+    ListBoxMessages->item(ListBoxMessages->count() - 1)->setToolTip(QString::fromStdString(messages[i].Text));
+  }
+}
+
+void TForm1::ShowOutputStatus() {
+  const std::vector<TOutputStatus> outputs = Core->OutputStatus();
+  for (size_t i = 0; i < LabelOutputs.size(); ++i) {
+    QLabel* label = LabelOutputs[i];
+    if (i >= outputs.size()) {
+      label->clear();
+      continue;
+    }
+    const TOutputStatus& output = outputs[i];
+    QString text = QStringLiteral("<b>%1</b>: <span style=\"color:%2\">%3</span>")
+                       .arg(QString::fromStdString(output.Output).toHtmlEscaped(),
+                            output.Ready ? QStringLiteral("#2e7d32") : QStringLiteral("#c45100"),
+                            QString::fromStdString(output.State).toHtmlEscaped());
+    if (!output.Advice.empty())
+      text += QStringLiteral("<br><span style=\"font-size:11px\">%1.</span>")
+                  .arg(QString::fromStdString(output.Advice).toHtmlEscaped());
+    label->setText(text);
+    label->setProperty("ready", output.Ready);
+  }
+}
+
 TForm1::~TForm1() {
+  ErrorReporter.SetListener(nullptr);
+  KeepCurrentSettings();
   SavePreferences();
   InputCapture->StopCapture();
   // The parser's last update may still be waiting for this thread; the core serves it while it
@@ -372,7 +438,8 @@ void TForm1::BuildSettingsPage() {
   EditPort->setObjectName("EditPort");
   EditPort->setInputMethodHints(Qt::ImhDigitsOnly);
   EditPort->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), EditPort));
-  EditPort->setText("80");
+  UnchosenPortText = QStringLiteral("80");
+  EditPort->setText(*UnchosenPortText);
   LabelURL = Caption("URL to use in the Wii U Internet Browser:", GroupBoxServer, 16, 120, 245);
   LabelURL->setStyleSheet("font-size: 11px;");
   LabelURL->setObjectName("LabelURL");
@@ -433,7 +500,7 @@ void TForm1::BuildSettingsPage() {
                                        "per message.");
   CheckBoxPointerSmoothing->setChecked(Options.PointerSmoothing);
 
-  GroupBoxStart = Group("Start and Close", page, 760, 8, 193, 121);
+  GroupBoxStart = Group("Start and Close", page, 760, 8, 193, 153);
   CheckBoxStartServer = Place(new QCheckBox("Start the server", GroupBoxStart), 16, 24, 170, 22);
   CheckBoxStartServer->setObjectName("CheckBoxStartServer");
   CheckBoxStartServer->setToolTip("Starts the server as soon as Kestrova opens, with the last client type and port");
@@ -446,6 +513,12 @@ void TForm1::BuildSettingsPage() {
   CheckBoxCloseToTray->setObjectName("CheckBoxCloseToTray");
   CheckBoxCloseToTray->setToolTip("Closing the window keeps Kestrova running in the tray; its menu quits");
   CheckBoxCloseToTray->setChecked(Options.CloseToTray);
+  CheckBoxAutostart =
+      Place(new QCheckBox(QString::fromStdString(AutostartCaption()), GroupBoxStart), 16, 120, 170, 22);
+  CheckBoxAutostart->setObjectName("CheckBoxAutostart");
+  CheckBoxAutostart->setToolTip("Starts Kestrova when you sign in; with \"Open in the tray\" it waits there");
+  CheckBoxAutostart->setChecked(AutostartStarts(ProgramFile()));
+  connect(CheckBoxAutostart, &QCheckBox::toggled, this, [this](bool on) { CheckBoxAutostartChange(on); });
 
   GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 290);
   CheckBoxAnyConsole = Place(new QCheckBox("Accept any console on the local network", GroupBoxConsoles), 16, 22, 349, 20);
@@ -467,6 +540,34 @@ void TForm1::BuildSettingsPage() {
   ButtonRemoveConsole = Place(new QPushButton("Remove", GroupBoxConsoles), 16, 260, 80, 22);
   ButtonRemoveConsole->setObjectName("ButtonRemoveConsole");
 
+  // Beside the consoles, below the start choices: what can be sent, and what was told.
+  GroupBoxOutputs = Group("Outputs", page, 668, 209, 289, 190);
+  // Each line takes the height its text needs: a missing driver's advice wraps.
+  auto* outputLines = new QVBoxLayout(GroupBoxOutputs);
+  outputLines->setContentsMargins(12, 20, 8, 6);
+  outputLines->setSpacing(6);
+  for (int i = 0; i < 3; ++i) {
+    auto* label = new QLabel(GroupBoxOutputs);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    outputLines->addWidget(label);
+    label->setObjectName(QStringLiteral("LabelOutput%1").arg(i + 1));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LabelOutputs.push_back(label);
+  }
+  outputLines->addStretch(1);
+  GroupBoxMessages = Group("Messages", page, 668, 407, 289, 152);
+  LabelStatus = Place(new QLabel(GroupBoxMessages), 12, 22, 268, 44);
+  LabelStatus->setObjectName("LabelStatus");
+  LabelStatus->setWordWrap(true);
+  LabelStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LabelStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  ListBoxMessages = Place(new QListWidget(GroupBoxMessages), 12, 70, 268, 74);
+  ListBoxMessages->setObjectName("ListBoxMessages");
+  ListBoxMessages->setStyleSheet("font-size: 11px;");
+
   MouseSpeed().SetTrackValue(TrackBarMouseSpeed->value());
   UpdateCycle->PointerCurve = static_cast<TPointerCurve>(ComboBoxPointerCurve->currentIndex());
   UpdateCycle->SetPointerSmoothing(CheckBoxPointerSmoothing->isChecked());
@@ -486,6 +587,8 @@ void TForm1::BuildSettingsPage() {
   connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
   connect(ComboBoxServerType, &QComboBox::currentIndexChanged, this, [this] { ComboBoxServerTypeChange(); });
   connect(EditPort, &QLineEdit::textChanged, this, [this] { EditPortChangeTracking(); });
+  // Typed, even when it is the default: a choice, which fails rather than moves.
+  connect(EditPort, &QLineEdit::textEdited, this, [this] { UnchosenPortText.reset(); });
 
   if (!Options.Debug) {
     Circle1->hide();
@@ -625,11 +728,13 @@ void TForm1::EndWaiting() {
 
 // --- Assignment menu -----------------------------------------------------------------------
 
-void TForm1::BuildAssignmentMenu() {
-  AssignmentMenu = kestrova::BuildAssignmentMenu(Core->VJoy.get(), Core->Xbox.get(), Core->DualShock.get());
+void TForm1::BuildAssignmentMenu(const std::vector<TOutputStatus>& outputs) {
+  AssignmentMenu = kestrova::BuildAssignmentMenu(Core->VJoy.get(), Core->Xbox.get(), Core->DualShock.get(), outputs);
   UpdateCycle->VJoyLayout = AssignmentMenu.Layout;
+  delete PopupMenu1;
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
+  PopupMenu1->setToolTipsVisible(true);
   std::function<void(QMenu*, const TMenuItem&)> add = [&](QMenu* menu, const TMenuItem& item) {
     QAction* action = nullptr;
     switch (item.Role) {
@@ -641,6 +746,11 @@ void TForm1::BuildAssignmentMenu() {
       }
       case TMenuRole::Separator:
         action = menu->addSeparator();
+        break;
+      case TMenuRole::Unavailable:
+        action = menu->addAction(QString::fromStdString(item.Text));
+        action->setEnabled(false);
+        action->setToolTip(QString::fromStdString(item.Hint));
         break;
       case TMenuRole::Assign: {
         action = menu->addAction(QString::fromStdString(item.Text));
@@ -754,20 +864,31 @@ void TForm1::ApplyStickDeadZone() { Controllers().SetDeadZone(static_cast<float>
 
 void TForm1::StartServer() {
   ApplyStickDeadZone();
-  if (Homebrew()) {
-    if (IdUDPServer->Active()) throw std::runtime_error("the UDP server is already active");
-    IdUDPServer->Start(PortOf(EditPort->text()));
-  } else {
-    if (WebDataModule->HTTPServer.Active()) throw std::runtime_error("the HTTP server is already active");
-    WebDataModule->HTTPServer.Start(PortOf(EditPort->text()));
-  }
+  const TClientType client = Homebrew() ? TClientType::Homebrew : TClientType::InternetBrowser;
+  if (Homebrew() ? IdUDPServer->Active() : WebDataModule->HTTPServer.Active())
+    throw std::runtime_error(Homebrew() ? "the UDP server is already active" : "the HTTP server is already active");
+  // Unchosen, the box may still show where an earlier start moved: each start tries the default.
+  const bool chosen = PortChosen();
+  const TServerStart server = Core->StartServer(client, chosen ? PortOf(EditPort->text()) : DefaultPort(client), chosen);
+  if (server.Note.empty()) return;
+  UnchosenPortText = QString::number(server.Port);
+  EditPort->setText(*UnchosenPortText);
+  Tell(server.Note);
+  if (Tray && !isVisible()) Tray->Tell(QString::fromStdString(server.Note));
 }
 
 void TForm1::ButtonStartClick() {
   try {
     StartServer();
-  } catch (const std::exception&) {
-    Dialogs->ShowError(this, QString::fromLatin1(ServerStartFailedText));
+  } catch (const std::exception& e) {
+    Tell(std::string("The server could not be started: ") + e.what());
+    QString text = QString::fromLatin1(ServerStartFailedText);
+    // Why, when the system says more than "try another port" (a port that needs a privilege).
+    if (const auto* start = dynamic_cast<const TServerStartError*>(&e); start && !start->Advice.empty()) {
+      Tell(start->Advice);
+      text += QStringLiteral("\n\n") + QString::fromStdString(start->Advice);
+    }
+    Dialogs->ShowError(this, text);
   }
 }
 
@@ -780,13 +901,10 @@ void TForm1::ButtonStopClick() {
 
 void TForm1::ComboBoxServerTypeChange() {
   ShowPairingWindow();
-  if (Homebrew()) {
-    LabelURL->setText(QStringLiteral("IP address to use in the homebrew:"));
-    EditPort->setText(QStringLiteral("4242"));
-  } else {
-    LabelURL->setText(QStringLiteral("URL to use in the Wii U Internet Browser:"));
-    EditPort->setText(QStringLiteral("80"));
-  }
+  LabelURL->setText(Homebrew() ? QStringLiteral("IP address to use in the homebrew:")
+                               : QStringLiteral("URL to use in the Wii U Internet Browser:"));
+  UnchosenPortText = QString::number(DefaultPort(Homebrew() ? TClientType::Homebrew : TClientType::InternetBrowser));
+  EditPort->setText(*UnchosenPortText);
   // The lines change with the client type even when the port text stays the same.
   EditPortChangeTracking();
 }
@@ -799,6 +917,7 @@ void TForm1::EditPortChangeTracking() {
   QStringList text;
   for (const std::string& line : lines) text << QString::fromStdString(line);
   MemoURL->setPlainText(text.join(QLatin1Char('\n')));
+  if (Tray) Tray->SetAddress(text.value(0));
 }
 
 void TForm1::ApplicationIdle() {
@@ -823,7 +942,10 @@ void TForm1::ApplicationIdle() {
 
 void TForm1::ApplyStartOptions() {
   ComboBoxServerType->setCurrentIndex(Options.Client == TClientType::Homebrew ? 1 : 0);
-  if (Options.Port) EditPort->setText(QString::number(*Options.Port));
+  if (Options.Port) {
+    UnchosenPortText.reset();
+    EditPort->setText(QString::number(*Options.Port));
+  }
   if (!Options.MediaFolder.empty()) {
     EditVideoFolder->setText(QString::fromStdString(Options.MediaFolder));
     WebDataModule->SetMediaFolder(Options.MediaFolder);
@@ -885,14 +1007,64 @@ void TForm1::SavePreferences() {
   }
 }
 
+void TForm1::CheckBoxAutostartChange(bool on) {
+  try {
+    if (on)
+      EnableAutostart(ProgramFile());
+    else
+      DisableAutostart();
+  } catch (const std::exception& e) {
+    Dialogs->ShowError(this, QString::fromStdString(e.what()));
+  }
+  // The box shows what the system holds now, whatever happened.
+  const QSignalBlocker quiet(CheckBoxAutostart);
+  CheckBoxAutostart->setChecked(AutostartStarts(ProgramFile()));
+}
+
+void TForm1::KeepCurrentSettings() {
+  if (!CurrentSettings) return;
+  const std::string error = CurrentSettings->Keep(Core->SettingsModel());
+  // Told once; the next change tries again.
+  if (!error.empty() && !CurrentSettingsErrorShown) {
+    CurrentSettingsErrorShown = true;
+    TellWarning("kestrova: the current settings could not be kept: " + error);
+  }
+}
+
 void TForm1::Launch() {
   if (!Options.PreferencesNote.empty()) Dialogs->ShowError(this, QString::fromStdString(Options.PreferencesNote));
-  if (!Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
+  // A file named on the command line, else what the user set last time, else the file remembered
+  // from before there were current settings.
+  if (!Options.CurrentSettingsFile.empty()) CurrentSettings.emplace(PathFromUtf8(Options.CurrentSettingsFile));
+  if (Options.SettingsFileNamed || !CurrentSettings || !CurrentSettings->Exists()) {
+    if (!Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
+  } else {
+    TSettingsModel model = Core->SettingsModel();
+    const TCurrentSettings::TLoad load = CurrentSettings->Load(model);
+    ScreenMapping->Reload(Regions.FirstEnabled());
+    MotionGroup->ShowSettings();
+    if (!load.Problem.empty()) {
+      TellWarning("kestrova: " + load.Problem);
+      Dialogs->ShowError(this, QString::fromStdString(load.Problem));
+    }
+  }
+  if (CurrentSettings) {
+    CurrentSettingsTimer = new QTimer(this);
+    CurrentSettingsTimer->setInterval(250);
+    connect(CurrentSettingsTimer, &QTimer::timeout, this, [this] { KeepCurrentSettings(); });
+    CurrentSettingsTimer->start();
+  }
   if (Options.StartMinimised && Tray)
     Tray->Tell(QStringLiteral("Kestrova is in the tray."));
   else
     show();
   if (Options.StartServer) ButtonStartClick();
+}
+
+void TForm1::BringToFront() {
+  showNormal();
+  raise();
+  activateWindow();
 }
 
 void TForm1::BuildTray() {
@@ -905,11 +1077,7 @@ void TForm1::BuildTray() {
     SideMenu->List()->setCurrentRow(0);
     ButtonPairConsoleClick();
   };
-  Tray->OnShow = [this] {
-    showNormal();
-    raise();
-    activateWindow();
-  };
+  Tray->OnShow = [this] { BringToFront(); };
   Tray->OnQuit = [this] {
     Quitting = true;
     close();
@@ -917,6 +1085,7 @@ void TForm1::BuildTray() {
   };
   Tray->PairAction()->setEnabled(!CheckBoxAnyConsole->isChecked());
   Tray->SetListening(ServerRunning);
+  Tray->SetAddress(MemoURL->toPlainText().section(QLatin1Char('\n'), 0, 0));
   Tray->Show();
 }
 

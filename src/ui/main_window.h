@@ -25,11 +25,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/client_address.h"
 #include "app/preferences.h"
 #include "app/program_core.h"
 #include "controllers/controller_set.h"
+#include "intake/error_report.h"
 #include "intake/frame_view.h"
 #include "intake/http_parser.h"
 #include "intake/main_thread.h"
@@ -40,10 +42,12 @@
 #include "output/control_bindings.h"
 #include "output/screen_regions.h"
 #include "output/simulation_factory.h"
+#include "settings/current_settings.h"
 #include "ui/cube_view.h"
 #include "ui/input_capture.h"
 #include "ui/mapping_button.h"
 #include "ui/mapping_tables.h"
+#include "ui/message_board.h"
 #include "ui/motion_group.h"
 #include "ui/tray.h"
 #include "ui/screen_mapping_editor.h"
@@ -59,8 +63,12 @@ struct TWindowOptions {
   // The keyboard and mouse backend ("auto", "uinput", "xtest", "log", "log:PATH"); the virtual
   // joystick and pads follow it ("auto" devices, logged when the keyboard is logged).
   std::string Output = "auto";
-  // A settings file applied at start; empty for none.
+  // A settings file applied at start; empty for none. Named on the command line, it is applied
+  // instead of the current settings; remembered from an earlier run, only when there are none.
   std::string SettingsFile;
+  bool SettingsFileNamed = false;
+  // Where what the user sets is kept between runs (empty: nowhere).
+  std::string CurrentSettingsFile;
   // What the pointer controls start with.
   bool PointerSmoothing = true;
   TPointerCurve PointerCurve = TPointerCurve::Linear;
@@ -142,14 +150,28 @@ class TForm1 : public QWidget, public IUpdateView {
   // What happened last (a pairing, wrong codes), with the time; the tray tells it too while the
   // window is hidden.
   void TellPairingNews(const QString& text);
+  // Adds a message to the Messages group (from any thread); TellWarning also writes it to standard
+  // error, as the program's warnings go there.
+  void Tell(const std::string& text);
+  void TellWarning(const std::string& line);
+  // The status line and the list, from Messages.
+  void ShowMessages();
+  // One line per output, from the core, into the Outputs group.
+  void ShowOutputStatus();
   // The approved consoles, as the list on the settings page shows them.
   void RefreshConsoles();
   void ButtonRemoveConsoleClick();
   void CheckBoxAnyConsoleChange();
   // A homebrew console that is not approved sent input: ask once whether to allow it.
   void AskToAllowSender(const std::string& address);
-  // Throws when the server cannot be started.
+  // Starts the server on the port in the box, or on the client type's default when the user has
+  // not chosen one; a default that needs a privilege the program lacks gives way to a free port,
+  // which the box then shows, and the note says so. Throws when the server cannot be started.
   void StartServer();
+  // The text the window itself put in the port box (the client type's default, or where a start
+  // on it moved); unset once the user or the command line chose a port. Other text is a choice.
+  std::optional<QString> UnchosenPortText;
+  bool PortChosen() const { return !UnchosenPortText || EditPort->text() != *UnchosenPortText; }
   // Mirrors the server state into the controls; run whenever the event loop goes idle.
   void ApplicationIdle();
   bool Homebrew() const { return ComboBoxServerType->currentIndex() == 1; }
@@ -157,9 +179,10 @@ class TForm1 : public QWidget, public IUpdateView {
   // Where the address list comes from (tests replace it).
   std::function<std::vector<std::string>()> LocalAddresses = [] { return kestrova::LocalAddresses(); };
 
-  // Assignment menu.
+  // Assignment menu: what the output devices have, and why the others are missing (outputs).
+  void BuildAssignmentMenu(const std::vector<TOutputStatus>& outputs);
   void ButtonMouseDown(TMappingButton* button, QPoint globalPos);
-  QMenu* PopupMenu1;
+  QMenu* PopupMenu1 = nullptr;
   QAction* MouseMenuItem;
   TMappingButton* PopupComponent = nullptr;
   TAssignmentMenu AssignmentMenu;
@@ -174,6 +197,10 @@ class TForm1 : public QWidget, public IUpdateView {
   int FrameMs() const;
   void ShowViewFrame();
   TMainThreadDispatcher Dispatcher;
+  // What the program tells while running, for the Messages group; the core's warnings come
+  // through WarningStream (and still go to standard error).
+  TMessageBoard Messages;
+  TLineStream WarningStream{[this](const std::string& line) { TellWarning(line); }};
   std::unique_ptr<TProgramCore> Core;
   TControlBindings& ControlBindings;
   TScreenRegions& Regions;
@@ -213,6 +240,13 @@ class TForm1 : public QWidget, public IUpdateView {
   std::optional<std::chrono::steady_clock::time_point> SenderPairingEnd;
   QListWidget* ListBoxConsoles;
   QPushButton* ButtonRemoveConsole;
+  // What each output can do now, and what to do when it cannot.
+  QGroupBox* GroupBoxOutputs;
+  std::vector<QLabel*> LabelOutputs;
+  // The newest message on a line, the last ones in a list below it.
+  QGroupBox* GroupBoxMessages;
+  QLabel* LabelStatus;
+  QListWidget* ListBoxMessages;
   QGroupBox* GroupBoxFile;
   QPushButton* ButtonLoadSettings;
   QPushButton* ButtonSaveSettings;
@@ -238,7 +272,16 @@ class TForm1 : public QWidget, public IUpdateView {
   QCheckBox* CheckBoxStartServer;
   QCheckBox* CheckBoxStartMinimised;
   QCheckBox* CheckBoxCloseToTray;
+  // Start with Windows / the desktop: shows the system's sign-in entry for this program, and a
+  // toggle writes or removes it at once.
+  QCheckBox* CheckBoxAutostart;
+  void CheckBoxAutostartChange(bool on);
 
+  // What the user set, kept in the current-settings file shortly after each change and on close.
+  std::optional<TCurrentSettings> CurrentSettings;
+  QTimer* CurrentSettingsTimer = nullptr;
+  bool CurrentSettingsErrorShown = false;
+  void KeepCurrentSettings();
   // The options' values into the settings page.
   void ApplyStartOptions();
   // From here on the user's choices go to the preferences.
@@ -261,6 +304,8 @@ class TForm1 : public QWidget, public IUpdateView {
   // After construction: tells what the preferences had to say, loads the settings file, shows the
   // window (or only the tray icon) and starts the server, as the options ask.
   void Launch();
+  // Shows the window (also from the tray) in front of the others: a second start asked for it.
+  void BringToFront();
   // The tray icon, when there is a system tray; null otherwise.
   TTray* Tray = nullptr;
 
@@ -279,7 +324,6 @@ class TForm1 : public QWidget, public IUpdateView {
   TGameControl* ControlOf(TMappingFamily family, int controller, int part, const char* name);
   void RegisterButton(TMappingButton* button);
   void UnregisterButton(TMappingButton* button);
-  void BuildAssignmentMenu();
   void ApplyStickDeadZone();
 
   TWindowOptions Options;

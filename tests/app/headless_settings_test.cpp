@@ -100,8 +100,9 @@ TEST(HeadlessSettings, AFileForAnotherSystemIsNotAppliedAndTheStartGoesOn) {
   TRun run = PressAWithSettings(folder, file, 1966080);
   EXPECT_EQ(run.Status, 0) << run.Errors;
   EXPECT_NE(run.Log.find(R"({"dev":"input","op":"KeyDown","code":1966080})"), std::string::npos) << run.Log;
-  EXPECT_NE(run.Errors.find("the settings file \"" + file + "\" was not applied: it is for \"Mac\", not \"Windows\"; "
-                            "the start-up assignments stay"),
+  EXPECT_NE(run.Errors.find("the settings file \"" + file + "\" was not applied: it is for \"Mac\", a system whose "
+                            "key codes Kestrova does not know (it applies files for Windows or Linux, or that name "
+                            "no system); the start-up assignments stay"),
             std::string::npos)
       << run.Errors;
 }

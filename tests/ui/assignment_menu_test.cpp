@@ -83,6 +83,26 @@ TEST(AssignmentMenuTest, ChoosingAnItemSetsTheCode) {
   EXPECT_EQ(f.Window.ButtonOf(stick)->text(), "Button A");
 }
 
+// A device that is not there stays in the menu, greyed, with why in its text and what to do in
+// its tip.
+TEST(AssignmentMenuTest, AMissingDeviceIsGreyedWithWhy) {
+  TMenuFixture f;
+  TForm1& w = f.Window;
+  w.Core->VJoy = std::make_unique<TVJoy>(nullptr);
+  w.UpdateCycle->VJoy = w.Core->VJoy.get();
+  w.BuildAssignmentMenu({{TOutputKind::Joystick, "Joystick (vJoy)", false, "not installed",
+                          "Install vJoy from https://sourceforge.net/projects/vjoystick/"}});
+  f.RightClick(f.Control(*w.Controllers().GamePad, "A"));
+  EXPECT_EQ(VisibleTexts(w.PopupMenu1),
+            QStringList({"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy: not installed", "-", "Clear"}));
+  const QAction* vjoy = Find(w.PopupMenu1, "vJoy: not installed");
+  ASSERT_NE(vjoy, nullptr);
+  EXPECT_FALSE(vjoy->isEnabled());
+  EXPECT_EQ(vjoy->toolTip(), "Install vJoy from https://sourceforge.net/projects/vjoystick/");
+  EXPECT_TRUE(w.PopupMenu1->toolTipsVisible());
+  w.PopupMenu1->hide();
+}
+
 TEST(AssignmentMenuTest, ClearEmptiesTheCaptionAndDetectWaits) {
   TMenuFixture f;
   TGameControl* a = f.Control(*f.Window.Controllers().GamePad, "A");

@@ -5,10 +5,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
+#include <thread>
 #include <algorithm>
 
 #include "intake/circular_buffer.h"
+#include "intake/error_report.h"
 #include "output/startup_bindings.h"
 #include "window_fixture.h"
 
@@ -172,7 +176,55 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
   EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));
   QStringList groups;
   for (QGroupBox* g : w.TabItemSettings->findChildren<QGroupBox*>()) groups << g->title();
-  EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration", "Pointer", "Start and Close", "Consoles"}));
+  EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration", "Pointer", "Start and Close", "Consoles",
+                                 "Outputs", "Messages"}));
+}
+
+// One line per output, and the devices that log here are all ready; nothing told yet.
+TEST(MainWindowTest, OutputsTellWhatEachOutputCanDo) {
+  TWindowFixture f;
+  TForm1& w = f.Window;
+  ASSERT_EQ(w.LabelOutputs.size(), 3u);
+  const QStringList names = {"Keyboard and mouse", "Virtual pads (Xbox 360, DualShock 4)", "Joystick"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QString text = w.LabelOutputs[i]->text();
+    EXPECT_TRUE(text.contains("<b>" + names[i] + "</b>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ready (written to the log)")) << text.toStdString();
+    EXPECT_TRUE(w.LabelOutputs[i]->property("ready").toBool());
+  }
+  EXPECT_EQ(w.LabelStatus->text(), "Nothing to report.");
+  EXPECT_EQ(w.ListBoxMessages->count(), 0);
+}
+
+// What the program reports while the window is open reaches the window: the newest on the status
+// line, the ones before it in the list, from any thread.
+TEST(MainWindowTest, WarningsReachTheStatusLineAndTheList) {
+  TWindowFixture f;
+  TForm1& w = f.Window;
+  const std::string refused = "Windows refused the input to a program running as administrator (window test)";
+  std::thread reporter([&] { ErrorReporter.Report(refused); });
+  reporter.join();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.LabelStatus->text().endsWith(QString::fromStdString(refused))) << w.LabelStatus->text().toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  ").match(w.LabelStatus->text()).hasMatch());
+
+  // A device that could not be made, as the core tells it.
+  w.WarningStream << "kestrova: warning: the virtual joystick could not be created" << std::endl;
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.LabelStatus->text().endsWith("The virtual joystick could not be created"));
+  ASSERT_EQ(w.ListBoxMessages->count(), 1);
+  EXPECT_TRUE(w.ListBoxMessages->item(0)->text().endsWith(QString::fromStdString(refused)));
+
+  // A port problem: the reason goes to the list as well as the error box.
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  w.EditPort->setText(QString::number(holder.serverPort()));
+  w.ButtonStartClick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.Dialogs.Errors.size(), 1);
+  EXPECT_TRUE(w.LabelStatus->text().contains("The server could not be started: ")) << w.LabelStatus->text().toStdString();
+  EXPECT_EQ(w.ListBoxMessages->count(), 2);
 }
 
 TEST(MainWindowTest, PointerCurveAndSmoothingStartFromTheOptionsAndActAtOnce) {

@@ -334,3 +334,129 @@ TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
 
 }  // namespace
 }  // namespace kestrova
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QSystemTrayIcon>
+#include <QTcpSocket>
+#include <fstream>
+
+#include "ui/tray.h"
+
+namespace kestrova {
+namespace {
+
+// This thread without CAP_NET_BIND_SERVICE while it lives, so that a test run as root meets port
+// 80 as a normal user does. Capabilities belong to each thread, and a server binds on the thread
+// that starts it.
+class TWithoutBindPrivilege {
+ public:
+  TWithoutBindPrivilege() {
+    if (syscall(SYS_capget, &Header, Saved) != 0) return;
+    __user_cap_data_struct lowered[2] = {Saved[0], Saved[1]};
+    lowered[0].effective &= ~(1u << CAP_NET_BIND_SERVICE);
+    Lowered = syscall(SYS_capset, &Header, lowered) == 0;
+  }
+  ~TWithoutBindPrivilege() {
+    if (Lowered) syscall(SYS_capset, &Header, Saved);
+  }
+  TWithoutBindPrivilege(const TWithoutBindPrivilege&) = delete;
+  TWithoutBindPrivilege& operator=(const TWithoutBindPrivilege&) = delete;
+
+  // Whether the system keeps port 80 for privileged programs at all.
+  static bool PortEightyKept() {
+    unsigned first = 1024;
+    std::ifstream("/proc/sys/net/ipv4/ip_unprivileged_port_start") >> first;
+    return first > 80;
+  }
+
+  bool Lowered = false;
+
+ private:
+  __user_cap_header_struct Header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct Saved[2] = {};
+};
+
+// The status line of an HTTP GET of path from 127.0.0.1:port.
+QByteArray StatusOf(quint16 port, const char* path) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!socket.waitForConnected(3000)) return {};
+  socket.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  while (!socket.canReadLine() && socket.waitForReadyRead(3000)) {
+  }
+  return socket.readLine().trimmed();
+}
+
+TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFailsSayingWhy) {
+  if (!TWithoutBindPrivilege::PortEightyKept()) GTEST_SKIP() << "this system lets any program listen on port 80";
+  const struct {
+    const char* How;
+    std::optional<uint16_t> Option;  // from the command line, or a choice the preferences kept
+    const char* Typed;
+    bool Moves;
+  } cases[] = {
+      {"the default", std::nullopt, nullptr, true},
+      {"port 80 from the command line", 80, nullptr, false},
+      {"the default typed in", std::nullopt, "80", false},
+      {"another port typed in", std::nullopt, "81", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    TUserFolder user;
+    TWindowOptions options = TWindowFixture::Options(false);
+    options.TrayAvailable = true;
+    options.Port = c.Option;
+    TFakeDialogs dialogs;
+    TForm1 w(options, &dialogs);
+    w.LocalAddresses = [] { return std::vector<std::string>{"192.0.2.7"}; };
+    w.EditPortChangeTracking();
+    if (c.Typed) {
+      w.EditPort->selectAll();
+      QTest::keyClicks(w.EditPort, c.Typed);
+    }
+    TWithoutBindPrivilege unprivileged;
+    ASSERT_TRUE(unprivileged.Lowered);
+    QTest::mouseClick(w.ButtonStart, Qt::LeftButton);
+    if (!c.Moves) {
+      ASSERT_EQ(dialogs.Errors.size(), 1);
+      const QString text = dialogs.Errors[0];
+      EXPECT_TRUE(text.startsWith(QString::fromLatin1(ServerStartFailedText) + "\n\nPorts below ")) << text.toStdString();
+      EXPECT_TRUE(text.contains(" need a privilege on Linux: use a port of ")) << text.toStdString();
+      EXPECT_TRUE(text.contains("grant it once: sudo setcap cap_net_bind_service=+ep ")) << text.toStdString();
+      EXPECT_FALSE(w.WebDataModule->HTTPServer.Active());
+      EXPECT_EQ(w.EditPort->text(), c.Typed ? c.Typed : "80");
+      continue;
+    }
+    // Twice: a second start tries the default again, and moves the same way.
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start);
+      ASSERT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
+      ASSERT_TRUE(w.WebDataModule->HTTPServer.Active());
+      const quint16 port = w.WebDataModule->HTTPServer.LocalPort();
+      EXPECT_GE(port, 8080);
+      EXPECT_LE(port, 8099);
+      const QString url = QStringLiteral("http://192.0.2.7:%1").arg(port);
+      EXPECT_EQ(w.EditPort->text(), QString::number(port));
+      EXPECT_EQ(w.MemoURL->toPlainText(), url);
+      w.ApplicationIdle();
+      ASSERT_NE(w.Tray, nullptr);
+      EXPECT_EQ(w.Tray->Icon()->toolTip(), "Kestrova: listening at " + url);
+      QTRY_VERIFY2(w.LabelStatus->text().contains(
+                       QStringLiteral("Port 80 needs a privilege on Linux; listening on %1 instead. For port 80, grant "
+                                      "it once: sudo setcap cap_net_bind_service=+ep ")
+                           .arg(port)),
+                   qPrintable(w.LabelStatus->text()));
+      EXPECT_EQ(StatusOf(port, "/jquery.min.js"), "HTTP/1.1 200 OK");
+      QTest::mouseClick(w.ButtonStop, Qt::LeftButton);
+      w.ApplicationIdle();
+      EXPECT_EQ(w.Tray->Icon()->toolTip(), "Kestrova: stopped");
+      QTest::mouseClick(w.ButtonStart, Qt::LeftButton);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,77 @@
+#include "settings/current_settings.h"
+
+#include <chrono>
+#include <ctime>
+#include <system_error>
+
+#include "system/file_access.h"
+#include "system/user_folders.h"
+#include "system/utf8_path.h"
+
+namespace kestrova {
+
+std::filesystem::path DefaultCurrentSettingsFile() { return UserConfigFolder() / "Current settings.xml"; }
+
+TCurrentSettings::TCurrentSettings(std::filesystem::path file) : Path(std::move(file)) {}
+
+bool TCurrentSettings::Exists() const {
+  std::error_code ec;
+  return std::filesystem::exists(Path, ec);
+}
+
+std::string TCurrentSettings::MoveAside(const std::string& why) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::filesystem::path aside =
+      Path.parent_path() / PathFromUtf8(Utf8FromPath(Path.stem()) + " broken " + stamp + Utf8FromPath(Path.extension()));
+  const std::string renamed = RenameDurably(Path, aside);
+  if (!renamed.empty())
+    return "The current settings \"" + Utf8FromPath(Path) + "\" could not be read (" + why +
+           ") and could not be moved aside (" + renamed + "); they are left as they are and not written this run.";
+  return "The current settings \"" + Utf8FromPath(Path) + "\" could not be read (" + why + "); they were moved to \"" +
+         Utf8FromPath(aside) + "\" and the start-up assignments are used.";
+}
+
+TCurrentSettings::TLoad TCurrentSettings::Load(TSettingsModel& model) {
+  TLoad result;
+  if (!Exists()) return result;
+  try {
+    TSettingsDocument document = LoadSettingsDocument(Utf8FromPath(Path));
+    TSettingsLoadResult applied = ApplySettingsDocument(model, document);
+    result.Loaded = applied.Applied;
+    if (applied.Applied)
+      Written = document.ToText();
+    else
+      result.Problem = MoveAside("it is for another system");
+  } catch (const std::exception& e) {
+    result.Problem = MoveAside(e.what());
+  }
+  // A file that could not be moved aside is not replaced by what this run holds.
+  Frozen = !result.Problem.empty() && Exists();
+  return result;
+}
+
+std::string TCurrentSettings::Keep(const TSettingsModel& model) {
+  if (Frozen) return {};
+  std::string text;
+  try {
+    text = BuildSettingsDocument(model).ToText();
+    if (text == Written) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(Path.parent_path(), ec);
+    ReplaceFileContent(Path, text, false);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  Written = std::move(text);
+  return {};
+}
+
+}  // namespace kestrova
