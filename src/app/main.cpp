@@ -9,11 +9,25 @@
 #include "app/headless_runner.h"
 #include "app/headless_settings.h"
 #include "app/preferences.h"
+#include "settings/current_settings.h"
 #include "system/command_line.h"
+#include "system/utf8_path.h"
+#include "system/single_instance.h"
 #include "system/stop_signal.h"
 #ifdef KESTROVA_WITH_UI
 #include "ui/window_main.h"
 #endif
+
+namespace {
+
+constexpr const char* AnotherWindowRunsText =
+    "Kestrova is already running in a window on this PC. Quit it (its tray menu has Quit) before starting "
+    "another copy.";
+constexpr const char* AnotherCopyRunsText =
+    "Another copy of Kestrova is already running on this PC without a window (from a Command Prompt or at "
+    "sign-in). Stop it before starting another copy.";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kestrova;
@@ -27,11 +41,19 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(CommandLineArguments(argc, argv), remembered);
   } catch (const TOptionError& e) {
+    UseParentConsole();
     std::cerr << "kestrova: " << e.what() << std::endl;
     return 2;
   }
   // The last settings file may have gone since; only one named on the command line must load.
   options.SettingsRequired = remembered.SettingsFile.empty() || options.SettingsFile != remembered.SettingsFile;
+#ifdef KESTROVA_WITH_UI
+  const bool window = !options.Headless && !options.Help && !options.Version && options.SaveSettingsFile.empty() &&
+                      !options.ForgetConsoles;
+#else
+  const bool window = false;
+#endif
+  if (!window) UseParentConsole();
   if (options.Help) {
     std::cout << UsageText();
     return 0;
@@ -47,6 +69,20 @@ int main(int argc, char** argv) {
   }
   if (!preferencesNote.empty()) std::cerr << "kestrova: " << preferencesNote << std::endl;
   if (options.ForgetConsoles) return ForgetConsoles(std::cout, std::cerr);
+  // One copy per session where the system asks for it: a second window start brings the first
+  // to the front.
+  TOtherCopy other = TOtherCopy::None;
+  std::unique_ptr<TSingleInstance> instance = TSingleInstance::Claim(window, other);
+  if (!instance) {
+    if (window && other == TOtherCopy::Window && TSingleInstance::WakeRunningWindow()) return 0;
+    const std::string text = other == TOtherCopy::Window ? AnotherWindowRunsText : AnotherCopyRunsText;
+#ifdef KESTROVA_WITH_UI
+    if (window) return ShowStartProblem(argc, argv, text);
+#endif
+    std::cerr << "kestrova: " << text << std::endl;
+    return 1;
+  }
+  options.CurrentSettingsFile = Utf8FromPath(DefaultCurrentSettingsFile());
   if (!options.Headless) {
 #ifdef KESTROVA_WITH_UI
     if (!DisplayAvailable()) {
@@ -55,9 +91,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     LeaveOwnConsole();
-    TWindowOptions window = WindowOptions(options, &preferences);
-    window.PreferencesNote = preferencesNote;
-    return RunWindow(argc, argv, window);
+    TWindowOptions windowOptions = WindowOptions(options, &preferences);
+    windowOptions.PreferencesNote = preferencesNote;
+    return RunWindow(argc, argv, windowOptions, *instance);
 #else
     std::cerr << "kestrova: this build has no window; running headless" << std::endl;
 #endif

@@ -18,4 +18,10 @@ void UseUtf8Console();
 // elsewhere.
 void LeaveOwnConsole();
 
+// Before printing in a run without the window: a window program started straight from a Command
+// Prompt (Windows: kestrova.exe rather than kestrova.com) has no output of its own, so it prints
+// to the prompt's console and takes its Ctrl+C. Output that goes elsewhere already (a pipe, a
+// file) stays where it goes. Nothing elsewhere.
+void UseParentConsole();
+
 }  // namespace kestrova

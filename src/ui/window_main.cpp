@@ -8,7 +8,13 @@
 
 namespace kestrova {
 
-int RunWindow(int argc, char** argv, const TWindowOptions& options) {
+int ShowStartProblem(int argc, char** argv, const std::string& text) {
+  QApplication application(argc, argv);
+  QMessageBox::critical(nullptr, QStringLiteral("Kestrova"), QString::fromStdString(text));
+  return 1;
+}
+
+int RunWindow(int argc, char** argv, const TWindowOptions& options, TSingleInstance& instance) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrova"));
   // Ties the window to the installed desktop entry (Wayland's app id) and gives it the program's
@@ -26,7 +32,11 @@ int RunWindow(int argc, char** argv, const TWindowOptions& options) {
   // Closing the window ends the program unless it went to the tray (the close is refused then, and
   // the tray's menu is a popup, which never counts as a last window).
   form->Launch();
-  return application.exec();
+  TForm1* shown = form.get();
+  instance.OnWake([shown] { QMetaObject::invokeMethod(shown, [shown] { shown->BringToFront(); }, Qt::QueuedConnection); });
+  const int code = application.exec();
+  instance.OnWake(nullptr);
+  return code;
 }
 
 }  // namespace kestrova

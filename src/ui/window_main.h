@@ -1,6 +1,9 @@
 #pragma once
 // Starting the desktop window from the program's entry.
 
+#include <string>
+
+#include "system/single_instance.h"
 #include "ui/main_window.h"
 
 namespace kestrova {
@@ -11,7 +14,11 @@ bool DisplayAvailable();
 
 // Applies the style, creates the window (applying options.SettingsFile when set), and runs the
 // event loop until the window is closed. Errors while starting are shown in an error box;
-// returns the exit code (1 after such an error).
-int RunWindow(int argc, char** argv, const TWindowOptions& options);
+// returns the exit code (1 after such an error). A second start woken through instance brings the
+// window to the front.
+int RunWindow(int argc, char** argv, const TWindowOptions& options, TSingleInstance& instance);
+
+// Tells in an error box why the window does not open; returns 1.
+int ShowStartProblem(int argc, char** argv, const std::string& text);
 
 }  // namespace kestrova

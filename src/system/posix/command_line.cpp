@@ -10,4 +10,6 @@ void UseUtf8Console() {}
 
 void LeaveOwnConsole() {}
 
+void UseParentConsole() {}
+
 }  // namespace kestrova

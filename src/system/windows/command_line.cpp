@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "system/windows/wide_text.h"
 
 namespace kestrova {
@@ -18,6 +20,16 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 void UseUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
+
+void UseParentConsole() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if ((output && output != INVALID_HANDLE_VALUE) || GetConsoleWindow()) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  FILE* stream = nullptr;
+  freopen_s(&stream, "CONOUT$", "w", stdout);
+  freopen_s(&stream, "CONOUT$", "w", stderr);
+  SetConsoleOutputCP(CP_UTF8);
+}
 
 void LeaveOwnConsole() {
   DWORD processes[2];

@@ -2,12 +2,19 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace kestrova {
 
 namespace {
 
 // Manual reset: once raised, every later wait returns at once.
 HANDLE StopEvent = nullptr;
+// Started by kestrova.com (a window program has no console of its own): its stop request, and the
+// launcher itself, whose end is a stop too.
+HANDLE LauncherStop = nullptr;
+HANDLE Launcher = nullptr;
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
   SetEvent(StopEvent);
@@ -18,17 +25,31 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
   return TRUE;
 }
 
+void WatchLauncher() {
+  wchar_t text[16] = {};
+  const DWORD length = GetEnvironmentVariableW(L"KESTROVA_CONSOLE", text, 16);
+  if (length == 0 || length >= 16) return;
+  const std::wstring id(text, length);
+  if (id.find_first_not_of(L"0123456789") != std::wstring::npos) return;
+  LauncherStop = OpenEventW(SYNCHRONIZE, FALSE, (L"Local\\Kestrova.Stop." + id).c_str());
+  if (LauncherStop) Launcher = OpenProcess(SYNCHRONIZE, FALSE, std::stoul(id));
+}
+
 }  // namespace
 
 void PrepareStopSignals() {
   if (StopEvent) return;
   StopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  WatchLauncher();
 }
 
 void WaitForStopSignal() {
   if (!StopEvent) PrepareStopSignals();
-  WaitForSingleObject(StopEvent, INFINITE);
+  std::vector<HANDLE> waits{StopEvent};
+  for (HANDLE handle : {LauncherStop, Launcher})
+    if (handle) waits.push_back(handle);
+  WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, INFINITE);
 }
 
 }  // namespace kestrova
