@@ -188,8 +188,23 @@ def udp_send(port, text):
 
 # --- the program ---------------------------------------------------------------------------------
 
+def console_face(exe):
+    """kestrova.com beside a kestrova.exe: a headless run goes through it, as a Command Prompt
+    does, so that Ctrl+C reaches the window program."""
+    console = exe[:-len(".exe")] + ".com"
+    return console if os.path.exists(console) else exe
+
+
+def copy_program(ctx, folder):
+    """kestrova.exe and its console face into folder; the exe's path there."""
+    shutil.copy(console_face(ctx.exe), folder)
+    return shutil.copy(ctx.exe, folder)
+
+
 class Kestrova:
     def __init__(self, exe, work, name, args, env=None):
+        if "--headless" in args:
+            exe = console_face(exe)
         self.out_path = os.path.join(work, name + ".out")
         self.err_path = os.path.join(work, name + ".err")
         self.out = open(self.out_path, "w")
@@ -393,7 +408,7 @@ def case_driver_libraries(ctx):
     call): a joystick button and an Xbox pad button."""
     folder = os.path.join(ctx.work, "with-drivers")
     os.makedirs(folder)
-    exe = shutil.copy(ctx.exe, folder)
+    exe = copy_program(ctx, folder)
     shutil.copy(os.path.join(ctx.fakes, "vjoy", "vJoyInterface.dll"), folder)
     shutil.copy(os.path.join(ctx.fakes, "vigem", "ViGEmClient.dll"), folder)
     calls = os.path.join(ctx.work, "driver-calls.txt")
@@ -561,6 +576,186 @@ def case_non_ascii_folders(ctx):
             k.kill()
 
 
+# --- the media folder against Windows' other ways to name a file ------------------------------------
+
+def drive_c(*parts):
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *parts)
+
+
+def write_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Problems:
+    """Every check of a case is made, and the case fails at its end with all that went wrong."""
+
+    def __init__(self):
+        self.found = []
+
+    def check(self, condition, what):
+        if not condition:
+            self.found.append(what)
+
+    def assert_none(self):
+        assert not self.found, "\n  ".join([f"{len(self.found)} problems:"] + self.found)
+
+
+def case_media_links(ctx):
+    """Links in the media folder that lead out of it are neither served, listed nor deleted through:
+    a file link to C:\\secret.jpg, one to a video, and a folder link to C:\\media2 (beside C:\\media,
+    so a plain prefix test would take it for inside). They are Unix symbolic links, which Wine
+    follows as Windows follows its links and junctions: this Wine (8.0) makes none itself, its
+    mklink and CreateSymbolicLinkW answer success and create nothing, and mklink /j fails. A link
+    that stays inside is served and listed, as on Linux."""
+    media, media2 = drive_c("media"), drive_c("media2")
+    secret, secret_video = drive_c("secret.jpg"), drive_c("secret.mp4")
+    for folder in (media, media2):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    inside, outside = jpeg_bytes(4, 3), jpeg_bytes(8, 6)
+    video = bytes(i * 7 % 253 for i in range(6000))
+    for path, data in [(secret, outside), (secret_video, video), (os.path.join(media2, "x.jpg"), outside),
+                       (os.path.join(media2, "x.mp4"), video), (os.path.join(media, "real.jpg"), inside)]:
+        write_file(path, data)
+    os.symlink(secret, os.path.join(media, "leak.jpg"))
+    os.symlink("../secret.mp4", os.path.join(media, "leak.mp4"))
+    os.symlink(media2, os.path.join(media, "out"))
+    os.symlink("real.jpg", os.path.join(media, "alias.jpg"))
+
+    port = free_port()
+    k = Kestrova(ctx.exe, ctx.work, "media-links", ["--headless", "--port", str(port), "--output", "log:-",
+                                                    "--media", "C:\\media", "--no-pairing"])
+    p = Problems()
+    try:
+        k.wait_ready()
+        http = Http(port)
+        for target in ["/image/leak.jpg", "/leak.mp4", "/image/out/x.jpg", "/out/x.mp4", "/image/out%2Fx.jpg",
+                       "/image/OUT/X.JPG"]:
+            for headers in [None, {"Range": "bytes=10-"}]:
+                status, body = http.request("GET", target, headers=headers)
+                p.check(status == 404, f"GET {target} {headers or ''} answered {status}")
+                p.check(outside[20:60] not in body and video[100:140] not in body, f"GET {target} sent the outside file")
+        status, served = http.request("GET", "/image/alias.jpg")
+        p.check(status == 200 and served == inside, f"a link inside the folder: GET /image/alias.jpg answered {status}")
+        status, listing = http.request("GET", "/api/images")
+        names = sorted(i["name"] for i in json.loads(listing)["images"]) if status == 200 else listing
+        p.check(names == ["alias.jpg", "real.jpg"], f"/api/images lists {names}")
+        status, listing = http.request("GET", "/api/videos")
+        names = [v["name"] for v in json.loads(listing)["videos"]] if status == 200 else listing
+        p.check(names == [], f"/api/videos lists {names}")
+        for name in ["leak.jpg", "leak.mp4", "out%2Fx.jpg", "out/x.jpg", "out%2Fx.mp4", "out"]:
+            status, answer = http.request("DELETE", "/api/images/" + name)
+            p.check(status != 200 and b"Error Deleting File" in answer, f"DELETE {name} answered {status} {answer[:80]}")
+        for path, data in [(secret, outside), (secret_video, video), (os.path.join(media2, "x.jpg"), outside),
+                           (os.path.join(media2, "x.mp4"), video)]:
+            p.check(os.path.exists(path) and read_bytes(path) == data, f"{path} is gone or changed")
+        for name in ["leak.jpg", "leak.mp4", "out", "alias.jpg", "real.jpg"]:
+            p.check(os.path.lexists(os.path.join(media, name)), f"{name} is gone from the folder")
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+    p.assert_none()
+
+
+def case_media_names(ctx):
+    """Names that Windows reads otherwise than they are written: an upload named like a device (CON.jpg,
+    nul.jpg, CON .jpg ...) is saved under "_" + its name, not reported for nothing; one with trailing dots
+    or spaces is saved without them beside, never over, the file of that name; a short 8.3 name, another
+    case or trailing dots and spaces find no file to serve or delete; a name that is no UTF-8 is not found
+    on any route."""
+    media = drive_c("media-names")
+    shutil.rmtree(media, ignore_errors=True)
+    os.makedirs(os.path.join(media, "sub"))
+    older, shot = jpeg_bytes(8, 6), jpeg_bytes(4, 3)
+    video = bytes(i * 13 % 249 for i in range(3000))
+    for name, data in [("longfilename.jpg", older), ("a.jpg", older), ("clip.mp4", video),
+                       (os.path.join("sub", "clip.mp4"), video)]:
+        write_file(os.path.join(media, name), data)
+    listed = subprocess.run(["wine64", "cmd", "/c", "dir /x C:\\media-names"], stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=60)
+    short = re.search(rb"\s(\S+~\S+)\s+longfilename\.jpg\s*$", listed.stdout, re.M)
+    assert short, listed.stdout
+    short = short.group(1).decode()
+
+    port = free_port()
+    k = Kestrova(ctx.exe, ctx.work, "media-names", ["--headless", "--port", str(port), "--output", "log:-",
+                                                    "--media", "C:\\media-names", "--no-pairing"])
+    p = Problems()
+    try:
+        k.wait_ready()
+        http = Http(port)
+        # Devices: each upload is saved, under a name that is a file.
+        for name in ["CON.jpg", "nul.jpg", "LPT1.jpg", "COM1", "AUX.png", "prn.txt", "CON .jpg", "Con.tar.gz"]:
+            status, _ = http.upload(name, shot)
+            saved = os.path.join(media, "_" + name)
+            p.check(status == 204 and os.path.exists(saved) and read_bytes(saved) == shot,
+                    f"upload {name!r}: {status}, saved as {sorted(os.listdir(media))}")
+        # Trailing dots and spaces: beside a.jpg, not over it.
+        status, _ = http.upload("a.jpg.", shot)
+        p.check(status == 204 and read_bytes(os.path.join(media, "a.jpg")) == older, "upload 'a.jpg.' changed a.jpg")
+        numbered = os.path.join(media, "a (1).jpg")
+        p.check(os.path.exists(numbered) and read_bytes(numbered) == shot,
+                f"upload 'a.jpg.' is not a (1).jpg: {sorted(os.listdir(media))}")
+        status, _ = http.upload("b.jpg ", shot)
+        p.check(status == 204 and os.path.exists(os.path.join(media, "b.jpg")), f"upload 'b.jpg ': {sorted(os.listdir(media))}")
+        status, listing = http.request("GET", "/api/images")
+        names = {i["name"] for i in json.loads(listing)["images"]} if status == 200 else set()
+        wanted = {"_CON.jpg", "_nul.jpg", "_LPT1.jpg", "_CON .jpg", "a.jpg", "a (1).jpg", "b.jpg", "longfilename.jpg"}
+        p.check(names == wanted, f"/api/images lists {sorted(names)}, not {sorted(wanted)}")
+
+        # Other names of existing files find nothing.
+        for name in [short, short.lower(), "LONGFILENAME.JPG", "A.JPG", "a.jpg.", "a.jpg%20", "a.jpg.%20.", "a.jpg%2E"]:
+            status, _ = http.request("GET", "/image/" + name)
+            p.check(status == 404, f"GET /image/{name} answered {status}")
+            status, answer = http.request("DELETE", "/api/images/" + name)
+            p.check(status != 200 and b"Error Deleting File" in answer, f"DELETE {name} answered {status}")
+        for target in ["/CLIP.MP4", "/Clip.mp4", "/sub./clip.mp4", "/sub%20/clip.mp4", "/SUB/clip.mp4"]:
+            status, _ = http.request("GET", target, headers={"Range": "bytes=100-"})
+            p.check(status == 404, f"GET {target} answered {status}")
+        for name, data in [("longfilename.jpg", older), ("a.jpg", older)]:
+            path = os.path.join(media, name)
+            p.check(os.path.exists(path) and read_bytes(path) == data, f"{name} is gone or changed")
+        status, served = http.request("GET", "/image/a.jpg")
+        p.check(status == 200 and served == older, f"GET /image/a.jpg answered {status}")
+        status, served = http.request("GET", "/sub/clip.mp4", headers={"Range": "bytes=100-"})
+        p.check(status == 200 and served == video[100:], f"GET /sub/clip.mp4 answered {status}")
+
+        # No UTF-8: not found, and no text of a library.
+        for target in ["/image/%FF.jpg", "/%FF.mp4", "/%FF.vtt", "/%C3%28.mp4", "/sub/%FF.mp4", "/%FF/clip.mp4",
+                       "/image/%ED%A0%80.jpg", "/api/images/%FF", "/api/videos/%FF"]:
+            for headers in [None, {"Range": "bytes=1-"}]:
+                status, body = http.request("GET", target, headers=headers)
+                p.check(status == 404, f"GET {target} {headers or ''} answered {status} {body[:80]}")
+        status, answer = http.request("DELETE", "/api/images/%FF.jpg")
+        try:
+            title = json.loads(answer)["errors"][0]["title"]
+        except ValueError:
+            title = answer[:80]
+        p.check(status == 500 and title == "Error Deleting File", f"DELETE %FF.jpg answered {status} {title}")
+        before = sorted(os.listdir(media))
+        boundary = "kestrovaBoundaryNoUtf8"
+        body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"f\"; filename=\"".encode() + b"\xff.jpg" +
+                b"\"\r\nContent-Type: image/jpeg\r\n\r\n" + shot + f"\r\n--{boundary}--\r\n".encode())
+        status, answer = http.request("POST", "/api/images", body,
+                                      {"Content-Type": f"multipart/form-data; boundary={boundary}"})
+        p.check(status == 204 and sorted(os.listdir(media)) == before, f"upload of a name that is no UTF-8: {status} {answer[:80]}")
+        p.check(k.process.poll() is None, "kestrova.exe ended")
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+    p.assert_none()
+
+
 # --- the window ------------------------------------------------------------------------------------
 
 class Desktop:
@@ -622,6 +817,7 @@ BUTTON_START, COMBO_CLIENT = (248, 43), (275, 98)
 BUTTON_LOAD, BUTTON_SAVE = (248, 243), (336, 243)
 MAPPING = {"A": (600, 434), "B": (600, 402), "X": (600, 370), "Y": (600, 338), "L": (360, 51)}
 MENU_CLEAR = (41, 35)  # from where a mapping button's menu was opened
+CHECK_AUTOSTART = (967, 139)  # "Start with Windows"
 # The GamePad's screen (427 x 240, half its pixels), "+" below the regions' list, the first row's
 # mapping button.
 SCREEN, REGION_ADD, REGION_BUTTON = (697, 28), (711, 380), (1070, 304)
@@ -840,14 +1036,98 @@ def wine_reg(*args):
     return done.returncode
 
 
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+COMMON_LICENSES = "/usr/share/common-licenses"
+
+
+def windows_text(raw, name):
+    """A text file of the zip: every line ends in CRLF (Notepad), returned with LF."""
+    assert raw.count(b"\r\n") == raw.count(b"\n") == raw.count(b"\r") > 100, name
+    return raw.decode("utf-8").replace("\r\n", "\n")
+
+
+def check_readme(readme):
+    """The Windows user's README: no Linux instructions, and what a Windows user needs."""
+    linux = [r"bash scripts/", r"\bapt(-get)?\b", r"\budev", r"\bsystemd\b", r"\bsudo\b", r"~/\.config",
+             r"/dev/uinput", r"\]\(docs/", r"!\["]
+    for pattern in linux:
+        assert not re.search(pattern, readme), f"README.txt has Linux content: {pattern}"
+    needed = ["%APPDATA%\\Kestrova", "ViGEmBus", "vJoy", "firewall", "SmartScreen", "More info", "Run anyway",
+              "https://github.com/nefarius/ViGEmBus/releases", "https://sourceforge.net/projects/vjoystick/",
+              "Pair a console…", "kestrova --headless", "kestrova.com", "Ctrl+C", "Run as administrator",
+              "%LOCALAPPDATA%\\Programs\\Kestrova", "Start with Windows", "Start Kestrova when I sign in",
+              "Uninstall"]
+    flat = " ".join(readme.split()).lower()
+    for text in needed:
+        assert text.lower() in flat, f"README.txt does not name {text}"
+    # The files it names in %APPDATA%\Kestrova are the ones the program writes.
+    for name, source in [("Kestrova.conf", "src/app/preferences.cpp"),
+                         ("consoles.xml", "src/settings/console_approvals.cpp")]:
+        assert f'"{name}"' in read_text(os.path.join(SOURCE_ROOT, source)), (name, source)
+        assert name in readme, f"README.txt does not name {name}"
+    # Every option of the program's option table, and the messages quoted from the program.
+    options = re.findall(r'\{"(-{1,2}[a-z-]+)",', read_text(os.path.join(SOURCE_ROOT, "src/app/headless_options.cpp")))
+    assert len(options) > 15, options
+    # An indented line of the option list for each.
+    missing = [o for o in options if not re.search(r"^ {4}" + re.escape(o) + r"(?![\w-])", readme, re.M)]
+    assert not missing, f"README.txt does not explain {missing}"
+    refused = re.search(r'RefusedInputMessage =\s*((?:"[^"]*"\s*)+);',
+                        read_text(os.path.join(SOURCE_ROOT, "src/output/windows/win_input_simulation.h")))
+    assert refused, "the refused-input message in the source"
+    assert "".join(re.findall(r'"([^"]*)"', refused.group(1))).lower() in flat, "the refused-input message"
+
+
+def check_licences(licences):
+    """Every component's licence in full; no pointer to a Debian folder without its text."""
+    head = licences[:licences.find("\n=====")]
+    assert COMMON_LICENSES + "/" in head, "the top says where the referred texts are"
+    headings = re.findall(r"^===== (.*) =====$", licences, re.M)
+    for component in ["ViGEmClient", "Qt 6", "Boost", "pugixml", "simdjson", "pcre2", "libjpeg-turbo", "GCC runtime",
+                      "MinGW-w64 runtime", "jquery", "mustache", "bootstrap ", "bootstrap-filestyle", "Font Awesome",
+                      "Sources and relinking"]:
+        assert any(h.startswith(component) for h in headings), f"no section for {component}: {headings}"
+    # Each text the Debian copyright files point at, and those the components need, once and whole.
+    pointed = set(re.findall(re.escape(COMMON_LICENSES) + r"/([A-Za-z0-9.+-]*[A-Za-z0-9+])", licences))
+    assert {"LGPL-3", "GPL-3", "Apache-2.0"} <= pointed, pointed
+    full_texts = [h for h in headings if h.startswith("Full text: ")]
+    for name in sorted(pointed):
+        path = os.path.join(COMMON_LICENSES, name)
+        target = os.path.basename(os.path.realpath(path))
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        assert licences.count(text) == 1, f"the full text of {name}"
+        assert any(h.startswith(f"Full text: {target} (") and re.search(re.escape(path) + r"[,)]", h)
+                   for h in full_texts), f"{path} has no full-text section: {full_texts}"
+    flat = " ".join(licences.split())
+    for words in ["Boost Software License - Version 1.0 - August 17th, 2003",
+                  "unless such copies or derivative works are solely in the form of machine-executable object code "
+                  "generated by a source language processor.",
+                  "SIL OPEN FONT LICENSE Version 1.1 - 26 February 2007",
+                  "FROM, OUT OF THE USE OR INABILITY TO USE THE FONT SOFTWARE OR FROM OTHER DEALINGS IN THE FONT SOFTWARE.",
+                  "GCC RUNTIME LIBRARY EXCEPTION Version 3.1, 31 March 2009", "1. Grant of Additional Permission.",
+                  "Redistribution and use in source and binary forms"]:
+        assert words in flat, f"LICENSES.txt lacks: {words}"
+    # Where the exact sources are: Debian source packages with versions, and Kestrova's own scripts.
+    offer = licences[licences.find("===== Sources and relinking"):]
+    offer = offer[:offer.find("\n=====", 5)]
+    for pattern in [r"qt6-base \d\S*", r"^\s+pugixml \S+$", r"^\s+simdjson \S+$", r"^\s+pcre2 \S+$",
+                    r"^\s+libjpeg-turbo \S+$", r"boost1\.\d+ \S+", r"gcc-mingw-w64 \S+", r"mingw-w64 \d\S*",
+                    r"scripts/windows-qt", r"scripts/build-windows", r"Kestrova source archive"]:
+        assert re.search(pattern, offer, re.M), f"the source offer lacks {pattern}"
+
+
 def case_package(ctx):
-    """The zip carries the pad driver's client library beside the exe, and its licence text."""
+    """The zip carries the pad driver's client library beside the exe and its licence text, a README
+    for Windows users and the full licence texts of everything linked in."""
     import zipfile
     with zipfile.ZipFile(the_zip(ctx)) as z:
         names = {n.split("/", 1)[1]: n for n in z.namelist() if "/" in n}
-        assert {"kestrova.exe", "ViGEmClient.dll", "LICENSES.txt"} <= set(names), sorted(names)
+        assert {"kestrova.exe", "ViGEmClient.dll", "LICENSES.txt", "README.txt"} <= set(names), sorted(names)
         dll = z.read(names["ViGEmClient.dll"])
-        licences = z.read(names["LICENSES.txt"]).decode("utf-8")
+        licences = windows_text(z.read(names["LICENSES.txt"]), "LICENSES.txt")
+        readme = windows_text(z.read(names["README.txt"]), "README.txt")
+    check_readme(readme)
+    check_licences(licences)
     # A Windows DLL that exports the client functions the program loads.
     assert dll[:2] == b"MZ" and b"vigem_connect\0" in dll and b"vigem_target_x360_alloc\0" in dll, len(dll)
     assert licences.count("===== ViGEmClient") == 1, licences[:500]
@@ -863,16 +1143,18 @@ def case_pads_without_driver(ctx):
     program says where to get the driver, and without the DLL that the DLL is missing; the joystick
     (our stand-in vJoy beside the exe) and the rest go on working, and the program ends cleanly."""
     import zipfile
-    rows = [("shipped", True, BUS_MISSING),
+    rows = [("shipped", True, BUS_MISSING, "ViGEmBus driver not installed. Install ViGEmBus from "
+                                           "https://github.com/nefarius/ViGEmBus/releases"),
             ("no-dll", False, "kestrova: warning: the virtual Xbox 360 pad needs its client library ViGEmClient.dll, "
-                              "which is missing beside kestrova.exe")]
-    for name, with_dll, warning in rows:
+                              "which is missing beside kestrova.exe",
+             "client library missing. ViGEmClient.dll belongs beside kestrova.exe")]
+    for name, with_dll, warning, status in rows:
         folder = os.path.join(ctx.work, "pads-" + name)
         os.makedirs(folder)
         with zipfile.ZipFile(the_zip(ctx)) as z:
             for member in z.namelist():
                 base = member.split("/", 1)[-1]
-                if base == "kestrova.exe" or (with_dll and base == "ViGEmClient.dll"):
+                if base in ("kestrova.exe", "kestrova.com") or (with_dll and base == "ViGEmClient.dll"):
                     with open(os.path.join(folder, base), "wb") as f:
                         f.write(z.read(member))
         shutil.copy(os.path.join(ctx.fakes, "vjoy", "vJoyInterface.dll"), folder)
@@ -888,6 +1170,10 @@ def case_pads_without_driver(ctx):
         try:
             k.wait_ready()
             wait_for(lambda: warning in read_text(k.err_path), 10, f"{name}: the warning in " + read_text(k.err_path))
+            # The start tells each output's state; the stand-in vJoy beside the exe is ready.
+            for line in ["kestrova: Keyboard and mouse: ready", "kestrova: Virtual pads (Xbox 360, DualShock 4): " + status,
+                         "kestrova: Joystick (vJoy): ready"]:
+                assert line in read_text(k.err_path), (line, read_text(k.err_path))
             http = Http(port)
             http.button(pad(GAMEPAD_Y))
             http.button(pad(GAMEPAD_X))
@@ -901,7 +1187,7 @@ def case_pads_without_driver(ctx):
                 k.kill()
         err = read_text(k.err_path)
         assert err.count("virtual Xbox 360 pad") == 1, err
-        assert "DualShock" not in err, err
+        assert "virtual DualShock 4 pad" not in err, err
 
 
 def case_vjoy_install_folder(ctx):
@@ -934,7 +1220,7 @@ def case_vjoy_install_folder(ctx):
             ("current-folder", current_folder, lambda: shutil.rmtree(current), False)]
     folder = os.path.join(ctx.work, "vjoy-exe")
     os.makedirs(folder)
-    exe = shutil.copy(ctx.exe, folder)  # alone: no library beside it
+    exe = console_face(copy_program(ctx, folder))  # alone: no library beside it
     settings = settings_binding(ctx, folder, {"X": 4097})
     for name, set_up, tear_down, found in rows:
         calls = os.path.join(ctx.work, "vjoy-" + name + "-calls.txt")
@@ -970,9 +1256,382 @@ def case_vjoy_install_folder(ctx):
             tear_down()
 
 
-CASES = [case_browser_log, case_uploads, case_non_ascii_folders, case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing,
-         case_gate, case_window, case_package, case_pads_without_driver,
-         case_vjoy_install_folder]
+def the_installer(ctx):
+    setups = glob.glob(os.path.join(ctx.build, "kestrova-*-windows-x64-setup.exe"))
+    assert len(setups) == 1, setups
+    return setups[0]
+
+
+def wine_folder(variable):
+    """A folder of the Windows user's environment (%LOCALAPPDATA%, ...), as Wine names it and as a
+    Linux path."""
+    done = subprocess.run(["wine64", "cmd", "/c", "echo", "%" + variable + "%"], stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60)
+    windows = done.stdout.decode("utf-8", "replace").strip()
+    assert re.match(r"^C:\\", windows), (variable, windows)
+    return windows, os.path.join(os.environ["WINEPREFIX"], "drive_c", *windows[3:].split("\\"))
+
+
+def reg_values(key):
+    """The values of a registry key as (type, data), or None when there is no such key."""
+    done = subprocess.run(["wine64", "reg", "query", key], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    if done.returncode != 0:
+        return None
+    values = {}
+    for line in done.stdout.decode("utf-8", "replace").splitlines():
+        m = re.match(r"^\s{4}(\S.*?)\s{4}(REG_\w+)\s{4}(.*)$", line)
+        if m:
+            values[m.group(1)] = (m.group(2), m.group(3).strip())
+    return values
+
+
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrova"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+def case_installer(ctx):
+    """The NSIS installer: the zip's files (ViGEmClient.dll too) installed silently per user into
+    %LOCALAPPDATA%\\Programs\\Kestrova with a Start-menu entry, an "Apps & features" entry and, with
+    /AUTOSTART=1, the start at sign-in; updates keep or change that choice; the installed program
+    runs, and its window's "Start with Windows" shows and changes the installer's value; the
+    uninstaller leaves nothing behind but the user's settings and another copy's start."""
+    _, appdata = wine_folder("APPDATA")
+    settings = os.path.join(appdata, "Kestrova")
+    # What the installed program writes there is taken away again for the cases after this one.
+    backup = os.path.join(ctx.work, "settings-before-installer")
+    if os.path.isdir(settings):
+        shutil.copytree(settings, backup)
+    try:
+        install_and_remove(ctx)
+    finally:
+        shutil.rmtree(settings, ignore_errors=True)
+        if os.path.isdir(backup):
+            shutil.copytree(backup, settings)
+
+
+def install_and_remove(ctx):
+    import zipfile
+    setup = the_installer(ctx)
+    ctx.figures["installer, bytes"] = os.path.getsize(setup)
+    with zipfile.ZipFile(the_zip(ctx)) as z:
+        zipped = {n.split("/", 1)[1]: z.read(n) for n in z.namelist() if "/" in n and not n.endswith("/")}
+    assert "ViGEmClient.dll" in zipped and "kestrova.exe" in zipped, sorted(zipped)
+    # What the installer carries, read without running it: the zip's files, byte for byte.
+    listing = subprocess.run(["7z", "l", "-slt", setup], capture_output=True, timeout=60, check=True).stdout.decode()
+    carried = {p for p in re.findall(r"^Path = (.*)$", listing, re.M)[1:] if not p.startswith("$PLUGINSDIR")}
+    assert carried == set(zipped) | {"Uninstall.exe"}, sorted(carried)
+    unpacked = os.path.join(ctx.work, "installer-contents")
+    subprocess.run(["7z", "x", "-o" + unpacked, setup, *zipped], capture_output=True, timeout=120, check=True)
+    for name, data in zipped.items():
+        with open(os.path.join(unpacked, name), "rb") as f:
+            assert f.read() == data, f"{name} in the installer differs from the zip's"
+
+    local_windows, local = wine_folder("LOCALAPPDATA")
+    appdata_windows, appdata = wine_folder("APPDATA")
+    folder = os.path.join(local, "Programs", "Kestrova")
+    folder_windows = local_windows + "\\Programs\\Kestrova"
+    exe_windows = folder_windows + "\\kestrova.exe"
+    shortcut = os.path.join(appdata, "Microsoft", "Windows", "Start Menu", "Programs", "Kestrova.lnk")
+    settings = os.path.join(appdata, "Kestrova")
+    cmake_lists = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    version = re.search(r"^project\(Kestrova VERSION ([0-9.]+)", read_text(cmake_lists), re.M).group(1)
+    shutil.rmtree(folder, ignore_errors=True)
+    wine_reg("delete", UNINSTALL_KEY, "/f")
+    wine_reg("delete", RUN_KEY, "/v", "Kestrova", "/f")
+
+    def install(*switches, status=0):
+        began = time.monotonic()
+        done = subprocess.run(["wine64", setup, "/S", *switches], stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=120)
+        assert done.returncode == status, (switches, done.returncode, done.stderr[-2000:])
+        return time.monotonic() - began
+
+    def run_value():
+        return (reg_values(RUN_KEY) or {}).get("Kestrova")
+
+    def uninstall():
+        # The uninstaller runs from a copy in the temporary folder and returns at once.
+        done = subprocess.run(["wine64", os.path.join(folder, "Uninstall.exe"), "/S"], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=120)
+        assert done.returncode == 0, done.stderr[-2000:]
+        wait_for(lambda: not os.path.exists(folder), 60, "the uninstaller to remove " + folder)
+
+    ctx.figures["silent install, s"] = round(install("/AUTOSTART=1"), 2)
+    assert sorted(os.listdir(folder)) == sorted(set(zipped) | {"Uninstall.exe"}), os.listdir(folder)
+    for name, data in zipped.items():
+        with open(os.path.join(folder, name), "rb") as f:
+            assert f.read() == data, f"installed {name} differs from the zip's"
+    with open(shortcut, "rb") as f:
+        link = f.read()
+    assert link[:4] == b"\x4c\x00\x00\x00", "not a shell link"
+    assert exe_windows.lower().encode("utf-16-le") in link.lower() or exe_windows.lower().encode() in link.lower(), \
+        "the shortcut does not start " + exe_windows
+    entry = reg_values(UNINSTALL_KEY)
+    assert entry is not None, "no uninstall entry"
+    uninstaller = folder_windows + "\\Uninstall.exe"
+    expected = {"DisplayName": ("REG_SZ", "Kestrova"), "DisplayVersion": ("REG_SZ", version),
+                "Publisher": ("REG_SZ", "Kestrova"), "DisplayIcon": ("REG_SZ", exe_windows + ",0"),
+                "InstallLocation": ("REG_SZ", folder_windows),
+                "UninstallString": ("REG_SZ", f'"{uninstaller}"'),
+                "QuietUninstallString": ("REG_SZ", f'"{uninstaller}" /S'),
+                "NoModify": ("REG_DWORD", "0x1"), "NoRepair": ("REG_DWORD", "0x1")}
+    for name, value in expected.items():
+        assert entry.get(name) == value, (name, entry.get(name), value)
+    # In KB: about what the folder holds.
+    size = sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder)) // 1024
+    assert entry.get("EstimatedSize", ("", ""))[0] == "REG_DWORD", entry
+    assert abs(int(entry["EstimatedSize"][1], 16) - size) <= 8, (entry["EstimatedSize"], size)
+    assert run_value() == ("REG_SZ", f'"{exe_windows}"'), run_value()
+
+    # An update keeps the choice; /AUTOSTART=0 and =1 change it; anything else is refused as it is.
+    ours = ("REG_SZ", f'"{exe_windows}"')
+    install()
+    assert run_value() == ours, "an update dropped the start at sign-in"
+    install("/AUTOSTART=0")
+    assert run_value() is None, run_value()
+    install("/AUTOSTART=yes", status=2)
+    assert run_value() is None, run_value()
+    # Another copy's start at sign-in (the zip's, set in its window) is not the installer's or the
+    # uninstaller's to remove unless it is ticked.
+    other = ("REG_SZ", '"Z:\\elsewhere\\kestrova.exe"')
+    assert wine_reg("add", RUN_KEY, "/v", "Kestrova", "/d", other[1], "/f") == 0
+    install()
+    assert run_value() == other, run_value()
+
+    # The installed program runs from its place.
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "kept.txt"), "w") as f:
+        f.write("the user's")
+    port = free_port()
+    # Started by its Windows name, as the Start menu does (Wine's Z: name for it is another drive),
+    # through its console face where there is one, as a Command Prompt would.
+    console = "kestrova.com" if "kestrova.com" in zipped else "kestrova.exe"
+    k = Kestrova(folder_windows + "\\" + console, ctx.work, "installed",
+                 ["--headless", "--port", str(port), "--output", "log:-", "--no-pairing"])
+    try:
+        k.wait_ready()
+        assert Http(port).request("GET", "/info.html")[0] == 200
+    finally:
+        try:
+            k.stop()
+        finally:
+            k.kill()
+
+    def removed():
+        assert not os.path.exists(shortcut), shortcut
+        assert reg_values(UNINSTALL_KEY) is None, reg_values(UNINSTALL_KEY)
+        assert read_text(os.path.join(settings, "kept.txt")) == "the user's", "the user's settings went too"
+
+    uninstall()
+    removed()
+    assert run_value() == other, run_value()
+    install("/AUTOSTART=1")
+    assert run_value() == ours, "ticked, this copy starts instead of the other"
+
+    # The installed window takes the installer's value for its own: "Start with Windows" is ticked,
+    # so a click removes the value and a second one writes it as the installer did.
+    desktop = Desktop(ctx.shot_tool)
+    k = Kestrova(exe_windows, ctx.work, "installed-window", [])
+    try:
+        window = desktop.find("Kestrova", 60)
+        time.sleep(1.5)
+        ox, oy = desktop.origin(window)
+        desktop.click(ox + CHECK_AUTOSTART[0], oy + CHECK_AUTOSTART[1])
+        wait_for(lambda: run_value() is None, 10, "the window to remove the start at sign-in")
+        desktop.click(ox + CHECK_AUTOSTART[0], oy + CHECK_AUTOSTART[1])
+        wait_for(lambda: run_value() == ours, 10, "the window to write the start at sign-in")
+        desktop.xdotool("windowactivate", "--sync", window)
+        desktop.key("alt+F4")
+        assert k.process.wait(timeout=20) == 0, read_text(k.err_path)
+    finally:
+        k.out.close()
+        k.err.close()
+        k.kill()
+    uninstall()
+    removed()
+    assert run_value() is None, run_value()
+
+
+# The settings page's Outputs group and the status line of its Messages group, from the client
+# area's top left.
+OUTPUTS, STATUS_LINE = (860, 229, 276, 165), (865, 429, 268, 44)
+
+
+def inks(desktop, shot, origin, box, step=2):
+    """(orange, green, dark) pixel counts in box (left, top, width, height) of the client area."""
+    ox, oy = origin
+    left, top, width, height = box
+    points = [(ox + x, oy + y) for y in range(top, top + height, step) for x in range(left, left + width, step)]
+    orange = green = dark = 0
+    for colour in desktop.colours(shot, points):
+        r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
+        orange += r - b > 60 and r - g > 30
+        green += g - r > 30 and g - b > 15
+        dark += r + g + b < 300
+    return orange, green, dark
+
+
+def fresh_profile():
+    """No preferences or consoles left by the cases before: the window opens as at a first start."""
+    for folder in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming",
+                                         "Kestrova")):
+        shutil.rmtree(folder)
+
+
+def close_window(desktop, window, k):
+    desktop.xdotool("windowactivate", "--sync", window)
+    desktop.key("alt+F4")
+    try:
+        code = k.process.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("kestrova.exe still runs 20 s after its window was closed")
+    assert code == 0, f"exit status {code} after the window was closed: " + read_text(k.err_path)
+
+
+def case_outputs_in_window(ctx):
+    """The settings page tells each output's state: with the shipped ViGEmClient.dll and neither the
+    ViGEmBus driver nor vJoy, the pads and joystick lines say what is missing (orange); with the
+    stand-in libraries every line is ready (green). A problem met while the window is open (the port
+    taken) shows on its status line."""
+    import zipfile
+    if not ctx.shot_tool:
+        raise AssertionError("the screenshot tool of the Linux build is missing (build/tests/ui/kestrova_x11_screenshot)")
+    desktop = Desktop(ctx.shot_tool)
+    for name, stand_ins in [("missing", False), ("ready", True)]:
+        fresh_profile()
+        folder = os.path.join(ctx.work, "outputs-" + name)
+        os.makedirs(folder)
+        with zipfile.ZipFile(the_zip(ctx)) as z:
+            for member in z.namelist():
+                base = member.split("/", 1)[-1]
+                if base in ("kestrova.exe", "ViGEmClient.dll"):
+                    with open(os.path.join(folder, base), "wb") as f:
+                        f.write(z.read(member))
+        if stand_ins:
+            shutil.copy(os.path.join(ctx.fakes, "vigem", "ViGEmClient.dll"), folder)
+            shutil.copy(os.path.join(ctx.fakes, "vjoy", "vJoyInterface.dll"), folder)
+        k = Kestrova(os.path.join(folder, "kestrova.exe"), ctx.work, "outputs-" + name, [],
+                     env={"KESTROVA_FAKE_LOG": windows_path(os.path.join(ctx.work, "outputs-calls.txt"))})
+        holder = None
+        try:
+            window = desktop.find("Kestrova", 60)
+            time.sleep(1.5)
+            origin = desktop.origin(window)
+            desktop.save(os.path.join(ctx.shots, f"windows-outputs-{name}.png"), origin)
+            shot = os.path.join(ctx.work, f"outputs-{name}.png")
+            # Ready is green (keyboard and mouse always), missing orange.
+            orange, green, _ = inks(desktop, shot, origin, OUTPUTS)
+            assert green > 0, (name, orange, green)
+            assert (orange > 0) != stand_ins, (name, orange, green)
+            if stand_ins:
+                close_window(desktop, window, k)
+                continue
+            # Port 80 held elsewhere: Start fails, the box says so, and so does the status line.
+            quiet = inks(desktop, shot, origin, STATUS_LINE)[2]
+            holder = socket.socket()
+            holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            holder.bind(("0.0.0.0", 80))
+            holder.listen()
+            desktop.click(origin[0] + BUTTON_START[0], origin[1] + BUTTON_START[1])
+            box = wait_for(lambda: [w for w in desktop.xdotool("search", "--onlyvisible", "--name", "^Kestrova$").split()
+                                    if w != window], 15, "the error box")[0]
+            desktop.xdotool("windowactivate", "--sync", box)
+            desktop.key("Return")
+            wait_for(lambda: inks(desktop, shot, origin, STATUS_LINE)[2] > quiet + 40, 10,
+                     "the start failure on the status line")
+            close_window(desktop, window, k)
+        finally:
+            if holder:
+                holder.close()
+            k.out.close()
+            k.err.close()
+            k.kill()
+
+
+def above(upper, lower):
+    """Whether X window upper is stacked above lower (there is no window manager to ask)."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, timeout=20).stdout
+    order = [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", listing, re.M)]
+    # xwininfo lists the top one first.
+    return order.index(int(upper)) < order.index(int(lower))
+
+
+def case_one_copy(ctx):
+    """One copy per session: a second start of the window brings the first to the front and ends;
+    a headless start beside a window, or beside another headless copy, says so and ends with 1; a
+    port that another program holds gives the usual message."""
+    if not ctx.shot_tool:
+        raise AssertionError("the screenshot tool of the Linux build is missing (build/tests/ui/kestrova_x11_screenshot)")
+    desktop = Desktop(ctx.shot_tool)
+    fresh_profile()
+    k = Kestrova(ctx.exe, ctx.work, "first-window", [])
+    receiver_out = open(os.path.join(ctx.work, "one-copy-receiver.out"), "w")
+    receiver = None
+    try:
+        first = desktop.find("Kestrova", 60)
+        time.sleep(1)
+        # Another program takes the focus.
+        receiver = subprocess.Popen(["wine64", ctx.receiver, windows_path(os.path.join(ctx.work, "one-copy.txt")), "60"],
+                                    stdin=subprocess.DEVNULL, stdout=receiver_out, stderr=subprocess.STDOUT)
+        wait_for(lambda: "ready" in read_text(receiver_out.name), 60, "the receiver window to have the focus")
+        receiver_window = desktop.find("Input receiver")
+        assert above(receiver_window, first)
+        began = time.monotonic()
+        second = subprocess.run(["wine64", ctx.exe], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        assert second.returncode == 0, second
+        ctx.figures["second start to exit, s"] = round(time.monotonic() - began, 2)
+        wait_for(lambda: above(first, receiver_window), 10, "the first window in front of the receiver")
+        assert k.process.poll() is None
+        assert len(desktop.xdotool("search", "--onlyvisible", "--name", "^Kestrova$").split()) == 1
+
+        beside = subprocess.run(["wine64", console_face(ctx.exe), "--headless", "--port", str(free_port()),
+                                 "--output", "log:-", "--no-pairing"],
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        assert beside.returncode == 1, beside
+        assert "Kestrova is already running in a window on this PC" in beside.stderr, beside.stderr
+        close_window(desktop, first, k)
+    finally:
+        if receiver:
+            receiver.kill()
+            receiver.wait()
+        receiver_out.close()
+        k.out.close()
+        k.err.close()
+        k.kill()
+
+    port = free_port()
+    headless = Kestrova(ctx.exe, ctx.work, "first-headless", ["--headless", "--port", str(port), "--output", "log:-",
+                                                              "--no-pairing"])
+    try:
+        headless.wait_ready()
+        again = subprocess.run(["wine64", console_face(ctx.exe), "--headless", "--port", str(free_port()),
+                                "--output", "log:-", "--no-pairing"],
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        assert again.returncode == 1, again
+        assert "Another copy of Kestrova is already running on this PC without a window" in again.stderr, again.stderr
+    finally:
+        try:
+            headless.stop()
+        finally:
+            headless.kill()
+
+    taken = socket.socket()
+    try:
+        taken.bind(("0.0.0.0", 0))
+        taken.listen()
+        busy = subprocess.run(["wine64", console_face(ctx.exe), "--headless", "--port", str(taken.getsockname()[1]),
+                               "--output", "log:-", "--no-pairing"],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    finally:
+        taken.close()
+    assert busy.returncode == 1, busy
+    assert "Server could not be started!" in busy.stderr, busy.stderr
+
+
+CASES = [case_browser_log, case_uploads, case_non_ascii_folders, case_media_links, case_media_names,
+         case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing,
+         case_gate, case_window, case_package, case_installer, case_pads_without_driver,
+         case_vjoy_install_folder, case_outputs_in_window, case_one_copy]
 
 
 def main():
