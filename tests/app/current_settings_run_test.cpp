@@ -69,6 +69,9 @@ TEST(CurrentSettingsRun, TheHeadlessRunnerStartsFromWhatTheWindowSetUnlessAFileI
 // The window keeps a change on the disk while it runs, whole: a kill -9 right after finds a file
 // that loads, with the change in it.
 TEST(CurrentSettingsRun, AWindowKilledRightAfterAChangeLeavesItsChangeOnTheDisk) {
+#ifndef KESTROVA_BINARY_HAS_WINDOW
+  GTEST_SKIP() << "this build of the program has no window";
+#endif
   std::string pattern = (fs::temp_directory_path() / "kestrova-current-XXXXXX").string();
   const fs::path folder = mkdtemp(pattern.data());
   std::ofstream(folder / "shared.xml") << Settings("3145728");
