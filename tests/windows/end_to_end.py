@@ -816,7 +816,6 @@ SIDE_SETTINGS, SIDE_GAMEPAD = (95, 26), (95, 76)
 BUTTON_START, COMBO_CLIENT = (248, 43), (275, 98)
 BUTTON_LOAD, BUTTON_SAVE = (248, 243), (336, 243)
 MAPPING = {"A": (600, 434), "B": (600, 402), "X": (600, 370), "Y": (600, 338), "L": (360, 51)}
-MENU_CLEAR = (41, 35)  # from where a mapping button's menu was opened
 CHECK_AUTOSTART = (967, 139)  # "Start with Windows"
 # The GamePad's screen (427 x 240, half its pixels), "+" below the regions' list, the first row's
 # mapping button.
@@ -869,7 +868,8 @@ def case_window(ctx):
         # The assignment menu: "Clear" takes L's key away.
         desktop.click(*at(MAPPING["L"]), button=3)
         time.sleep(0.5)
-        desktop.click(*at((MAPPING["L"][0] + MENU_CLEAR[0], MAPPING["L"][1] + MENU_CLEAR[1])))
+        # "Clear" is the menu's last entry (above it, what the devices offer or why they are missing).
+        desktop.key("Up", "Return")
 
         # A region: added at the top left, selected by a click, moved by 100 x 40, its bottom-right
         # handle pulled out by 30 x 30, and R assigned through its row's mapping button.
