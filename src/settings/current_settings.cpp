@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "system/file_access.h"
+#include "system/local_time.h"
 #include "system/user_folders.h"
 #include "system/utf8_path.h"
 
@@ -20,13 +21,7 @@ bool TCurrentSettings::Exists() const {
 }
 
 std::string TCurrentSettings::MoveAside(const std::string& why) {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = LocalTime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const std::filesystem::path aside =
@@ -42,6 +37,7 @@ std::string TCurrentSettings::MoveAside(const std::string& why) {
 TCurrentSettings::TLoad TCurrentSettings::Load(TSettingsModel& model) {
   TLoad result;
   if (!Exists()) return result;
+  result.Found = true;
   try {
     TSettingsDocument document = LoadSettingsDocument(Utf8FromPath(Path));
     TSettingsLoadResult applied = ApplySettingsDocument(model, document);

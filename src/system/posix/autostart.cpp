@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* EntryName = "io.kestrova.Kestrova.desktop";
-// Characters that make an Exec argument need quotes (Desktop Entry Specification, "The Exec key").
+// Characters that make an Exec argument need quotes in a desktop entry.
 constexpr const char* ReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
 
 fs::path EntryFile() {
