@@ -39,7 +39,7 @@ struct THeadlessOptions {
   bool Help = false;
   bool Version = false;
 
-  uint16_t EffectivePort() const { return Port.value_or(Client == TClientType::Homebrew ? 4242 : 80); }
+  uint16_t EffectivePort() const { return Port.value_or(DefaultPort(Client)); }
   // The dead zone as a fraction: the percent text / 100; text that is no number counts as 10.
   float DeadZone() const;
 };

@@ -13,8 +13,7 @@ bool LoadStartSettings(const THeadlessOptions& options, TSettingsModel& model, s
   const bool named = options.SettingsRequired && !options.SettingsFile.empty();
   if (!named && !options.CurrentSettingsFile.empty()) {
     TCurrentSettings current(PathFromUtf8(options.CurrentSettingsFile));
-    if (current.Exists()) {
-      const TCurrentSettings::TLoad load = current.Load(model);
+    if (const TCurrentSettings::TLoad load = current.Load(model); load.Found) {
       if (!load.Problem.empty())
         err << "kestrova: " << load.Problem << std::endl;
       else

@@ -23,6 +23,7 @@ class TCurrentSettings {
   bool Exists() const;
 
   struct TLoad {
+    bool Found = false;   // there was a file (applied, or moved aside)
     bool Loaded = false;  // the file was there and was applied
     // What the user should hear: a file that could not be read and was moved aside (and where),
     // or one that was applied only in part. Empty when all went well or there was no file.

@@ -1036,11 +1036,14 @@ void TForm1::Launch() {
   // A file named on the command line, else what the user set last time, else the file remembered
   // from before there were current settings.
   if (!Options.CurrentSettingsFile.empty()) CurrentSettings.emplace(PathFromUtf8(Options.CurrentSettingsFile));
-  if (Options.SettingsFileNamed || !CurrentSettings || !CurrentSettings->Exists()) {
+  TCurrentSettings::TLoad load;
+  if (CurrentSettings && !Options.SettingsFileNamed) {
+    TSettingsModel model = Core->SettingsModel();
+    load = CurrentSettings->Load(model);
+  }
+  if (!load.Found) {
     if (!Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
   } else {
-    TSettingsModel model = Core->SettingsModel();
-    const TCurrentSettings::TLoad load = CurrentSettings->Load(model);
     ScreenMapping->Reload(Regions.FirstEnabled());
     MotionGroup->ShowSettings();
     if (!load.Problem.empty()) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "system/windows/console_face.h"
+
 namespace {
 
 HANDLE StopEvent = nullptr;
@@ -58,9 +60,9 @@ int main() {
 
   // The program finds its stop request by this process's number.
   const std::wstring id = std::to_wstring(GetCurrentProcessId());
-  StopEvent = CreateEventW(nullptr, TRUE, FALSE, (L"Local\\Kestrova.Stop." + id).c_str());
+  StopEvent = CreateEventW(nullptr, TRUE, FALSE, kestrova::ConsoleFaceStopEvent(id).c_str());
   if (!StopEvent) return Say("kestrova: cannot create the stop event\n"), 1;
-  SetEnvironmentVariableW(L"KESTROVA_CONSOLE", id.c_str());
+  SetEnvironmentVariableW(kestrova::ConsoleFaceVariable, id.c_str());
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 
   HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "system/windows/console_face.h"
+
 namespace kestrova {
 
 namespace {
@@ -27,11 +29,11 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
 
 void WatchLauncher() {
   wchar_t text[16] = {};
-  const DWORD length = GetEnvironmentVariableW(L"KESTROVA_CONSOLE", text, 16);
+  const DWORD length = GetEnvironmentVariableW(ConsoleFaceVariable, text, 16);
   if (length == 0 || length >= 16) return;
   const std::wstring id(text, length);
   if (id.find_first_not_of(L"0123456789") != std::wstring::npos) return;
-  LauncherStop = OpenEventW(SYNCHRONIZE, FALSE, (L"Local\\Kestrova.Stop." + id).c_str());
+  LauncherStop = OpenEventW(SYNCHRONIZE, FALSE, ConsoleFaceStopEvent(id).c_str());
   if (LauncherStop) Launcher = OpenProcess(SYNCHRONIZE, FALSE, std::stoul(id));
 }
 
