@@ -137,9 +137,8 @@ uint16_t ExpectMovedAndServing(TProgram& program, const TUnprivilegedUser& user)
   return port;
 }
 
-TEST(PrivilegedPortRunTest, TheDefaultPortMovesAndAPortAskedForFailsWithWhatToDo) {
+void ExpectTheDefaultPortMovesAndAPortAskedForFailsWithWhatToDo() {
   const unsigned first = FirstUnprivilegedPort();
-  if (first <= 80) GTEST_SKIP() << "this system lets any program listen on port 80";
   const std::string advice = "Ports below " + std::to_string(first) + " need a privilege on Linux: use a port of " +
                              std::to_string(first) + " or above (such as " + std::to_string(std::max(first, 8080u)) +
                              "), or grant it once: ";
@@ -179,8 +178,7 @@ TEST(PrivilegedPortRunTest, TheDefaultPortMovesAndAPortAskedForFailsWithWhatToDo
   }
 }
 
-TEST(PrivilegedPortRunTest, TheMovedPortIsTheFirstFreeOneUpTo8099) {
-  if (FirstUnprivilegedPort() <= 80) GTEST_SKIP() << "this system lets any program listen on port 80";
+void ExpectTheMovedPortIsTheFirstFreeOneUpTo8099() {
   {
     TUnprivilegedUser user;
     TTakenPort taken(8080);
@@ -200,6 +198,17 @@ TEST(PrivilegedPortRunTest, TheMovedPortIsTheFirstFreeOneUpTo8099) {
             std::string::npos)
       << errors;
   EXPECT_NE(errors.find(user.Grant()), std::string::npos) << errors;
+}
+
+// One test, not two: the second takes every port from 8080 to 8099, and the tests run side by side.
+TEST(PrivilegedPortRunTest, TheDefaultPortMovesToTheFirstFreeOneAndAPortAskedForFailsWithWhatToDo) {
+  if (FirstUnprivilegedPort() <= 80) GTEST_SKIP() << "this system lets any program listen on port 80";
+  {
+    SCOPED_TRACE("a port asked for or not");
+    ExpectTheDefaultPortMovesAndAPortAskedForFailsWithWhatToDo();
+  }
+  SCOPED_TRACE("the first free one");
+  ExpectTheMovedPortIsTheFirstFreeOneUpTo8099();
 }
 
 }  // namespace
