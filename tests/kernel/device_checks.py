@@ -26,6 +26,9 @@ import traceback
 import evdev
 from evdev import ecodes as ec
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "readme"))
+import readme_commands  # noqa: E402  (the README's command lines)
+
 # --- what the program is told --------------------------------------------------------------------
 
 # GamePad "hold" bits.
@@ -892,10 +895,120 @@ def case_sdl_view(ctx):
         k.close()
 
 
+def readme_lines(place):
+    return readme_commands.lines_of(place)
+
+
+def readme_unit():
+    return readme_commands.unit_exec_start()
+
+
+README_USER = "kestrova-readme"
+
+
+def run_as_login(ctx, name, command):
+    """command run by README_USER through a login (runuser -l: its groups and PAM limits, as after
+    logging in again); what it prints goes to the results."""
+    out = open(os.path.join(ctx.results, name + ".out"), "w")
+    err = open(os.path.join(ctx.results, name + ".err"), "w")
+    process = subprocess.Popen(["runuser", "-l", README_USER, "-c", "exec " + command], stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=err)
+    return process, out.name, err.name
+
+
+def serve_as_login(ctx, name, command, port):
+    """Starts command as README_USER, waits until it listens on port with its devices, and stops it.
+    Returns (what it printed on standard error, the Kestrova devices it made)."""
+    process, out, err = run_as_login(ctx, name, command)
+    try:
+        def listening():
+            if process.poll() is not None:
+                raise AssertionError(f"{name} ended ({process.returncode}): {read_text(err)}")
+            return re.search(rf":{port}\s*$", read_text(out), re.M)
+        wait_for(listening, 30, name + " to listen")
+        devices = wait_for(lambda: {KEYBOARD, MOUSE} <= set(kestrova_devices()) and kestrova_devices(), 10,
+                           name + "'s keyboard and mouse")
+        return read_text(err), set(devices)
+    finally:
+        if process.poll() is None:
+            process.send_signal(signal.SIGINT)
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def case_readme_uinput_access(ctx):
+    """The README's lines for a normal user's /dev/uinput and real-time priority, run as written by
+    root on a fresh system (a copy of /etc, udev running, the node root's alone): afterwards the
+    user's own program, after logging in again, makes its devices and gets real-time input threads;
+    so does the README's systemd unit line."""
+    etc = "/run/tmp/readme-etc"
+    before = os.stat("/dev/uinput")
+    subprocess.run(["cp", "-a", "/etc", etc], check=True)
+    subprocess.run(["mount", "--bind", etc, "/etc"], check=True)
+    udevd = None
+    try:
+        home = "/run/tmp/readme-home"
+        subprocess.run(["useradd", "-m", "-d", home, "-s", "/bin/sh", README_USER], check=True)
+        os.chmod(home, 0o755)
+        os.chown("/dev/uinput", 0, 0)
+        os.chmod("/dev/uinput", 0o600)
+        # udev's tools do nothing in a chroot unless told to; these checks run in one.
+        env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "USER": README_USER, "HOME": "/root", "LANG": "C.UTF-8",
+               "SYSTEMD_IGNORE_CHROOT": "1"}
+        udevd = subprocess.Popen(["/lib/systemd/systemd-udevd"], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=open(os.path.join(ctx.results, "udevd.err"), "w"))
+        wait_for(lambda: os.path.exists("/run/udev/control"), 20, "udevd")
+        shims = "/run/tmp/readme-shims"
+        os.makedirs(shims, exist_ok=True)
+        with open(os.path.join(shims, "sudo"), "w") as f:
+            f.write('#!/bin/sh\nexec "$@"\n')  # root needs no sudo
+        os.chmod(os.path.join(shims, "sudo"), 0o755)
+        env["PATH"] = shims + ":" + env["PATH"]
+        for line in readme_lines("kernel"):
+            done = subprocess.run(["bash", "-c", line], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, timeout=60)
+            ctx.check(f"the README's line runs: {line}", done.returncode == 0, done.stdout + done.stderr)
+        subprocess.run(["udevadm", "settle", "--timeout=30"], env=env)
+        group = subprocess.run(["stat", "-c", "%G %a", "/dev/uinput"], capture_output=True, text=True).stdout.strip()
+        ctx.check("then /dev/uinput is the input group's, mode 660", group == "input 660", group)
+        ctx.check("and uinput is loaded at boot",
+                  read_text("/etc/modules-load.d/uinput.conf") == "uinput\n", read_text("/etc/modules-load.d/uinput.conf"))
+        groups = subprocess.run(["id", "-nG", README_USER], capture_output=True, text=True).stdout.split()
+        ctx.check("and the user is in the input group", "input" in groups, groups)
+
+        port = free_port()
+        errors, devices = serve_as_login(
+            ctx, "readme-user", f"'{ctx.program}' --headless --client homebrew --port {port} --output uinput", port)
+        ctx.check("the user's program makes its keyboard and mouse", {KEYBOARD, MOUSE} <= devices, devices)
+        ctx.check("with real-time input threads (no note of normal priority)", "normal priority" not in errors, errors)
+
+        # The README's unit, with the tree's program and %h as the user manager fills it in.
+        command = readme_unit()
+        placeholder = "/path/to/kestrova/build/src/app/kestrova"
+        ctx.check("the README's unit runs the program of a tree", command.startswith(placeholder + " "), command)
+        command = command.replace(placeholder, f"'{ctx.program}'").replace("%h", home)
+        saved, _, save_err = run_as_login(ctx, "readme-save", f"sh -c \"mkdir -p ~/.config/kestrova && "
+                                          f"'{ctx.program}' --save-settings ~/.config/kestrova/Settings.xml\"")
+        ctx.check("the user saves the unit's settings file", saved.wait(30) == 0, read_text(save_err))
+        errors, devices = serve_as_login(ctx, "readme-unit", command, 4242)
+        ctx.check("the README's unit line makes the keyboard and mouse", {KEYBOARD, MOUSE} <= devices, devices)
+        ctx.report("the README's unit line printed", errors.strip())
+    finally:
+        if udevd:
+            udevd.terminate()
+            udevd.wait(10)
+        subprocess.run(["umount", "/etc"])
+        os.chown("/dev/uinput", before.st_uid, before.st_gid)
+        os.chmod("/dev/uinput", before.st_mode & 0o7777)
+
+
 # uinput is loaded after the first case and stays.
 CASES = [case_without_uinput_module, case_load_uinput, case_uinput_refused, case_devices_and_identities, case_events,
          case_release_on_stop, case_keyboard_repeat, case_extra_keys, case_only_devices_in_use, case_port_busy,
-         case_sdl_view]
+         case_sdl_view, case_readme_uinput_access]
 CASE_SECONDS = 120
 
 

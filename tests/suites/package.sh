@@ -28,7 +28,30 @@ if [ -n "$(package_state)" ] && [ "$(package_state)" != not-installed ]; then
   purge
 fi
 
-if ! deb=$(bash scripts/package 2>"$OUT/package.log" | tail -1) || [ ! -f "$deb" ]; then
+# The README's lines for the package, as written (tests/readme/readme_commands.py lists them):
+# the build, the install, and the service's settings file.
+mapfile -t readme_lines < <(python3 tests/readme/readme_commands.py list package)
+readme_line() {  # readme_line WORDS: the README's package line that starts with WORDS
+  local line
+  for line in "${readme_lines[@]}"; do
+    if [[ "$line" == "$1"* ]]; then
+      printf '%s\n' "$line"
+      return 0
+    fi
+  done
+  echo "package: the README has no package line that starts with: $1" >&2
+  return 1
+}
+# Root has no sudo on a bare machine: the README's sudo then runs the command as it is.
+mkdir -p "$OUT/shims"
+if [ "$(id -u)" = 0 ] && ! command -v sudo >/dev/null; then
+  printf '#!/bin/sh\nexec "$@"\n' >"$OUT/shims/sudo"
+  chmod +x "$OUT/shims/sudo"
+fi
+readme_run() { PATH="$OUT/shims:$PATH" bash -c "$1"; }
+
+# (scripts/package takes KESTROVA_BUILD from the environment.)
+if ! deb=$(readme_run "$(readme_line "bash scripts/package")" 2>"$OUT/package.log" | tail -1) || [ ! -f "$deb" ]; then
   cat "$OUT/package.log"
   echo "0 passed, 1 failed"
   exit 1
@@ -37,8 +60,11 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$KESTROVA_BUILD/CMakeCac
 check "the package file is kestrova_${version}_$(dpkg --print-architecture).deb" \
   test "$(basename "$deb")" = "kestrova_${version}_$(dpkg --print-architecture).deb"
 
-# No udev in a container: the maintainer scripts must still succeed.
-if ! $SUDO dpkg -i "$deb" >"$OUT/dpkg.log" 2>&1; then
+# No udev in a container: the maintainer scripts must still succeed. The README's install line
+# names the package in build/.
+install_line=$(readme_line "sudo apt install")
+if [ "$(realpath "$KESTROVA_BUILD")" != "$(realpath build)" ]; then install_line="$SUDO dpkg -i '$deb'"; fi
+if ! readme_run "$install_line" </dev/null >"$OUT/dpkg.log" 2>&1; then
   cat "$OUT/dpkg.log"
   echo "$passed passed, 1 failed"
   exit 1
@@ -93,6 +119,7 @@ expected=(
   /usr/lib/systemd/user/kestrova.service
   /usr/lib/udev/rules.d/60-kestrova-uinput.rules
   /usr/share/applications/$app.desktop
+  /usr/share/doc/kestrova/protocol.md
   /usr/share/metainfo/$app.metainfo.xml
 )
 for size in "${sizes[@]}"; do expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app.png"); done
@@ -198,10 +225,13 @@ check "systemd-analyze verifies the unit without remarks" eval '[ "$verify_code"
 check "the unit is not enabled" test "$(systemctl --global is-enabled kestrova.service 2>&1)" = disabled
 # The unit's command line as the user manager runs it (%h is the home folder): it gets past the
 # options and the settings file, and stops at most at the missing /dev/uinput.
+# The settings file comes from the README's line for the service.
 home="$OUT/home"
-mkdir -p "$home/.config/kestrova"
-HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" --save-settings "$home/.config/kestrova/Settings.xml" \
-  >"$OUT/save-settings.log" 2>&1
+mkdir -p "$home"
+HOME="$home" readme_run "$(readme_line "mkdir -p ~/.config/kestrova")" >"$OUT/save-settings.log" 2>&1 &&
+  save_code=0 || save_code=$?
+check "the README's line writes the service's settings file (exit code $save_code)" \
+  eval '[ "$save_code" = 0 ] && grep -q "<" "$home/.config/kestrova/Settings.xml"'
 read -r -a unit_command <<<"${exec_start//%h/$home}"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" timeout 5 "${unit_command[@]}" >"$OUT/unit-run.log" 2>&1 &&
   unit_code=0 || unit_code=$?
