@@ -1122,12 +1122,17 @@ def case_package(ctx):
     import zipfile
     with zipfile.ZipFile(the_zip(ctx)) as z:
         names = {n.split("/", 1)[1]: n for n in z.namelist() if "/" in n}
-        assert {"kestrova.exe", "ViGEmClient.dll", "LICENSES.txt", "README.txt"} <= set(names), sorted(names)
+        assert {"kestrova.exe", "ViGEmClient.dll", "LICENSES.txt", "README.txt", "PROTOCOL.txt"} <= set(names), \
+            sorted(names)
         dll = z.read(names["ViGEmClient.dll"])
+        protocol = windows_text(z.read(names["PROTOCOL.txt"]), "PROTOCOL.txt")
         licences = windows_text(z.read(names["LICENSES.txt"]), "LICENSES.txt")
         readme = windows_text(z.read(names["README.txt"]), "README.txt")
     check_readme(readme)
     check_licences(licences)
+    # The message format for authors of homebrew clients, which the help page points at.
+    assert protocol == read_text(os.path.join(SOURCE_ROOT, "docs/protocol.md")), "PROTOCOL.txt is docs/protocol.md"
+    assert "PROTOCOL.txt" in readme, "README.txt does not point at PROTOCOL.txt"
     # A Windows DLL that exports the client functions the program loads.
     assert dll[:2] == b"MZ" and b"vigem_connect\0" in dll and b"vigem_target_x360_alloc\0" in dll, len(dll)
     assert licences.count("===== ViGEmClient") == 1, licences[:500]
