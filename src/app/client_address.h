@@ -18,10 +18,12 @@ constexpr uint16_t DefaultPort(TClientType client) { return client == TClientTyp
 // "http://" + address (+ ":" + port unless 80) for the browser; address + ":" + port for homebrew.
 std::string FormatClientAddress(TClientType client, const std::string& address, uint16_t port);
 
-// One line per IPv4 address in the order given (loopback ones left out: the console cannot use
-// them); when none is left, one line for the first address that is not loopback, else for the
-// first address.
-std::vector<std::string> ClientAddressList(TClientType client, const std::vector<std::string>& addresses,
+// One line per IPv4 address (loopback ones left out: the console cannot use them), the one the
+// user most likely needs first: private addresses of the interface with the default route, then
+// private addresses of network cards, then other addresses of network cards, then those of
+// virtual interfaces; the order given within each. When none is left, one line for the first
+// address that is not loopback, else for the first address.
+std::vector<std::string> ClientAddressList(TClientType client, const std::vector<TLocalAddress>& addresses,
                                            uint16_t port);
 
 }  // namespace kestrova

@@ -177,7 +177,7 @@ class TForm1 : public QWidget, public IUpdateView {
   bool Homebrew() const { return ComboBoxServerType->currentIndex() == 1; }
   bool ServerRunning = false;
   // Where the address list comes from (tests replace it).
-  std::function<std::vector<std::string>()> LocalAddresses = [] { return kestrova::LocalAddresses(); };
+  std::function<std::vector<TLocalAddress>()> LocalAddresses = [] { return kestrova::LocalAddresses(); };
 
   // Assignment menu: what the output devices have, and why the others are missing (outputs).
   void BuildAssignmentMenu(const std::vector<TOutputStatus>& outputs);

@@ -127,14 +127,90 @@ TEST(ClientAddressTest, FormatsForEachClientType) {
   EXPECT_EQ(FormatClientAddress(TClientType::Homebrew, "10.0.0.2", 80), "10.0.0.2:80");
 }
 
+// Addresses with nothing known about their interfaces.
+std::vector<TLocalAddress> Plain(std::initializer_list<const char*> texts) {
+  std::vector<TLocalAddress> addresses;
+  for (const char* text : texts) {
+    TLocalAddress entry;
+    entry.Address = text;
+    addresses.push_back(entry);
+  }
+  return addresses;
+}
+
 TEST(ClientAddressTest, ListsIPv4AddressesInOrderElseTheFirstAddress) {
   const auto browser = TClientType::InternetBrowser;
-  EXPECT_EQ(ClientAddressList(browser, {"127.0.0.1", "192.168.1.5", "fe80::1", "10.0.0.2"}, 80),
+  EXPECT_EQ(ClientAddressList(browser, Plain({"127.0.0.1", "192.168.1.5", "fe80::1", "10.0.0.2"}), 80),
             (std::vector<std::string>{"http://192.168.1.5", "http://10.0.0.2"}));
-  EXPECT_EQ(ClientAddressList(TClientType::Homebrew, {"::1", "fd00::5", "fe80::1"}, 4242),
+  EXPECT_EQ(ClientAddressList(TClientType::Homebrew, Plain({"::1", "fd00::5", "fe80::1"}), 4242),
             std::vector<std::string>{"fd00::5:4242"});
-  EXPECT_EQ(ClientAddressList(browser, {"127.0.0.1", "::1"}, 8080), std::vector<std::string>{"http://127.0.0.1:8080"});
+  EXPECT_EQ(ClientAddressList(browser, Plain({"127.0.0.1", "::1"}), 8080),
+            std::vector<std::string>{"http://127.0.0.1:8080"});
   EXPECT_TRUE(ClientAddressList(browser, {}, 80).empty());
+}
+
+TEST(ClientAddressTest, TheAddressOnTheWayToTheRouterComesFirstAndVirtualInterfacesLast) {
+  const bool route = true, virt = true;
+  const struct {
+    const char* Machine;
+    std::vector<TLocalAddress> Addresses;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {"container and virtual machine bridges before the card",
+       {{"172.17.0.1", "docker0", false, virt},
+        {"172.18.0.1", "br-3f2a", false, virt},
+        {"192.168.122.1", "virbr0", false, virt},
+        {"192.168.1.20", "eth0", route, false},
+        {"10.0.0.5", "wlan0", false, false},
+        {"fe80::1", "eth0", route, false}},
+       {"192.168.1.20", "10.0.0.5", "172.17.0.1", "172.18.0.1", "192.168.122.1"}},
+      {"public address on the default route, private one on a second card",
+       {{"203.0.113.5", "eth0", route, false},
+        {"172.17.0.1", "docker0", false, virt},
+        {"192.168.1.20", "eth1", false, false}},
+       {"192.168.1.20", "203.0.113.5", "172.17.0.1"}},
+      {"no default route",
+       {{"172.17.0.1", "docker0", false, virt},
+        {"198.51.100.4", "eth1", false, false},
+        {"192.168.1.20", "eth0", false, false},
+        {"10.0.0.5", "wlan0", false, false}},
+       {"192.168.1.20", "10.0.0.5", "198.51.100.4", "172.17.0.1"}},
+      {"only virtual interfaces: the order given",
+       {{"172.29.0.1", "vEthernet (WSL)", false, virt},
+        {"192.168.56.1", "VirtualBox Host-Only Network", false, virt},
+        {"10.211.55.2", "vmnet8", false, virt}},
+       {"172.29.0.1", "192.168.56.1", "10.211.55.2"}},
+      {"the default route on a bridge over the card",
+       {{"192.168.56.1", "vboxnet0", false, virt},
+        {"198.51.100.4", "tun0", false, virt},
+        {"192.168.1.20", "br0", route, virt},
+        {"10.0.0.5", "wlan0", false, false}},
+       {"192.168.1.20", "10.0.0.5", "192.168.56.1", "198.51.100.4"}},
+      {"public card before a virtual private one",
+       {{"10.8.0.2", "wg0", false, virt}, {"198.51.100.4", "eth0", false, false}},
+       {"198.51.100.4", "10.8.0.2"}},
+      {"edges of the private ranges",
+       {{"172.32.0.1", "eth0", false, false},
+        {"172.15.0.1", "eth1", false, false},
+        {"192.169.0.1", "eth2", false, false},
+        {"11.0.0.1", "eth3", false, false},
+        {"172.31.255.1", "eth4", false, false},
+        {"172.16.0.1", "eth5", false, false}},
+       {"172.31.255.1", "172.16.0.1", "172.32.0.1", "172.15.0.1", "192.169.0.1", "11.0.0.1"}},
+      {"loopback left out even on the default route",
+       {{"127.0.0.1", "lo", route, virt}, {"192.168.1.20", "eth0", false, false}},
+       {"192.168.1.20"}},
+      {"only IPv6: the first that is not loopback",
+       {{"::1", "lo", false, virt}, {"fe80::1", "eth0", route, false}, {"fd00::5", "eth0", route, false}},
+       {"fe80::1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Machine);
+    std::vector<std::string> expected;
+    for (const auto& address : c.Expected)
+      expected.push_back(FormatClientAddress(TClientType::Homebrew, address, 4242));
+    EXPECT_EQ(ClientAddressList(TClientType::Homebrew, c.Addresses, 4242), expected);
+  }
 }
 
 }  // namespace

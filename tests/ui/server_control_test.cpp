@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -13,14 +14,18 @@ namespace {
 
 struct TServerFixture : TWindowFixture {
   explicit TServerFixture(bool debug = false) : TWindowFixture(debug) {
-    Window.LocalAddresses = [] { return std::vector<std::string>{"fe80::1", "192.0.2.7", "127.0.0.1"}; };
+    Window.LocalAddresses = [] {
+      return std::vector<TLocalAddress>{{"fe80::1", "eth0"}, {"192.0.2.7", "eth0"}, {"127.0.0.1", "lo"}};
+    };
     Window.EditPortChangeTracking();
   }
 };
 
 TEST(ServerControlTest, AddressLinesForEachClientTypeAndPort) {
   TServerFixture f;
-  f.Window.LocalAddresses = [] { return std::vector<std::string>{"fe80::1", "192.168.1.20", "10.0.0.5"}; };
+  f.Window.LocalAddresses = [] {
+    return std::vector<TLocalAddress>{{"fe80::1", "eth0"}, {"192.168.1.20", "eth0"}, {"10.0.0.5", "wlan0"}};
+  };
   f.Window.EditPortChangeTracking();
   const struct {
     int Type;
@@ -38,11 +43,43 @@ TEST(ServerControlTest, AddressLinesForEachClientTypeAndPort) {
     EXPECT_EQ(f.Window.MemoURL->toPlainText(), c.Lines) << c.Port;
   }
   // Only IPv6 addresses: the first of them.
-  f.Window.LocalAddresses = [] { return std::vector<std::string>{"fe80::1", "fe80::2"}; };
+  f.Window.LocalAddresses = [] { return std::vector<TLocalAddress>{{"fe80::1", "eth0"}, {"fe80::2", "wlan0"}}; };
   f.Window.ComboBoxServerType->setCurrentIndex(0);
   f.Window.EditPort->setText("80");
   f.Window.EditPortChangeTracking();
   EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://fe80::1");
+}
+
+TEST(ServerControlTest, TheAddressToTypeIsTheFirstLineAndStaysInView) {
+  TServerFixture f;
+  // Bridges reported before the card, as on a machine with containers and virtual machines.
+  f.Window.LocalAddresses = [] {
+    return std::vector<TLocalAddress>{{"172.17.0.1", "docker0", false, true},
+                                      {"172.18.0.1", "br-3f2a", false, true},
+                                      {"192.168.122.1", "virbr0", false, true},
+                                      {"192.168.56.1", "vboxnet0", false, true},
+                                      {"192.168.1.20", "eth0", true, false}};
+  };
+  f.Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window));
+  f.Window.EditPortChangeTracking();
+  const QStringList lines = f.Window.MemoURL->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines[0], "http://192.168.1.20");
+  EXPECT_EQ(lines[4], "http://192.168.56.1");
+  // The box shows two lines: scrolled away by the user, it comes back to the first on each change.
+  QScrollBar* scroll = f.Window.MemoURL->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  for (const char* port : {"8080", "81"}) {
+    scroll->setValue(scroll->maximum());
+    f.Window.EditPort->setText(port);
+    EXPECT_EQ(scroll->value(), 0) << port;
+    EXPECT_EQ(f.Window.MemoURL->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << port;
+  }
+  scroll->setValue(scroll->maximum());
+  f.Window.ComboBoxServerType->setCurrentIndex(1);
+  EXPECT_EQ(f.Window.MemoURL->toPlainText().section(QLatin1Char('\n'), 0, 0), "192.168.1.20:4242");
+  EXPECT_EQ(scroll->value(), 0);
 }
 
 TEST(ServerControlTest, ClientTypeSetsPortCaptionAndAddresses) {
@@ -411,7 +448,7 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
     options.Port = c.Option;
     TFakeDialogs dialogs;
     TForm1 w(options, &dialogs);
-    w.LocalAddresses = [] { return std::vector<std::string>{"192.0.2.7"}; };
+    w.LocalAddresses = [] { return std::vector<TLocalAddress>{{"192.0.2.7", "eth0"}}; };
     w.EditPortChangeTracking();
     if (c.Typed) {
       w.EditPort->selectAll();
