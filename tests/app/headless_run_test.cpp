@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -66,6 +67,39 @@ TEST(HeadlessRunTest, HomebrewClientDrivesTheOutputOverUdp) {
   std::remove(log.c_str());
 }
 
+// Scripts start it with --port 0 and read the port from this line of standard error: it must name
+// the port that answers, the one the address lines show.
+TEST(HeadlessRunTest, ListeningLineNamesThePortThatAnswers) {
+  const std::string log = ::testing::TempDir() + "kestrova_listening_line.log";
+  const struct {
+    std::string Client, Protocol;
+  } cases[] = {{"browser", "TCP"}, {"homebrew", "UDP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Client);
+    std::remove(log.c_str());
+    TProgram program({"--headless", "--client", c.Client, "--port", "0", "--output", "log:" + log, "--no-pairing"});
+    const std::string line = program.ReadErrorLineStartingWith("kestrova: listening on ");
+    std::smatch number;
+    ASSERT_TRUE(std::regex_match(line, number, std::regex("kestrova: listening on " + c.Protocol + " port ([1-9][0-9]*)")))
+        << line << "\n" << program.Errors();
+    const int port = std::stoi(number[1]);
+    ASSERT_LE(port, 65535);
+    program.ReadLine();  // the heading
+    EXPECT_EQ(PortOf(program.ReadLine()), port);
+
+    if (c.Protocol == "TCP") {
+      TTestClient client(static_cast<uint16_t>(port));
+      EXPECT_EQ(client.Request("GET", "/jquery.min.js").Status, 200);
+    } else {
+      SendDatagram(static_cast<uint16_t>(port), R"({"wiiRemotes":[{"order":1,"hold":2048}]})");
+      EXPECT_TRUE(WaitForText(log, KeyDownA));
+    }
+    kill(program.Pid, SIGTERM);
+    EXPECT_EQ(program.Wait(), 0) << program.Errors();
+  }
+  std::remove(log.c_str());
+}
+
 TEST(HeadlessRunTest, APortInUseFailsWithTheStartMessage) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -85,6 +119,7 @@ TEST(HeadlessRunTest, APortInUseFailsWithTheStartMessage) {
   EXPECT_EQ(errors.find("click on Start"), std::string::npos) << "there is no Start button here";
   // The port is taken before any output is made.
   EXPECT_EQ(errors.find("keyboard and mouse output"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("kestrova: listening on"), std::string::npos) << errors;
   close(fd);
 }
 

@@ -111,6 +111,27 @@ class TProgram {
     return Err;
   }
 
+  // The next whole line of standard error that begins with prefix; empty after the time-out or
+  // at its end. Errors() still holds every line.
+  std::string ReadErrorLineStartingWith(const std::string& prefix, int timeoutMs = 10000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      for (size_t nl; (nl = Err.find('\n', ErrRead)) != std::string::npos;) {
+        std::string line = Err.substr(ErrRead, nl - ErrRead);
+        ErrRead = nl + 1;
+        if (line.rfind(prefix, 0) == 0) return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      pollfd p{ErrFd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+      char chunk[4096];
+      const ssize_t n = read(ErrFd, chunk, sizeof chunk);
+      if (n <= 0) return {};
+      Err.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
   pid_t Pid = -1;
 
  private:
@@ -128,6 +149,7 @@ class TProgram {
   int OutFd = -1, ErrFd = -1;
   bool Exited = false;
   std::string Out, Err;
+  size_t ErrRead = 0;  // how much of Err ReadErrorLineStartingWith has gone through
 };
 
 inline void SendDatagram(uint16_t port, const std::string& text) {
