@@ -1,6 +1,6 @@
 #pragma once
-// What the tools in bench/ that run the real program share: a free port, the program as a child
-// process, and its memory figures from /proc.
+// What the tools in bench/ that run the real program share: the program as a child process on the
+// port it picked, and its memory figures from /proc.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -44,20 +44,6 @@ inline sockaddr_in BindToLoopback(int fd) {
   return address;
 }
 
-// A free TCP and UDP port on 127.0.0.1 (asked from the kernel, then released).
-inline int FreePort() {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    int tcp = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = BindToLoopback(tcp);
-    close(tcp);
-    int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    bool free = bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(udp);
-    if (free) return ntohs(address.sin_port);
-  }
-  Fail("no free port on 127.0.0.1");
-}
-
 // Resident-memory figures of a process from /proc (key "VmRSS:" or "VmHWM:"), in kB; 0 when
 // unknown.
 inline long StatusKb(pid_t pid, const char* key) {
@@ -74,23 +60,26 @@ inline long StatusKb(pid_t pid, const char* key) {
   return 0;
 }
 
-// The headless program, its standard output on a pipe that the tool reads (Piped) or, with its
-// standard error, thrown away (Quiet). It is stopped with SIGTERM when the object goes.
+// The headless program, started with "--port 0" among its arguments: the constructor returns once
+// it listens, on the port in Port, read from its line "kestrova: listening on TCP|UDP port N". A
+// port picked here and handed over could be taken by another process in between. Its standard
+// output is on a pipe that the tool reads (Piped) or thrown away (Quiet); standard error goes on
+// to the tool's (Piped) or is dropped (Quiet). It is stopped with SIGTERM when the object goes.
 class TProgram {
  public:
   enum class TOutput { Piped, Quiet };
 
   TProgram(const std::string& path, const std::vector<std::string>& arguments, TOutput output = TOutput::Piped) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) Fail("pipe failed");
+    int fds[2], errors[2];
+    if (pipe2(fds, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) Fail("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (output == TOutput::Piped) {
       posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     } else {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -106,8 +95,17 @@ class TProgram {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    close(errors[1]);
     if (error != 0) Fail("cannot start " + path + ": " + std::strerror(error));
     Out = fds[0];
+    Err = errors[0];
+    Port = ReadListeningPort(output == TOutput::Piped);
+    // The rest of standard error, read so that the program never blocks on a full pipe.
+    Forward = std::thread([fd = Err, show = output == TOutput::Piped] {
+      char chunk[4096];
+      for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+        if (show && write(STDERR_FILENO, chunk, static_cast<size_t>(n)) < 0) break;
+    });
   }
   ~TProgram() {
     if (Pid > 0 && Alive()) {
@@ -116,8 +114,12 @@ class TProgram {
       if (Alive()) kill(Pid, SIGKILL);
       waitpid(Pid, nullptr, 0);
     }
+    if (Forward.joinable()) Forward.join();
     close(Out);
+    close(Err);
   }
+
+  uint16_t Port = 0;
 
   bool Alive() {
     if (Exited) return false;
@@ -191,8 +193,47 @@ class TProgram {
   long Lines = 0;
 
  private:
+  // Standard error up to the line that names the port (shown on the tool's when show); the tool
+  // fails when the program ends or says nothing of the kind for 30 s.
+  uint16_t ReadListeningPort(bool show) {
+    const std::string prefix = "kestrova: listening on ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string text;
+    size_t start = 0;
+    unsigned long port = 0;
+    while (port == 0) {
+      const size_t end = text.find('\n', start);
+      if (end != std::string::npos) {
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (show) std::fprintf(stderr, "%s\n", line.c_str());
+        // "... TCP port 8080" or "... UDP port 4242".
+        if (line.rfind(prefix, 0) == 0) {
+          port = std::strtoul(line.c_str() + line.rfind(' ') + 1, nullptr, 10);
+          if (port == 0 || port > 65535) break;
+        }
+        continue;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      pollfd p{Err, POLLIN, 0};
+      char chunk[4096];
+      ssize_t n = 0;
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left) + 1) <= 0 || (n = read(Err, chunk, sizeof chunk)) <= 0) break;
+      text.append(chunk, static_cast<size_t>(n));
+    }
+    if (port > 0 && port <= 65535) {
+      if (show) std::fwrite(text.data() + start, 1, text.size() - start, stderr);
+      return static_cast<uint16_t>(port);
+    }
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    Fail("the program named no port it listens on" + (show ? std::string() : ": " + text));
+  }
+
   pid_t Pid = -1;
-  int Out = -1;
+  int Out = -1, Err = -1;
+  std::thread Forward;
   bool Exited = false;
   int ExitStatus = 0;
   std::string Buffer;

@@ -18,11 +18,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The program, on a free port it picks itself.
+# The program, on a free port it picks itself and names on standard error.
 "$BIN" --headless --port 0 --output log:/dev/null >"$work/kestrova.out" 2>"$work/kestrova.err" &
 kpid=$!
-for _ in $(seq 100); do [ -s "$work/kestrova.out" ] && [ "$(wc -l <"$work/kestrova.out")" -ge 2 ] && break; sleep 0.05; done
-kport=$(sed -n 2p "$work/kestrova.out" | sed 's/.*://')
+kport=""
+for _ in $(seq 100); do
+  kport=$(sed -n 's/^kestrova: listening on TCP port \([0-9]*\)$/\1/p' "$work/kestrova.err")
+  [ -n "$kport" ] && break
+  sleep 0.05
+done
+[ -n "$kport" ] || { echo "the program named no port:" >&2; cat "$work/kestrova.err" >&2; exit 1; }
 
 # nginx with a throw-away configuration serving the same file.
 mkdir -p "$work/root" "$work/logs"

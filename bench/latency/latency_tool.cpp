@@ -46,7 +46,6 @@ namespace {
 
 using kestrova::bench::BindToLoopback;
 using kestrova::bench::Fail;
-using kestrova::bench::FreePort;
 using kestrova::bench::TProgram;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -288,10 +287,10 @@ TFigures LoopbackFloor(int count, Clock::duration interval) {
   return figures;
 }
 
-// The program listens for the given client type on the port and logs its output as JSON lines
-// on standard output, which is the pipe.
-std::vector<std::string> KestrovaArguments(const char* clientType, int port, bool pairing) {
-  std::vector<std::string> arguments = {"--headless", "--client", clientType, "--port", std::to_string(port),
+// The program listens for the given client type on a port it picks (TProgram reads which) and
+// logs its output as JSON lines on standard output, which is the pipe.
+std::vector<std::string> KestrovaArguments(const char* clientType, bool pairing) {
+  std::vector<std::string> arguments = {"--headless", "--client", clientType, "--port", "0",
                                         "--output", "log:-"};
   if (!pairing) arguments.push_back("--no-pairing");
   return arguments;
@@ -364,8 +363,8 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, TFlatOut>> flat;
 
   for (const TTransport& transport : {TTransport{"UDP", "homebrew", false}, TTransport{"WebSocket", "browser", true}}) {
-    const int port = FreePort();
-    TProgram program(options.Program, KestrovaArguments(transport.ClientType, port, options.Pairing));
+    TProgram program(options.Program, KestrovaArguments(transport.ClientType, options.Pairing));
+    const int port = program.Port;
     std::unique_ptr<ISender> sender;
     if (transport.WebSocket) {
       std::string cookie;

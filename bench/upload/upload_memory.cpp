@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using kestrova::bench::Fail;
-using kestrova::bench::FreePort;
 using kestrova::bench::TProgram;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -133,18 +132,11 @@ int main(int argc, char** argv) {
   const fs::path media = MakeTempFolder("kestrova-upload-media");
   const fs::path config = MakeTempFolder("kestrova-upload-config");
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  const uint16_t port = static_cast<uint16_t>(FreePort());
   TProgram kestrova(program,
-                    {"--headless", "--port", std::to_string(port), "--media", media.string(), "--no-pairing",
-                     "--output", "log:/dev/null"},
+                    {"--headless", "--port", "0", "--media", media.string(), "--no-pairing", "--output",
+                     "log:/dev/null"},
                     TProgram::TOutput::Quiet);
-  int up = -1;
-  for (int i = 0; i < 500 && up < 0; ++i) {
-    std::this_thread::sleep_for(10ms);
-    up = Connect(port);
-  }
-  if (up < 0) Fail("the program did not start listening");
-  ::close(up);
+  const uint16_t port = kestrova.Port;
   const long startKb = kestrova.ResidentKb();
 
   // Content that is the same for every client: the client's own memory is not what is measured.
