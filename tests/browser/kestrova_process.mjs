@@ -23,8 +23,9 @@ export async function startKestrova({ withMedia = true, pairing = false, configD
   const logFile = join(folder, 'output.log');
   const { mkdirSync } = await import('node:fs');
   mkdirSync(mediaDir);
-  // Port 0: the program takes a free port itself and prints it. A port picked here and closed
-  // again could be taken by another process's connection before the program binds it.
+  // Port 0: the program takes a free port itself and names it on standard error. A port picked
+  // here and closed again could be taken by another process's connection before the program
+  // binds it.
   const args = ['--headless', '--port', String(port || 0), '--output', `log:${logFile}`];
   if (withMedia) args.push('--media', mediaDir);
   if (!pairing) args.push('--no-pairing');
@@ -38,15 +39,24 @@ export async function startKestrova({ withMedia = true, pairing = false, configD
   let exited = null;
   child.on('exit', (code, signal) => { exited = { code, signal }; });
 
+  // The port it listens on, from the line it prints for scripts; a port asked for must be that one.
   const deadline = Date.now() + 15000;
-  while (!port) {
+  for (;;) {
     if (exited) throw new Error(`kestrova ended at start (${JSON.stringify(exited)}): ${stderr}`);
-    const printed = stdout.match(/^http:\/\/\S+:(\d+)\s*$/m);
-    if (printed) port = Number(printed[1]);
-    else if (Date.now() > deadline) {
+    const printed = stderr.match(/^kestrova: listening on TCP port (\d+)\n/m);
+    if (printed) {
+      if (port && Number(printed[1]) !== port) {
+        child.kill('SIGKILL');
+        throw new Error(`kestrova listens on port ${printed[1]}, not ${port}: ${stderr}`);
+      }
+      port = Number(printed[1]);
+      break;
+    }
+    if (Date.now() > deadline) {
       child.kill('SIGKILL');
-      throw new Error(`kestrova printed no address: ${stdout} ${stderr}`);
-    } else await sleep(20);
+      throw new Error(`kestrova named no port: ${stdout} ${stderr}`);
+    }
+    await sleep(20);
   }
   const baseUrl = `http://127.0.0.1:${port}`;
   for (;;) {
