@@ -300,11 +300,11 @@ class Program:
     processor cpu, when given); what it prints goes to the results."""
 
     def __init__(self, ctx, name, settings=None, port=None, user=None, cpu=None):
-        self.port = port or free_port()
+        self.port = port  # with none given, port 0: wait_ready reads the one it picked
         home = os.path.join(os.environ.get("TMPDIR", "/tmp"), name)
         os.makedirs(os.path.join(home, "config"), exist_ok=True)
         # Whole pointer moves per message, so each message's REL_X/REL_Y can be checked as it is.
-        args = [ctx.program, "--headless", "--client", "homebrew", "--port", str(self.port), "--output", "uinput",
+        args = [ctx.program, "--headless", "--client", "homebrew", "--port", str(port or 0), "--output", "uinput",
                 "--pointer-smoothing", "off"]
         if settings is not None:
             path = os.path.join(home, "settings.xml")
@@ -349,9 +349,8 @@ class Program:
         def listening():
             if self.process.poll() is not None:
                 raise AssertionError(f"kestrova ended at start ({self.process.returncode}): {self.errors()}")
-            text = self.output()
-            return "IP address to use in the homebrew:" in text and re.search(rf":{self.port}\s*$", text, re.M)
-        wait_for(listening, seconds, "kestrova to listen")
+            return listening_port(self.errors())
+        self.port = wait_for(listening, seconds, "kestrova to listen")
 
     def send(self, datagram):
         self.sender.sendto(datagram, ("127.0.0.1", self.port))
@@ -392,10 +391,10 @@ class Program:
         self.sender.close()
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def listening_port(errors):
+    """The UDP port that the program's line on standard error names; None before that line."""
+    found = re.search(r"^kestrova: listening on UDP port (\d+)\n", errors, re.M)
+    return int(found.group(1)) if found else None
 
 
 def read_text(path):
@@ -916,16 +915,18 @@ def run_as_login(ctx, name, command):
     return process, out.name, err.name
 
 
-def serve_as_login(ctx, name, command, port):
-    """Starts command as README_USER, waits until it listens on port with its devices, and stops it.
-    Returns (what it printed on standard error, the Kestrova devices it made)."""
+def serve_as_login(ctx, name, command, port=None):
+    """Starts command as README_USER, waits until it listens (on port, when given) with its devices,
+    and stops it. Returns (what it printed on standard error, the Kestrova devices it made)."""
     process, out, err = run_as_login(ctx, name, command)
     try:
         def listening():
             if process.poll() is not None:
                 raise AssertionError(f"{name} ended ({process.returncode}): {read_text(err)}")
-            return re.search(rf":{port}\s*$", read_text(out), re.M)
-        wait_for(listening, 30, name + " to listen")
+            return listening_port(read_text(err))
+        bound = wait_for(listening, 30, name + " to listen")
+        if port is not None and bound != port:
+            raise AssertionError(f"{name} listens on port {bound}, not {port}: {read_text(err)}")
         devices = wait_for(lambda: {KEYBOARD, MOUSE} <= set(kestrova_devices()) and kestrova_devices(), 10,
                            name + "'s keyboard and mouse")
         return read_text(err), set(devices)
@@ -979,9 +980,8 @@ def case_readme_uinput_access(ctx):
         groups = subprocess.run(["id", "-nG", README_USER], capture_output=True, text=True).stdout.split()
         ctx.check("and the user is in the input group", "input" in groups, groups)
 
-        port = free_port()
         errors, devices = serve_as_login(
-            ctx, "readme-user", f"'{ctx.program}' --headless --client homebrew --port {port} --output uinput", port)
+            ctx, "readme-user", f"'{ctx.program}' --headless --client homebrew --port 0 --output uinput")
         ctx.check("the user's program makes its keyboard and mouse", {KEYBOARD, MOUSE} <= devices, devices)
         ctx.check("with real-time input threads (no note of normal priority)", "normal priority" not in errors, errors)
 
