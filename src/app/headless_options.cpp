@@ -67,8 +67,13 @@ const std::vector<TOptionSpec>& OptionTable() {
          if (!std::filesystem::is_directory(PathFromUtf8(v), ec)) throw TOptionError("--media: '" + v + "' is not a folder");
          o.MediaFolder = v;
        }},
-      {"--dead-zone", "PERCENT", "stick dead zone in percent (default 10)",
-       [](THeadlessOptions& o, const std::string& v) { o.DeadZoneText = v; }},
+      {"--dead-zone", "PERCENT", "stick dead zone in percent, 0 to 100 (default 10)",
+       [](THeadlessOptions& o, const std::string& v) {
+         const std::optional<double> percent = ReadDecimal(v);
+         if (!percent || *percent < 0 || *percent > 100)
+           throw TOptionError("--dead-zone needs a number from 0 to 100, not '" + v + "'");
+         o.DeadZoneText = v;
+       }},
       {"--mouse-speed", "5..20", "mouse speed (default 12; the pointer moves value x 0.5 per message)",
        [](THeadlessOptions& o, const std::string& v) { o.MouseSpeed = ReadInteger(v, 5, 20, "--mouse-speed"); }},
       {"--pointer-smoothing", "on|off", "spread stick pointer motion over the time between messages (default on)",

@@ -19,7 +19,7 @@ struct THeadlessOptions {
   TClientType Client = TClientType::InternetBrowser;
   std::optional<uint16_t> Port;   // default: 80 for the browser, 4242 for homebrew; 0 picks a free port
   std::string MediaFolder;
-  std::string DeadZoneText = "10";  // percent
+  std::string DeadZoneText = "10";  // percent; --dead-zone takes numbers from 0 to 100 only
   int MouseSpeed = 12;              // track value 5..20
   bool PointerSmoothing = true;     // motion spread over the time between messages
   TPointerCurve PointerCurve = TPointerCurve::Linear;

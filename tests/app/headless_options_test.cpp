@@ -47,11 +47,40 @@ TEST(HeadlessOptionsTest, SettingsFileAndTheWindowDebugSwitch) {
   for (const char* bad : {"-dd", "d", "/x"}) EXPECT_THROW(ParseOptions({bad}), TOptionError) << bad;
 }
 
+// The command line refuses such text (below); options made otherwise may still hold it.
 TEST(HeadlessOptionsTest, DeadZoneTextThatIsNoNumberCountsAsTen) {
-  for (const char* text : {"abc", "", "12%", "nan", "inf"})
-    EXPECT_FLOAT_EQ(ParseOptions({"--dead-zone", text}).DeadZone(), 0.10f) << text;
+  for (const char* text : {"abc", "", "12%", "nan", "inf"}) {
+    THeadlessOptions options;
+    options.DeadZoneText = text;
+    EXPECT_FLOAT_EQ(options.DeadZone(), 0.10f) << text;
+  }
   EXPECT_FLOAT_EQ(ParseOptions({"--dead-zone", "0"}).DeadZone(), 0.0f);
   EXPECT_FLOAT_EQ(ParseOptions({"--dead-zone", "2.5e1"}).DeadZone(), 0.25f);
+}
+
+TEST(HeadlessOptionsTest, DeadZoneTakesPercentsFromZeroToHundredOnly) {
+  const struct {
+    const char* Text;
+    float DeadZone;  // negative: refused
+  } cases[] = {
+      {"12.5", 0.125f}, {"12,5", 0.125f}, {"0", 0.0f},   {"100", 1.0f},   {" 7 ", 0.07f},  {"100.0", 1.0f},
+      {"abc", -1},      {"-1", -1},       {"101", -1},   {"1e999", -1},   {"100.01", -1},  {"-0.5", -1},
+      {"", -1},         {"12%", -1},      {"nan", -1},   {"inf", -1},     {"10 20", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    if (c.DeadZone >= 0) {
+      EXPECT_FLOAT_EQ(ParseOptions({"--dead-zone", c.Text}).DeadZone(), c.DeadZone);
+      continue;
+    }
+    try {
+      ParseOptions({"--dead-zone=" + std::string(c.Text)});
+      ADD_FAILURE() << "accepted";
+    } catch (const TOptionError& e) {
+      // As the other options say it: the option, what it takes and the text given.
+      EXPECT_EQ(std::string(e.what()), "--dead-zone needs a number from 0 to 100, not '" + std::string(c.Text) + "'");
+    }
+  }
 }
 
 TEST(HeadlessOptionsTest, BadCommandLinesGiveOneClearLine) {

@@ -138,6 +138,8 @@ TEST(Preferences, ABrokenOrUnreadableFileGivesAMessageAndDefaultsAndIsNeverWritt
       {"a bad port", "[General]\nmouse-speed=15\nport=eighty\n", "has a bad \"port\": --port"},
       {"a mouse speed out of range", "mouse-speed=99\n", "has a bad \"mouse-speed\""},
       {"a curve that does not exist", "pointer-curve=wobbly\n", "has a bad \"pointer-curve\""},
+      {"a dead zone that is no number", "mouse-speed=15\ndead-zone=abc\n", "has a bad \"dead-zone\": --dead-zone"},
+      {"a dead zone out of range", "dead-zone=101\n", "has a bad \"dead-zone\""},
       {"a folder in its place", "", "cannot be"},
   };
   for (const TBrokenCase& c : cases) {
@@ -157,6 +159,7 @@ TEST(Preferences, ABrokenOrUnreadableFileGivesAMessageAndDefaultsAndIsNeverWritt
     EXPECT_NE(message.find("the defaults are used"), std::string::npos) << message;
     EXPECT_FALSE(preferences.Writable());
     EXPECT_EQ(options.MouseSpeed, THeadlessOptions{}.MouseSpeed);
+    EXPECT_FLOAT_EQ(options.DeadZone(), 0.10f);
     EXPECT_FALSE(options.Port);
     EXPECT_FALSE(preferences.Get("mouse-speed"));
     preferences.Set("port", "1234");
