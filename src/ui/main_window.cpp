@@ -24,6 +24,7 @@
 #include "system/program_file.h"
 #include "system/utf8_path.h"
 #include "ui/app_style.h"
+#include "ui/greyed_reason.h"
 #include "ui/motion_group.h"
 #include "ui/tray.h"
 
@@ -56,6 +57,23 @@ QLabel* Caption(const QString& text, QWidget* parent, int left, int top, int wid
   label->setGeometry(left, top - 2, width, 19);
   return label;
 }
+
+// Why pairing is greyed out.
+constexpr const char* AnyConsoleText = "Any console on the local network is accepted, so none needs pairing.";
+
+// A percent typed with up to two decimals; whole ones show without them ("10", "12.5").
+class TPercentBox : public QDoubleSpinBox {
+ public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+  QString textFromValue(double value) const override {
+    QString text = locale().toString(value, 'f', decimals());
+    const QString point = locale().decimalPoint();
+    if (!text.contains(point)) return text;
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(point)) text.chop(point.size());
+    return text;
+  }
+};
 
 }  // namespace
 
@@ -129,9 +147,12 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   TabItemWiiUGamePad->setObjectName("TabItemWiiUGamePad");
   ScreenMapping = new TScreenMappingEditor(Regions, TabItemWiiUGamePad);
   ScreenMapping->setGeometry(497, 8, TScreenMappingEditor::GroupWidth, TScreenMappingEditor::GroupHeight);
+  // The screen mapping takes the whole height, so its list shows several regions; the Motion group
+  // goes below the buttons.
+  const TMappingGroup& buttons = MappingGroups(TMappingFamily::GamePad).front();
   MotionGroup = new TMotionGroup(Core->Motion, TabItemWiiUGamePad);
-  MotionGroup->setGeometry(497, 8 + TScreenMappingEditor::GroupHeight + 6, TScreenMappingEditor::GroupWidth,
-                           553 - TScreenMappingEditor::GroupHeight - 6);
+  MotionGroup->setGeometry(buttons.Left, buttons.Top + buttons.Height + 6, buttons.Width,
+                           TScreenMappingEditor::GroupHeight - buttons.Height - 6);
   connect(ScreenMapping, &TScreenMappingEditor::ButtonAdded, this, [this](TMappingButton* button) {
     RegisterButton(button);
     if (const TControlBinding* binding = ControlBindings.Find(button->Control()))
@@ -261,6 +282,10 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
 
   ApplyStartOptions();
   if (Options.TrayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) BuildTray();
+  ExplainWhenGreyed(CheckBoxStartMinimised,
+                    QStringLiteral("This desktop has no system tray, so Kestrova cannot wait there."));
+  ExplainWhenGreyed(CheckBoxCloseToTray,
+                    QStringLiteral("This desktop has no system tray, so closing the window ends Kestrova."));
   CheckBoxStartMinimised->setEnabled(Tray != nullptr);
   CheckBoxCloseToTray->setEnabled(Tray != nullptr);
   RememberChoices();
@@ -339,7 +364,8 @@ void TForm1::ShowPairingWindow() {
   else if (!window.Open)
     text = QStringLiteral("Pairing is closed. Click “Pair a console…” to pair a new console.");
   else
-    text = QStringLiteral("Pairing code: %1 (%2)")
+    // The code is what the user reads off and types on the console: large, on a line of its own.
+    text = QStringLiteral("Pairing code: <span style=\"font-size:20px; font-weight:bold\">%1</span><br>(%2)")
                .arg(QString::fromStdString(GroupedCode(window.Code)),
                     window.End ? QStringLiteral("open for %1").arg(left(*window.End)) : QStringLiteral("open until a console pairs"));
   LabelPairingCode->setText(text);
@@ -480,10 +506,14 @@ void TForm1::BuildSettingsPage() {
   TrackBarMouseSpeed->setRange(TMouseSpeed::Minimum, TMouseSpeed::Maximum);
   TrackBarMouseSpeed->setValue(TMouseSpeed::Default);
   Caption("Stick Dead Zone:", GroupBoxConfiguration, 16, 136);
-  SpinBoxStickDeadZone = Place(new QSpinBox(GroupBoxConfiguration), 16, 159, 169, 22);
+  SpinBoxStickDeadZone = Place(new TPercentBox(GroupBoxConfiguration), 16, 159, 169, 22);
   SpinBoxStickDeadZone->setObjectName("SpinBoxStickDeadZone");
+  SpinBoxStickDeadZone->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  SpinBoxStickDeadZone->setDecimals(2);
   SpinBoxStickDeadZone->setRange(0, 100);
   SpinBoxStickDeadZone->setValue(10);
+  SpinBoxStickDeadZone->setToolTip("How far a stick must move from its centre, in percent of its way, before it counts "
+                                   "as pushed; for example 12.5");
   Caption("%", GroupBoxConfiguration, 193, 163, 20);
 
   GroupBoxPointer = Group("Pointer", page, 552, 8, 200, 193);
@@ -521,21 +551,22 @@ void TForm1::BuildSettingsPage() {
   connect(CheckBoxAutostart, &QCheckBox::toggled, this, [this](bool on) { CheckBoxAutostartChange(on); });
 
   GroupBoxConsoles = Group("Consoles", page, 280, 209, 380, 290);
-  CheckBoxAnyConsole = Place(new QCheckBox("Accept any console on the local network", GroupBoxConsoles), 16, 22, 349, 20);
+  CheckBoxAnyConsole = Place(new QCheckBox("Accept any console on the local network", GroupBoxConsoles), 16, 22, 348, 20);
   CheckBoxAnyConsole->setObjectName("CheckBoxAnyConsole");
   // A new console pairs only after the user asked for it here; the code and what happened show below.
   ButtonPairConsole = Place(new QPushButton(QStringLiteral("Pair a console…"), GroupBoxConsoles), 16, 50, 120, 24);
   ButtonPairConsole->setObjectName("ButtonPairConsole");
-  LabelPairingCode = Place(new QLabel(GroupBoxConsoles), 16, 80, 349, 34);
+  LabelPairingCode = Place(new QLabel(GroupBoxConsoles), 16, 80, 348, 48);
   LabelPairingCode->setObjectName("LabelPairingCode");
+  LabelPairingCode->setTextFormat(Qt::RichText);
   LabelPairingCode->setWordWrap(true);
   LabelPairingCode->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   LabelPairingCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  LabelPairingNews = Place(new QLabel(GroupBoxConsoles), 16, 116, 349, 19);
+  LabelPairingNews = Place(new QLabel(GroupBoxConsoles), 16, 130, 348, 17);
   LabelPairingNews->setObjectName("LabelPairingNews");
   LabelPairingNews->setStyleSheet("font-size: 11px;");
-  Caption("Paired and approved consoles:", GroupBoxConsoles, 16, 144, 349);
-  ListBoxConsoles = Place(new QListWidget(GroupBoxConsoles), 16, 162, 349, 92);
+  Caption("Paired and approved consoles:", GroupBoxConsoles, 16, 154, 348);
+  ListBoxConsoles = Place(new QListWidget(GroupBoxConsoles), 16, 172, 348, 82);
   ListBoxConsoles->setObjectName("ListBoxConsoles");
   ButtonRemoveConsole = Place(new QPushButton("Remove", GroupBoxConsoles), 16, 260, 80, 22);
   ButtonRemoveConsole->setObjectName("ButtonRemoveConsole");
@@ -579,7 +610,7 @@ void TForm1::BuildSettingsPage() {
   connect(ButtonRemoveConsole, &QPushButton::clicked, this, [this] { ButtonRemoveConsoleClick(); });
   connect(ButtonPairConsole, &QPushButton::clicked, this, [this] { ButtonPairConsoleClick(); });
   connect(TrackBarMouseSpeed, &QSlider::valueChanged, this, [this](int value) { MouseSpeed().SetTrackValue(value); });
-  connect(SpinBoxStickDeadZone, &QSpinBox::valueChanged, this, [this] { ApplyStickDeadZone(); });
+  connect(SpinBoxStickDeadZone, &QDoubleSpinBox::valueChanged, this, [this] { ApplyStickDeadZone(); });
   connect(ButtonBrowseVideo, &QPushButton::clicked, this, [this] { ButtonBrowseVideoClick(); });
   connect(ButtonSaveSettings, &QPushButton::clicked, this, [this] { ButtonSaveSettingsClick(); });
   connect(ButtonLoadSettings, &QPushButton::clicked, this, [this] { ButtonLoadSettingsClick(); });
@@ -589,6 +620,20 @@ void TForm1::BuildSettingsPage() {
   connect(EditPort, &QLineEdit::textChanged, this, [this] { EditPortChangeTracking(); });
   // Typed, even when it is the default: a choice, which fails rather than moves.
   connect(EditPort, &QLineEdit::textEdited, this, [this] { UnchosenPortText.reset(); });
+
+  // What a greyed control says instead of its own tooltip.
+  const QString running = QStringLiteral("The server is running");
+  ExplainWhenGreyed(ButtonStart, running + QStringLiteral("; Stop ends it."));
+  ExplainWhenGreyed(ButtonStop, QStringLiteral("The server is not running."));
+  ExplainWhenGreyed(ComboBoxServerType,
+                    running + QStringLiteral(" for this client type; stop it to choose the other."));
+  ExplainWhenGreyed(EditPort, running + QStringLiteral(" on this port; stop it to choose another."));
+  ExplainWhenGreyed(SpinBoxStickDeadZone,
+                    running + QStringLiteral(" and the controllers took this dead zone at Start; stop it to change it."));
+  ExplainWhenGreyed(LabelPairingCode, AnyConsoleText);
+  ExplainWhenGreyed(ButtonPairConsole, AnyConsoleText);
+  ExplainWhenGreyed(ButtonRemoveConsole,
+                    QStringLiteral("No console is paired or approved, so there is none to remove."));
 
   if (!Options.Debug) {
     Circle1->hide();
@@ -860,7 +905,9 @@ uint16_t PortOf(const QString& text) {
 
 }  // namespace
 
-void TForm1::ApplyStickDeadZone() { Controllers().SetDeadZone(static_cast<float>(SpinBoxStickDeadZone->value()) / 100.0f); }
+void TForm1::ApplyStickDeadZone() {
+  Controllers().SetDeadZone(static_cast<float>(SpinBoxStickDeadZone->value() / 100.0));
+}
 
 void TForm1::StartServer() {
   ApplyStickDeadZone();
@@ -951,9 +998,9 @@ void TForm1::ApplyStartOptions() {
     WebDataModule->SetMediaFolder(Options.MediaFolder);
   }
   TrackBarMouseSpeed->setValue(std::clamp(Options.MouseSpeed, TMouseSpeed::Minimum, TMouseSpeed::Maximum));
-  // The box holds whole percents; text that is no number counts as the default, as at Start.
+  // The command line takes numbers from 0 to 100 only; other text counts as the default, as at Start.
   const double deadZone = ReadDecimal(Options.DeadZoneText).value_or(10.0);
-  SpinBoxStickDeadZone->setValue(static_cast<int>(std::lround(std::clamp(deadZone, 0.0, 100.0))));
+  SpinBoxStickDeadZone->setValue(std::clamp(deadZone, 0.0, 100.0));
 }
 
 void TForm1::RememberChoices() {
@@ -974,8 +1021,8 @@ void TForm1::RememberChoices() {
   connect(this, &TForm1::MediaFolderChosen, this, [this] { Remember("media", EditVideoFolder->text()); });
   connect(TrackBarMouseSpeed, &QSlider::valueChanged, this,
           [this](int value) { Remember("mouse-speed", QString::number(value)); });
-  connect(SpinBoxStickDeadZone, &QSpinBox::valueChanged, this,
-          [this](int value) { Remember("dead-zone", QString::number(value)); });
+  connect(SpinBoxStickDeadZone, &QDoubleSpinBox::valueChanged, this,
+          [this](double value) { Remember("dead-zone", QString::number(value)); });
   connect(ComboBoxPointerCurve, &QComboBox::currentIndexChanged, this, [this](int index) {
     Remember("pointer-curve", QString::fromLatin1(PointerCurveName(static_cast<TPointerCurve>(index))));
   });
@@ -1086,6 +1133,7 @@ void TForm1::BuildTray() {
     close();
     QCoreApplication::quit();
   };
+  ExplainWhenGreyed(Tray->PairAction(), AnyConsoleText);
   Tray->PairAction()->setEnabled(!CheckBoxAnyConsole->isChecked());
   Tray->SetListening(ServerRunning);
   Tray->SetAddress(MemoURL->toPlainText().section(QLatin1Char('\n'), 0, 0));

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -258,14 +258,15 @@ class TForm1 : public QWidget, public IUpdateView {
   QLineEdit* EditVideoFolder;
   QPushButton* ButtonBrowseVideo;
   QSlider* TrackBarMouseSpeed;
-  // The stick dead zone in percent, given to the controllers at once and again at Start.
-  QSpinBox* SpinBoxStickDeadZone;
+  // The stick dead zone in percent (two decimals, typed: no arrows), given to the controllers at
+  // once and again at Start.
+  QDoubleSpinBox* SpinBoxStickDeadZone;
   // How sticks drive the pointer; both act at once, also while running.
   QGroupBox* GroupBoxPointer;
   QComboBox* ComboBoxPointerCurve;
   QCheckBox* CheckBoxPointerSmoothing;
   TScreenMappingEditor* ScreenMapping;
-  // Gyro aiming and the trackpad, below the screen mapping.
+  // Gyro aiming and the trackpad, below the button mapping.
   TMotionGroup* MotionGroup;
   // What happens at launch.
   QGroupBox* GroupBoxStart;

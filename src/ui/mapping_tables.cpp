@@ -4,35 +4,36 @@ namespace kestrova {
 
 namespace {
 
+// Evenly spaced and short enough to leave room for the Motion group below.
 const std::vector<TMappingGroup> GamePadGroups = {
-    {"Button Mapping", 8, 8, 481, 553, 0,
+    {"Button Mapping", 8, 8, 481, 392, 0,
      {{120,
-       {{"L", "L", 32}, {"ZL", "ZL", 64}, {"Left Stick Down", "LStickDown", 128}, {"Left Stick Up", "LStickUp", 160},
-        {"Left Stick Right", "LStickRight", 192}, {"Left Stick Left", "LStickLeft", 224},
-        {"Left Stick Click", "LStickClick", 256}, {"Down", "Down", 320}, {"Up", "Up", 352}, {"Right", "Right", 384},
-        {"Left", "Left", 416}, {"-", "Minus", 480}, {"+", "Plus", 512}}},
+       {{"L", "L", 24}, {"ZL", "ZL", 52}, {"Left Stick Down", "LStickDown", 80}, {"Left Stick Up", "LStickUp", 108},
+        {"Left Stick Right", "LStickRight", 136}, {"Left Stick Left", "LStickLeft", 164},
+        {"Left Stick Click", "LStickClick", 192}, {"Down", "Down", 220}, {"Up", "Up", 248}, {"Right", "Right", 276},
+        {"Left", "Left", 304}, {"-", "Minus", 332}, {"+", "Plus", 360}}},
       {360,
-       {{"R", "R", 32}, {"ZR", "ZR", 64}, {"Right Stick Down", "RStickDown", 128}, {"Right Stick Up", "RStickUp", 160},
-        {"Right Stick Right", "RStickRight", 192}, {"Right Stick Left", "RStickLeft", 224},
-        {"Right Stick Click", "RStickClick", 256}, {"Y", "Y", 320}, {"X", "X", 352}, {"B", "B", 384}, {"A", "A", 416},
-        {"HOME", "HOME", 480}, {"TV", "TV", 512}}}}},
+       {{"R", "R", 24}, {"ZR", "ZR", 52}, {"Right Stick Down", "RStickDown", 80}, {"Right Stick Up", "RStickUp", 108},
+        {"Right Stick Right", "RStickRight", 136}, {"Right Stick Left", "RStickLeft", 164},
+        {"Right Stick Click", "RStickClick", 192}, {"Y", "Y", 220}, {"X", "X", 248}, {"B", "B", 276}, {"A", "A", 304},
+        {"HOME", "HOME", 332}, {"TV", "TV", 360}}}}},
 };
 
 const std::vector<TMappingGroup> WiiRemoteGroups = {
-    {"Wii Remote", 16, 16, 225, 377, 0,
+    {"Wii Remote", 16, 8, 225, 377, 0,
      {{112,
        {{"Down", "Down", 24}, {"Up", "Up", 56}, {"Right", "Right", 88}, {"Left", "Left", 120}, {"2", "2", 152},
-        {"1", "1", 184}, {"B", "B", 216}, {"A", "A", 248}, {"-", "Minus", 280}, {"+", "Plus", 308},
-        {"HOME", "HOME", 340}}}}},
-    {"Nunchuk", 256, 16, 225, 217, 1,
+        {"1", "1", 184}, {"B", "B", 216}, {"A", "A", 248}, {"-", "Minus", 280}, {"+", "Plus", 312},
+        {"HOME", "HOME", 344}}}}},
+    {"Nunchuk", 256, 8, 225, 217, 1,
      {{112,
-       {{"Z", "Z", 27}, {"C", "C", 59}, {"Stick Down", "StickDown", 88}, {"Stick Up", "StickUp", 120},
+       {{"Z", "Z", 24}, {"C", "C", 56}, {"Stick Down", "StickDown", 88}, {"Stick Up", "StickUp", 120},
         {"Stick Right", "StickRight", 152}, {"Stick Left", "StickLeft", 184}}}}},
-    {"Classic Controller", 496, 16, 441, 497, 2,
+    {"Classic Controller", 496, 8, 441, 505, 2,
      {{112,
        {{"Down", "Down", 24}, {"Up", "Up", 56}, {"Right", "Right", 88}, {"Left", "Left", 120}, {"y", "Y", 152},
-        {"x", "X", 184}, {"b", "B", 216}, {"a", "A", 248}, {"-", "Minus", 280}, {"+", "Plus", 308},
-        {"HOME", "HOME", 340}, {"L", "L", 368}, {"R", "R", 400}, {"ZL", "ZL", 432}, {"ZR", "ZR", 464}}},
+        {"x", "X", 184}, {"b", "B", 216}, {"a", "A", 248}, {"-", "Minus", 280}, {"+", "Plus", 312},
+        {"HOME", "HOME", 344}, {"L", "L", 376}, {"R", "R", 408}, {"ZL", "ZL", 440}, {"ZR", "ZR", 472}}},
       {328,
        {{"Left Stick Down", "LStickDown", 24}, {"Left Stick Up", "LStickUp", 56},
         {"Left Stick Right", "LStickRight", 88}, {"Left Stick Left", "LStickLeft", 120},
@@ -43,7 +44,7 @@ const std::vector<TMappingGroup> WiiRemoteGroups = {
 // The settings file names the GameCube sticks crosswise: the "C-Stick" rows map the controls
 // named CtrlStick... and the "Ctrl Stick" rows the controls named CStick...
 const std::vector<TMappingGroup> GameCubeGroups = {
-    {"Button Mapping", 16, 16, 441, 417, 0,
+    {"Button Mapping", 16, 8, 441, 417, 0,
      {{112,
        {{"Down", "Down", 24}, {"Up", "Up", 56}, {"Right", "Right", 88}, {"Left", "Left", 120}, {"Y", "Y", 152},
         {"X", "X", 184}, {"B", "B", 216}, {"A", "A", 248}, {"Start/Pause", "Start", 280}, {"L", "L", 312},
@@ -56,11 +57,11 @@ const std::vector<TMappingGroup> GameCubeGroups = {
 };
 
 const std::vector<TMappingGroup> ProControllerGroups = {
-    {"Button Mapping", 16, 16, 441, 497, 0,
+    {"Button Mapping", 16, 8, 441, 505, 0,
      {{112,
        {{"Down", "Down", 24}, {"Up", "Up", 56}, {"Right", "Right", 88}, {"Left", "Left", 120}, {"Y", "Y", 152},
-        {"X", "X", 184}, {"B", "B", 216}, {"A", "A", 248}, {"-", "Minus", 280}, {"+", "Plus", 308},
-        {"HOME", "HOME", 340}, {"L", "L", 368}, {"R", "R", 400}, {"ZL", "ZL", 432}, {"ZR", "ZR", 464}}},
+        {"X", "X", 184}, {"B", "B", 216}, {"A", "A", 248}, {"-", "Minus", 280}, {"+", "Plus", 312},
+        {"HOME", "HOME", 344}, {"L", "L", 376}, {"R", "R", 408}, {"ZL", "ZL", 440}, {"ZR", "ZR", 472}}},
       {328,
        {{"Left Stick Down", "LStickDown", 24}, {"Left Stick Up", "LStickUp", 56},
         {"Left Stick Right", "LStickRight", 88}, {"Left Stick Left", "LStickLeft", 120},

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "ui/greyed_reason.h"
 #include "ui/mapping_tables.h"
 
 namespace kestrova {
@@ -25,6 +26,8 @@ QLabel* Caption(const QString& text, QWidget* parent, int left, int top, int wid
   label->setGeometry(left, top + 1, width, 19);
   return label;
 }
+
+constexpr const char* GyroOffText = "The gyro is off; choose what it moves first.";
 
 bool StickTarget(TGyroTarget target) { return target != TGyroTarget::Off && target != TGyroTarget::Pointer; }
 
@@ -86,6 +89,13 @@ TMotionGroup::TMotionGroup(TGamePadMotion& motion, QWidget* parent)
   SpinBoxTrackpadSensitivity->setSuffix(QStringLiteral(" \u00D7"));
   SpinBoxTrackpadSensitivity->setToolTip("Pointer pixels per pixel the finger moves on the GamePad");
 
+  // What a greyed control says instead of its own tooltip.
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxGyroTurn, ComboBoxGyroActivation, SpinBoxGyroSensitivity,
+                                                     CheckBoxGyroInvertX, CheckBoxGyroInvertY, LabelGyroRate})
+    ExplainWhenGreyed(w, GyroOffText);
+  ExplainWhenGreyed(SpinBoxTrackpadSensitivity, "The touch screen is no trackpad now; tick \"Touch screen as "
+                                                "trackpad\" first.");
+
   ShowSettings();
 
   for (QComboBox* box : {ComboBoxGyroTarget, ComboBoxGyroTurn, ComboBoxGyroActivation, ComboBoxGyroControl})
@@ -118,6 +128,7 @@ void TMotionGroup::ShowTarget() {
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxGyroTurn, ComboBoxGyroActivation, SpinBoxGyroSensitivity,
                                                      CheckBoxGyroInvertX, CheckBoxGyroInvertY, LabelGyroRate})
     w->setEnabled(on);
+  ExplainWhenGreyed(ComboBoxGyroControl, on ? "The gyro is always active, so no control turns it on." : GyroOffText);
   ComboBoxGyroControl->setEnabled(on && Shown.Activation != TGyroActivation::Always);
   SpinBoxTrackpadSensitivity->setEnabled(Shown.Trackpad);
   if (!on) LabelGyroRate->setText(QStringLiteral("Rate: off"));

@@ -141,8 +141,9 @@ TListBoxWithRect::TListBoxWithRect(TScreenRegion& region, QWidget* shapeParent)
   layout->addWidget(Button);
   layout->addSpacing(5);
   Shape->show();
-  // The row's widgets take the clicks the list would otherwise see.
-  for (QWidget* part : std::initializer_list<QWidget*>{CheckBox, NameField, Button}) part->installEventFilter(this);
+  // The row's widgets take the clicks the list would otherwise see. The check box only turns the
+  // region on or off: ticking one is no choice of the region to work on.
+  for (QWidget* part : std::initializer_list<QWidget*>{NameField, Button}) part->installEventFilter(this);
 }
 
 bool TListBoxWithRect::eventFilter(QObject* watched, QEvent* event) {
@@ -355,8 +356,8 @@ void TScreenMappingEditor::ListBoxRectangleChange(TListBoxWithRect* entry) {
 
 void TScreenMappingEditor::ListBoxRectangleChangeCheck(TListBoxWithRect* entry) {
   entry->SetIsChecked(entry->CheckBox->isChecked());
-  // The frame goes to this entry; the list's current entry follows, so "-" removes this one.
-  MakeCurrent(entry);
+  // The selected region stays; its frame shows while it is on.
+  if (entry == Edited) SelectionRectangle->setVisible(entry->IsChecked());
 }
 
 void TScreenMappingEditor::ShowTouchMark(float left, float top) {

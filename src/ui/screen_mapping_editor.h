@@ -83,8 +83,8 @@ class TListBoxWithRect : public QWidget {
   void SetIsChecked(bool checked);
 
  signals:
-  // The user pressed on one of the entry's widgets or moved the keyboard focus into it: the
-  // entry's region is the one the user works on.
+  // The user pressed on the entry's name field or mapping button or moved the keyboard focus into
+  // it: the entry's region is the one the user works on. The check box only turns it on or off.
   void Touched(kestrova::TListBoxWithRect* entry);
 
  protected:
@@ -94,8 +94,8 @@ class TListBoxWithRect : public QWidget {
 class TScreenMappingEditor : public QGroupBox {
   Q_OBJECT
  public:
-  // The group is 457 wide; the window places the Motion group below it.
-  static constexpr int GroupWidth = 457, GroupHeight = 403;
+  // The group takes the page's height, so the list shows about seven regions.
+  static constexpr int GroupWidth = 457, GroupHeight = 553;
 
   TScreenMappingEditor(TScreenRegions& regions, QWidget* parent = nullptr);
   ~TScreenMappingEditor() override;

@@ -41,6 +41,8 @@ TTray::TTray(QObject* parent) : QObject(parent) {
   Icons[static_cast<int>(TState::Input)] = StateIcon(QColor(0xF5, 0x8C, 0x28));
 
   TrayMenu = new QMenu;
+  // A greyed entry tells why.
+  TrayMenu->setToolTipsVisible(true);
   StartStop = TrayMenu->addAction(QStringLiteral("Start"));
   ShowWindow = TrayMenu->addAction(QStringLiteral("Show"));
   PairConsole = TrayMenu->addAction(QStringLiteral("Pair a console…"));

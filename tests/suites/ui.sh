@@ -88,9 +88,9 @@ shot="$BUILD/tests/ui/kestrova_x11_screenshot"
 lamp=$("$shot" "$OUT/settings.png" --crop "$X" "$Y" "$WIDTH" "$HEIGHT" $((X + 419)) $((Y + 44)) | awk '{print $3}')
 check "the lamp is green (${lamp})" test "$lamp" = "#008000"
 
-# The GamePad page: A (column at 360, row 416 of "Button Mapping") inverted, B not.
+# The GamePad page: A (column at 360, row 304 of "Button Mapping") inverted, B not.
 at 90 77 && xdotool click 1 && sleep 1
-colours=$("$shot" "$OUT/gamepad.png" --crop "$X" "$Y" "$WIDTH" "$HEIGHT" $((X + 560)) $((Y + 435)) $((X + 560)) $((Y + 403)) | awk '{print $3}')
+colours=$("$shot" "$OUT/gamepad.png" --crop "$X" "$Y" "$WIDTH" "$HEIGHT" $((X + 560)) $((Y + 323)) $((X + 560)) $((Y + 295)) | awk '{print $3}')
 a_colour=$(echo "$colours" | sed -n 1p)
 b_colour=$(echo "$colours" | sed -n 2p)
 dark() { local c=${1#\#}; [ $((16#${c:0:2} + 16#${c:2:2} + 16#${c:4:2})) -lt 200 ]; }
@@ -104,7 +104,7 @@ wait "$sender" 2>/dev/null || true
 sender=""
 
 # Key capture with a real X key: click B's button, press Q; B held then gives Q's key code.
-at 600 403 && xdotool click 1 && sleep 0.3 && xdotool key q && sleep 0.3
+at 600 295 && xdotool click 1 && sleep 0.3 && xdotool key q && sleep 0.3
 python3 - "$port" <<'PY'
 import socket, sys, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

@@ -260,7 +260,7 @@ TEST(MainWindowTest, PortTakesDigitsOnly) {
 
 TEST(MainWindowTest, StickDeadZoneIsAPercentFromZeroToHundredThatTheControllersGet) {
   TWindowFixture f;
-  QSpinBox* box = f.Window.SpinBoxStickDeadZone;
+  QDoubleSpinBox* box = f.Window.SpinBoxStickDeadZone;
   TControllerSet& controllers = f.Window.Controllers();
   const auto expectModel = [&](float deadZone) {
     EXPECT_FLOAT_EQ(controllers.GamePad->DeadZone(), deadZone);
@@ -272,22 +272,29 @@ TEST(MainWindowTest, StickDeadZoneIsAPercentFromZeroToHundredThatTheControllersG
   EXPECT_EQ(box->objectName(), "SpinBoxStickDeadZone");
   EXPECT_EQ(box->minimum(), 0);
   EXPECT_EQ(box->maximum(), 100);
+  // Typed, without arrows.
+  EXPECT_EQ(box->buttonSymbols(), QAbstractSpinBox::NoButtons);
   // The value the box starts with is the one the controllers hold.
   EXPECT_EQ(box->value(), 10);
+  EXPECT_EQ(box->text(), "10");
   expectModel(0.10f);
 
   const struct {
-    int Set;
-    int Shown;
-  } cases[] = {{37, 37}, {0, 0}, {100, 100}, {150, 100}, {-5, 0}};
+    double Set;
+    double Shown;
+    const char* Text;
+  } cases[] = {{37, 37, "37"},       {0, 0, "0"},           {100, 100, "100"},    {150, 100, "100"},
+               {-5, 0, "0"},         {12.5, 12.5, "12.5"},  {7.25, 7.25, "7.25"}, {12.346, 12.35, "12.35"},
+               {99.999, 100, "100"}, {0.1, 0.1, "0.1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Set);
     box->setValue(c.Set);
-    EXPECT_EQ(box->value(), c.Shown);
-    expectModel(static_cast<float>(c.Shown) / 100.0f);
+    EXPECT_DOUBLE_EQ(box->value(), c.Shown);
+    EXPECT_EQ(box->text(), c.Text);
+    expectModel(static_cast<float>(c.Shown / 100.0));
   }
 
-  // Typed text: digits only, within the range.
+  // Typed text: a number within the range.
   box->setValue(20);
   box->selectAll();
   QTest::keyClicks(box, "abc");
@@ -302,6 +309,12 @@ TEST(MainWindowTest, StickDeadZoneIsAPercentFromZeroToHundredThatTheControllersG
   QTest::keyClick(box, Qt::Key_Up);
   EXPECT_EQ(box->value(), 43);
   expectModel(0.43f);
+  box->selectAll();
+  QTest::keyClicks(box, "12.57");
+  EXPECT_DOUBLE_EQ(box->value(), 12.57);
+  expectModel(0.1257f);
+  QTest::keyClick(box, Qt::Key_1);  // a third decimal is not taken
+  EXPECT_DOUBLE_EQ(box->value(), 12.57);
 }
 
 TEST(MainWindowTest, DebugSwitchShowsLampAndDebugInfo) {

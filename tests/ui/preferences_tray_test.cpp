@@ -28,7 +28,7 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
     w.ComboBoxServerType->setCurrentIndex(1);
     w.EditPort->selectAll();
     QTest::keyClicks(w.EditPort, "5001");
-    w.SpinBoxStickDeadZone->setValue(20);
+    w.SpinBoxStickDeadZone->setValue(12.5);
     w.ComboBoxPointerCurve->setCurrentIndex(2);
     QTest::mouseClick(w.CheckBoxPointerSmoothing, Qt::LeftButton);
     QTest::mouseClick(w.CheckBoxStartServer, Qt::LeftButton);
@@ -42,6 +42,7 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   TPreferences preferences(file);
   ASSERT_EQ(preferences.Load(), "");
   EXPECT_FALSE(preferences.Get("mouse-speed"));
+  EXPECT_EQ(preferences.Get("dead-zone"), "12.5");
   THeadlessOptions remembered;
   ASSERT_EQ(preferences.ApplyTo(remembered), "");
   EXPECT_EQ(remembered.Client, TClientType::Homebrew);
@@ -55,8 +56,8 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   TForm1 w(options);
   EXPECT_EQ(w.ComboBoxServerType->currentText(), "Homebrew");
   EXPECT_EQ(w.EditPort->text(), "5001");
-  EXPECT_EQ(w.SpinBoxStickDeadZone->value(), 20);
-  EXPECT_FLOAT_EQ(w.Controllers().GamePad->DeadZone(), 0.2f);
+  EXPECT_EQ(w.SpinBoxStickDeadZone->value(), 12.5);
+  EXPECT_FLOAT_EQ(w.Controllers().GamePad->DeadZone(), 0.125f);
   EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Cubic");
   EXPECT_FALSE(w.CheckBoxPointerSmoothing->isChecked());
   EXPECT_EQ(w.EditVideoFolder->text(), dir.path());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include "window_fixture.h"
@@ -69,17 +71,26 @@ TEST(ScreenMappingEditorTest, UncheckedRegionHidesShapeAndFrame) {
   f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(0)->Item);
   EXPECT_FALSE(f.Editor.SelectionRectangle->isHidden());
   EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(0));
-  // Unchecking the other region moves the frame onto it and hides both.
+  // Unchecking the other region hides its shape; the frame stays on the selected one.
   f.Entry(1)->CheckBox->click();
   EXPECT_FALSE(f.Entry(1)->Region.Enabled);
   EXPECT_TRUE(f.Entry(1)->Shape->isHidden());
-  EXPECT_TRUE(f.Editor.SelectionRectangle->isHidden());
-  EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(1));
-  EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), f.Entry(1)->Item);
+  EXPECT_FALSE(f.Editor.SelectionRectangle->isHidden());
+  EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(0));
+  EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), f.Entry(0)->Item);
   EXPECT_FALSE(f.Entry(0)->Shape->isHidden());
-  EXPECT_EQ(f.Entry(0)->Shape->parentWidget(), f.Editor.LayoutScreenBottomLayer);
+  EXPECT_EQ(f.Entry(0)->Shape->parentWidget(), f.Editor.SelectionRectangle);
   f.Entry(1)->CheckBox->click();
   EXPECT_TRUE(f.Entry(1)->Region.Enabled);
+  EXPECT_FALSE(f.Entry(1)->Shape->isHidden());
+  // Unchecking the selected region hides its shape and the frame; checking it shows both again.
+  f.Entry(0)->CheckBox->click();
+  EXPECT_FALSE(f.Entry(0)->Region.Enabled);
+  EXPECT_TRUE(f.Entry(0)->Shape->isHidden());
+  EXPECT_TRUE(f.Editor.SelectionRectangle->isHidden());
+  EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(0));
+  f.Entry(0)->CheckBox->click();
+  EXPECT_FALSE(f.Entry(0)->Shape->isHidden());
   EXPECT_FALSE(f.Editor.SelectionRectangle->isHidden());
 }
 
@@ -135,19 +146,20 @@ TEST(ScreenMappingEditorTest, RemovingMovesTheFrameToTheFirstCheckedRegion) {
   EXPECT_EQ(f.Names(), QStringList({"Region 1"}));
 }
 
-// The widget of an entry's row that the user goes to.
+// The widget of an entry's row that the user goes to, and whether a click on it selects the row.
 struct TRowPart {
   const char* Name;
   QWidget* (*Of)(TListBoxWithRect* entry);
+  bool Selects;
 };
 
 const TRowPart RowParts[] = {
-    {"name field", [](TListBoxWithRect* e) -> QWidget* { return e->NameField; }},
-    {"check box", [](TListBoxWithRect* e) -> QWidget* { return e->CheckBox; }},
-    {"mapping button", [](TListBoxWithRect* e) -> QWidget* { return e->Button; }},
+    {"name field", [](TListBoxWithRect* e) -> QWidget* { return e->NameField; }, true},
+    {"check box", [](TListBoxWithRect* e) -> QWidget* { return e->CheckBox; }, false},
+    {"mapping button", [](TListBoxWithRect* e) -> QWidget* { return e->Button; }, true},
 };
 
-TEST(ScreenMappingEditorTest, ClickOnARowsWidgetSelectsThatRegionForRemoval) {
+TEST(ScreenMappingEditorTest, ClickOnARowsNameOrButtonSelectsThatRegionForRemovalAndOnItsCheckBoxNot) {
   for (const TRowPart& part : RowParts) {
     SCOPED_TRACE(part.Name);
     TEditorFixture f;
@@ -161,19 +173,21 @@ TEST(ScreenMappingEditorTest, ClickOnARowsWidgetSelectsThatRegionForRemoval) {
 
     QWidget* widget = part.Of(clicked);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), clicked->Item);
-    EXPECT_EQ(f.Editor.EditedEntry(), clicked);
-    EXPECT_EQ(f.Editor.SelectionRectangle->geometry(), PreviewBounds(clicked->Region.Rect));
-    EXPECT_EQ(selected->Shape->parentWidget(), f.Editor.LayoutScreenBottomLayer);
+    TListBoxWithRect* now = part.Selects ? clicked : selected;
+    TListBoxWithRect* other = part.Selects ? selected : clicked;
+    EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), now->Item);
+    EXPECT_EQ(f.Editor.EditedEntry(), now);
+    EXPECT_EQ(f.Editor.SelectionRectangle->geometry(), PreviewBounds(now->Region.Rect));
+    EXPECT_EQ(other->Shape->parentWidget(), f.Editor.LayoutScreenBottomLayer);
     // The click did its own work as well.
     if (widget == clicked->CheckBox) EXPECT_FALSE(clicked->Region.Enabled);
     if (widget == clicked->Button) EXPECT_EQ(f.Window.WaitingControl(), clicked->Region.Control);
     f.Window.EndWaiting();
 
     f.Remove();
-    EXPECT_EQ(f.Names(), QStringList({"Region 1", "Region 3"}));
+    EXPECT_EQ(f.Names(), part.Selects ? QStringList({"Region 1", "Region 3"}) : QStringList({"Region 1", "Region 2"}));
     EXPECT_EQ(f.Window.Regions.size(), 2u);
-    EXPECT_EQ(f.Editor.EntryOf(&selected->Region), selected);
+    EXPECT_EQ(f.Editor.EntryOf(&other->Region), other);
   }
 }
 
@@ -187,6 +201,50 @@ TEST(ScreenMappingEditorTest, RightPressOnARegionsMappingButtonSelectsIt) {
   f.Window.PopupMenu1->hide();
   EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), f.Entry(1)->Item);
   EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(1));
+}
+
+// A tick on a row's check box, by a click on its indicator or otherwise, turns the region on or off
+// and leaves the selection where it was; a click on the row's name then selects the row.
+TEST(ScreenMappingEditorTest, TickingARegionKeepsTheSelectedRegionAndAClickOnItsNameSelectsIt) {
+  const struct {
+    const char* How;
+    void (*Tick)(QCheckBox* box);
+  } ways[] = {
+      {"click on the indicator",
+       [](QCheckBox* box) {
+         QStyleOptionButton option;
+         option.initFrom(box);
+         const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+         ASSERT_FALSE(indicator.isEmpty());
+         QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+       }},
+      {"space on the box", [](QCheckBox* box) { QTest::keyClick(box, Qt::Key_Space); }},
+      {"toggled by the program", [](QCheckBox* box) { box->toggle(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.How);
+    TEditorFixture f;
+    f.Add();
+    f.Add();
+    f.Add();
+    TListBoxWithRect* selected = f.Entry(0);
+    TListBoxWithRect* ticked = f.Entry(2);
+    f.Editor.ListBoxRectangle->setCurrentItem(selected->Item);
+    for (bool enabled : {false, true}) {
+      way.Tick(ticked->CheckBox);
+      EXPECT_EQ(ticked->Region.Enabled, enabled);
+      EXPECT_EQ(ticked->Shape->isHidden(), !enabled);
+      EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), selected->Item);
+      EXPECT_EQ(f.Editor.EditedEntry(), selected);
+      EXPECT_FALSE(f.Editor.SelectionRectangle->isHidden());
+      EXPECT_EQ(f.Editor.SelectionRectangle->geometry(), PreviewBounds(selected->Region.Rect));
+    }
+    QLineEdit* name = ticked->NameField;
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(name->fontMetrics().horizontalAdvance(name->text()) / 2 + 2,
+                                                        name->height() / 2));
+    EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), ticked->Item);
+    EXPECT_EQ(f.Editor.EditedEntry(), ticked);
+  }
 }
 
 TEST(ScreenMappingEditorTest, FocusMovedIntoANameFieldSelectsThatRegion) {

@@ -107,11 +107,11 @@ TEST(ServerControlTest, PairAConsoleShowsANewCodeUntilTheFirstPairing) {
   // Nothing is paired yet: pairing is open until the first console pairs.
   const std::string first = pairing.Code();
   ASSERT_EQ(first.size(), 8u);
-  EXPECT_EQ(label->text().toStdString(), "Pairing code: " + GroupedCode(first) + " (open until a console pairs)");
+  EXPECT_EQ(ShownText(label).toStdString(), "Pairing code: " + GroupedCode(first) + " (open until a console pairs)");
   EXPECT_FALSE(label->isHidden());
   // A console pairs on a connection's thread: the window says who, and that pairing closed.
   std::thread([&] { pairing.TryCode("192.0.2.9", first, "192.0.2.9 (Wii U)"); }).join();
-  QTRY_COMPARE(label->text(), ClosedText);
+  QTRY_COMPARE(ShownText(label), ClosedText);
   QTRY_VERIFY(news->text().endsWith("Paired the console at 192.0.2.9 (Wii U)."));
   EXPECT_FALSE(f.Window.PairingTimer->isActive());
 
@@ -122,7 +122,7 @@ TEST(ServerControlTest, PairAConsoleShowsANewCodeUntilTheFirstPairing) {
   ASSERT_EQ(second.size(), 8u);
   EXPECT_NE(second, first);
   const QRegularExpression open(QStringLiteral("^Pairing code: (\\d{4} \\d{4}) \\(open for (5:00|4:[0-5]\\d)\\)$"));
-  const auto match = open.match(label->text());
+  const auto match = open.match(ShownText(label));
   ASSERT_TRUE(match.hasMatch()) << label->text().toStdString();
   EXPECT_EQ(match.captured(1).toStdString(), GroupedCode(second));
   EXPECT_TRUE(f.Window.PairingTimer->isActive());
@@ -149,28 +149,28 @@ TEST(ServerControlTest, WithAPairedConsoleCodesWaitForPairAConsole) {
   }
   TFakeDialogs dialogs;
   TForm1 w(TWindowFixture::Options(false), &dialogs);
-  EXPECT_EQ(w.LabelPairingCode->text(), ClosedText);
+  EXPECT_EQ(ShownText(w.LabelPairingCode), ClosedText);
   EXPECT_EQ(w.Core->Pairing->TryCode("192.0.2.9", "12345678", "").Result, TConsolePairing::TAttempt::TResult::Closed);
   QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
   const std::string code = w.Core->Pairing->Code();
-  EXPECT_TRUE(w.LabelPairingCode->text().startsWith(QString::fromStdString("Pairing code: " + GroupedCode(code) + " (open for ")))
+  EXPECT_TRUE(ShownText(w.LabelPairingCode).startsWith(QString::fromStdString("Pairing code: " + GroupedCode(code) + " (open for ")))
       << w.LabelPairingCode->text().toStdString();
   // Removing the last paired browser opens pairing as at a first start.
   w.ListBoxConsoles->setCurrentRow(0);
   QTest::mouseClick(w.ButtonRemoveConsole, Qt::LeftButton);
-  QTRY_VERIFY(w.LabelPairingCode->text().endsWith("(open until a console pairs)"));
+  QTRY_VERIFY(ShownText(w.LabelPairingCode).endsWith("(open until a console pairs)"));
 }
 
 TEST(ServerControlTest, PairAConsoleForHomebrewApprovesTheFirstNewSender) {
   TServerFixture f;
   f.Window.ComboBoxServerType->setCurrentIndex(1);
-  EXPECT_EQ(f.Window.LabelPairingCode->text(), QStringLiteral("Click “Pair a console…”, then send from the new console."));
+  EXPECT_EQ(ShownText(f.Window.LabelPairingCode), QStringLiteral("Click “Pair a console…”, then send from the new console."));
   QTest::mouseClick(f.Window.ButtonPairConsole, Qt::LeftButton);
-  EXPECT_TRUE(f.Window.LabelPairingCode->text().startsWith("Pairing is open for ")) << f.Window.LabelPairingCode->text().toStdString();
+  EXPECT_TRUE(ShownText(f.Window.LabelPairingCode).startsWith("Pairing is open for ")) << f.Window.LabelPairingCode->text().toStdString();
   // The first new sender is taken without a question, and the window says so.
   std::thread([&] { EXPECT_TRUE(f.Window.Core->Senders->Allows(boost::asio::ip::make_address("192.0.2.70"))); }).join();
   QTRY_VERIFY(f.Window.LabelPairingNews->text().endsWith("Approved the console at 192.0.2.70."));
-  QTRY_COMPARE(f.Window.LabelPairingCode->text(), QStringLiteral("Click “Pair a console…”, then send from the new console."));
+  QTRY_COMPARE(ShownText(f.Window.LabelPairingCode), QStringLiteral("Click “Pair a console…”, then send from the new console."));
   EXPECT_TRUE(f.Dialogs.Questions.isEmpty());
   EXPECT_TRUE(f.Window.Core->Approvals.AddressApproved("192.0.2.70"));
   QTRY_COMPARE(f.Window.ListBoxConsoles->count(), 1);
@@ -275,9 +275,12 @@ TEST(ServerControlTest, PortInUseShowsTheFailureMessage) {
 TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
   const struct {
     QLocale Locale;
-    int Percent;
+    double Percent;
     float DeadZone;
-  } cases[] = {{QLocale::c(), 15, 0.15f}, {QLocale(QLocale::German), 0, 0.0f}, {QLocale::c(), 100, 1.0f}};
+  } cases[] = {{QLocale::c(), 15, 0.15f},
+               {QLocale(QLocale::German), 0, 0.0f},
+               {QLocale::c(), 100, 1.0f},
+               {QLocale(QLocale::German), 12.5, 0.125f}};
   for (const auto& c : cases) {
     QLocale::setDefault(c.Locale);
     TServerFixture f(true);

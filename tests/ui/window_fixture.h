@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QTextDocument>
 #include <filesystem>
 #include <QStringList>
 #include <QUdpSocket>
@@ -59,6 +61,13 @@ struct TUserFolder {
   }
   std::string Path;
 };
+
+// What a label shows, as plain text on one line: rich text and line breaks taken out.
+inline QString ShownText(const QLabel* label) {
+  QTextDocument document;
+  document.setHtml(label->text());
+  return document.toPlainText().simplified();
+}
 
 // A UDP port that was free a moment ago.
 inline quint16 FreeUdpPort() {

@@ -815,11 +815,11 @@ class Desktop:
 SIDE_SETTINGS, SIDE_GAMEPAD = (95, 26), (95, 76)
 BUTTON_START, COMBO_CLIENT = (248, 43), (275, 98)
 BUTTON_LOAD, BUTTON_SAVE = (248, 243), (336, 243)
-MAPPING = {"A": (600, 434), "B": (600, 402), "X": (600, 370), "Y": (600, 338), "L": (360, 51)}
+MAPPING = {"A": (600, 323), "B": (600, 295), "X": (600, 267), "Y": (600, 239), "L": (360, 43)}
 CHECK_AUTOSTART = (967, 139)  # "Start with Windows"
 # The GamePad's screen (427 x 240, half its pixels), "+" below the regions' list, the first row's
 # mapping button.
-SCREEN, REGION_ADD, REGION_BUTTON = (697, 28), (711, 380), (1070, 304)
+SCREEN, REGION_ADD, REGION_BUTTON = (697, 28), (711, 531), (1070, 304)
 
 
 def settings_dialog(desktop, title, path):

@@ -1,0 +1,161 @@
+// Where things sit on the pages: each group holds its parts, nothing lies on anything else, and
+// what the user reads has the room it needs.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "window_fixture.h"
+
+namespace kestrova {
+namespace {
+
+// The pixel size a rich-text fragment is drawn in (the label's own where the text does not say).
+int PixelSize(const QTextCharFormat& format, const QLabel* label) {
+  const int size = format.font().pixelSize();
+  return size > 0 ? size : QFontInfo(label->font()).pixelSize();
+}
+
+TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConsolesGroup) {
+  TWindowFixture f;
+  TForm1& w = f.Window;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QLabel* label = w.LabelPairingCode;
+  QGroupBox* group = w.GroupBoxConsoles;
+  EXPECT_EQ(label->parentWidget(), group);
+  // Inside the group with room to its border, and clear of its neighbours.
+  EXPECT_TRUE(group->contentsRect().adjusted(8, 4, -8, -4).contains(label->geometry()))
+      << "label " << label->geometry().x() << "," << label->geometry().y() << " " << label->width() << "x"
+      << label->height();
+  for (QWidget* other : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (other == label) continue;
+    EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+        << other->objectName().toStdString() << " " << other->property("text").toString().toStdString();
+  }
+  EXPECT_LT(label->geometry().bottom(), w.LabelPairingNews->geometry().top());
+  EXPECT_LT(w.LabelPairingNews->geometry().bottom(), w.ListBoxConsoles->geometry().top());
+
+  const std::string code = w.Core->Pairing->Code();
+  const auto fits = [&] {
+    SCOPED_TRACE(ShownText(label).toStdString());
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+  };
+  // Open at a first start, then for five minutes; the code stands out from the sentence.
+  for (bool pairClicked : {false, true}) {
+    SCOPED_TRACE(pairClicked);
+    if (pairClicked) QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
+    const QString shown = QString::fromStdString(GroupedCode(w.Core->Pairing->Code()));
+    ASSERT_TRUE(ShownText(label).startsWith("Pairing code: " + shown + " (open ")) << ShownText(label).toStdString();
+    fits();
+    QTextDocument document;
+    document.setHtml(label->text());
+    int codeSize = 0, sentenceSize = 0;
+    bool codeBold = false;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.text().trimmed() == shown) {
+          codeSize = PixelSize(fragment.charFormat(), label);
+          codeBold = fragment.charFormat().fontWeight() >= QFont::Bold;
+        } else if (!fragment.text().trimmed().isEmpty()) {
+          sentenceSize = PixelSize(fragment.charFormat(), label);
+        }
+      }
+    EXPECT_TRUE(codeBold);
+    EXPECT_GE(codeSize * 10, sentenceSize * 15) << codeSize << " px against " << sentenceSize << " px";
+  }
+  EXPECT_NE(w.Core->Pairing->Code(), code);
+  // Closed, and the homebrew client's texts.
+  std::thread([&] { w.Core->Pairing->TryCode("192.0.2.9", w.Core->Pairing->Code(), "192.0.2.9 (Wii U)"); }).join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ShownText(label).startsWith("Pairing is closed."); }, 5000));
+  fits();
+  w.ComboBoxServerType->setCurrentIndex(1);
+  ASSERT_TRUE(ShownText(label).startsWith("Click ")) << ShownText(label).toStdString();
+  fits();
+  QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
+  ASSERT_TRUE(ShownText(label).startsWith("Pairing is open for ")) << ShownText(label).toStdString();
+  fits();
+}
+
+struct TMappingPage {
+  const char* Name;
+  QWidget* Page;
+};
+
+std::vector<TMappingPage> MappingPages(TForm1& w) {
+  return {{"Wii U GamePad", w.TabItemWiiUGamePad},
+          {"Wii Remote", w.TabControlWiiRemote->widget(0)},
+          {"Wii U Pro Controller", w.TabControlWiiUProController->widget(0)},
+          {"GameCube Controller", w.TabControlGameCubeController->widget(0)}};
+}
+
+TEST(WindowLayoutTest, TheRowsOfEachMappingColumnAreEvenlySpacedInsideTheirGroup) {
+  TWindowFixture f;
+  TForm1& w = f.Window;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  for (int row = 0; row < w.SideMenu->List()->count(); ++row) w.SideMenu->List()->setCurrentRow(row);
+  for (const TMappingPage& page : MappingPages(w)) {
+    SCOPED_TRACE(page.Name);
+    int columns = 0;
+    for (QGroupBox* group : page.Page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+      SCOPED_TRACE(group->title().toStdString());
+      std::map<int, std::vector<int>> tops;  // per column (the buttons' left edge)
+      for (TMappingButton* button : group->findChildren<TMappingButton*>(Qt::FindDirectChildrenOnly)) {
+        tops[button->x()].push_back(button->y());
+        EXPECT_TRUE(group->contentsRect().contains(button->geometry())) << button->objectName().toStdString();
+      }
+      if (tops.empty()) continue;
+      EXPECT_TRUE(page.Page->rect().contains(group->geometry()))
+          << "the group ends at " << group->geometry().bottom() << ", the page at " << page.Page->rect().bottom();
+      for (auto& [x, column] : tops) {
+        ++columns;
+        std::sort(column.begin(), column.end());
+        ASSERT_GE(column.size(), 2u) << x;
+        const int step = column[1] - column[0];
+        EXPECT_GE(step, MappingButtonHeight + 4) << x;
+        for (size_t i = 1; i < column.size(); ++i)
+          EXPECT_EQ(column[i] - column[i - 1], step) << "column " << x << ", row " << i;
+      }
+    }
+    EXPECT_GT(columns, 0);
+  }
+}
+
+TEST(WindowLayoutTest, TheGamePadPageShowsSevenRegionsAndItsGroupsSideBySide) {
+  TWindowFixture f;
+  TForm1& w = f.Window;
+  w.show();
+  w.SideMenu->List()->setCurrentRow(1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  TScreenMappingEditor& editor = *w.ScreenMapping;
+  for (int i = 0; i < 9; ++i) QTest::mouseClick(editor.SpeedButtonAdd, Qt::LeftButton);
+  QListWidget* list = editor.ListBoxRectangle;
+  ASSERT_GT(list->sizeHintForRow(0), 0);
+  EXPECT_GE(list->viewport()->height(), 7 * list->sizeHintForRow(0));
+  EXPECT_LT(list->viewport()->height(), 9 * list->sizeHintForRow(0)) << "the list scrolls";
+
+  QWidget* page = w.TabItemWiiUGamePad;
+  const auto groups = page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+  EXPECT_EQ(groups.size(), 3);
+  for (QGroupBox* group : groups) {
+    SCOPED_TRACE(group->title().toStdString());
+    EXPECT_TRUE(page->rect().contains(group->geometry()));
+    for (QGroupBox* other : groups) {
+      if (other != group) {
+        EXPECT_FALSE(group->geometry().intersects(other->geometry())) << other->title().toStdString();
+      }
+    }
+    for (QWidget* part : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      EXPECT_TRUE(group->contentsRect().contains(part->geometry())) << part->objectName().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
