@@ -43,10 +43,10 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def free_port(kind=socket.SOCK_STREAM):
-    with socket.socket(socket.AF_INET, kind) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def listening_port(errors):
+    """The port that the program's line on standard error names; None before that line."""
+    found = re.search(r"^kestrova: listening on (?:TCP|UDP) port (\d+)\r?\n", errors, re.M)
+    return int(found.group(1)) if found else None
 
 
 def wait_for(predicate, seconds, what):
@@ -214,13 +214,18 @@ class Kestrova:
         self.started = time.monotonic()
 
     def wait_ready(self):
-        def ready():
+        """Until it listens and has printed the addresses; its port is then in self.port."""
+        def running():
             if self.process.poll() is not None:
                 raise AssertionError(f"kestrova.exe ended at start ({self.process.returncode}): "
                                      + read_text(self.err_path))
+            return True
+
+        def addresses():
             text = read_text(self.out_path)
             return ("URL to use" in text or "IP address to use" in text) and re.search(r":\d+\s*$", text, re.M)
-        wait_for(ready, 60, "kestrova.exe to listen")
+        self.port = wait_for(lambda: running() and listening_port(read_text(self.err_path)), 60, "kestrova.exe to listen")
+        wait_for(lambda: running() and addresses(), 60, "kestrova.exe's addresses")
         return time.monotonic() - self.started
 
     def stop(self):
@@ -252,15 +257,15 @@ def log_has(path, op, code):
 
 def case_browser_log(ctx):
     """Browser mode with --output log: pages, /button, a WebSocket as RFC 6455 peers expect."""
-    port = free_port()
     log = os.path.join(ctx.work, "browser.log")
     media = os.path.join(ctx.work, "media-browser")
     os.makedirs(media)
-    k = Kestrova(ctx.exe, ctx.work, "browser", ["--headless", "--port", str(port), "--output",
+    k = Kestrova(ctx.exe, ctx.work, "browser", ["--headless", "--port", "0", "--output",
                                                "log:" + windows_path(log), "--media", windows_path(media),
                                                "--no-pairing"])
     try:
         ctx.figures["start to listening, s"] = round(k.wait_ready(), 2)
+        port = k.port
         http = Http(port)
         status, page = http.request("GET", "/info.html")
         assert status == 200 and b"<html" in page.lower(), status
@@ -293,13 +298,13 @@ def case_browser_log(ctx):
 def case_uploads(ctx):
     """Uploads: the same name twice keeps both files, a UTF-8 name is stored and served as sent, and
     the program still answers (and stops cleanly) after the upload threads have ended."""
-    port = free_port()
     media = os.path.join(ctx.work, "media-uploads")
     os.makedirs(media)
-    k = Kestrova(ctx.exe, ctx.work, "uploads", ["--headless", "--port", str(port), "--output", "log:-",
+    k = Kestrova(ctx.exe, ctx.work, "uploads", ["--headless", "--port", "0", "--output", "log:-",
                                                "--media", windows_path(media), "--no-pairing"])
     try:
         k.wait_ready()
+        port = k.port
         http = Http(port)
         first, second = jpeg_bytes(4, 3), jpeg_bytes(8, 6)
         assert http.upload("shot.jpg", first)[0] == 204
@@ -334,18 +339,18 @@ def case_uploads(ctx):
 def case_homebrew_log(ctx):
     """Homebrew mode: UDP datagrams drive the output; a settings file with gyro aiming turns the
     GamePad's turning into pointer motion."""
-    port = free_port(socket.SOCK_DGRAM)
     log = os.path.join(ctx.work, "homebrew.log")
     settings = os.path.join(ctx.work, "motion-settings.xml")
     with open(settings, "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="utf-8"?>\n<Setting os="Windows"><WiiUGamePad><Motion>'
                 '<Gyro target="pointer" pointerSensitivity="20"/><Trackpad enabled="false"/>'
                 '</Motion></WiiUGamePad></Setting>\n')
-    k = Kestrova(ctx.exe, ctx.work, "homebrew", ["--headless", "--client", "homebrew", "--port", str(port),
+    k = Kestrova(ctx.exe, ctx.work, "homebrew", ["--headless", "--client", "homebrew", "--port", "0",
                                                 "--output", "log:" + windows_path(log), "--pointer-smoothing", "off",
                                                 "--settings", windows_path(settings)])
     try:
         k.wait_ready()
+        port = k.port
         assert f"127.0.0.1:{port}" in read_text(k.out_path) or f":{port}" in read_text(k.out_path)
         assert "gyro aiming: pointer" in read_text(k.err_path), read_text(k.err_path)
         # UDP may be dropped before the socket is fully up: send until the press is seen.
@@ -369,13 +374,13 @@ def case_sendinput(ctx):
     receiver_out = open(os.path.join(ctx.work, "receiver.out"), "w")
     receiver = subprocess.Popen(["wine64", ctx.receiver, windows_path(receiver_log), "60"], stdin=subprocess.DEVNULL,
                                 stdout=receiver_out, stderr=subprocess.STDOUT)
-    port = free_port()
     k = None
     try:
         wait_for(lambda: "ready" in read_text(receiver_out.name), 60, "the receiver window to have the focus")
-        k = Kestrova(ctx.exe, ctx.work, "sendinput", ["--headless", "--port", str(port), "--output", "sendinput",
+        k = Kestrova(ctx.exe, ctx.work, "sendinput", ["--headless", "--port", "0", "--output", "sendinput",
                                                       "--no-pairing"])
         k.wait_ready()
+        port = k.port
         assert "output: sendinput" in read_text(k.err_path), read_text(k.err_path)
         ws = WebSocket(port)
         for text in (pad(GAMEPAD_A), pad(0), pad(GAMEPAD_LSTICK_CLICK), pad(0), pad(0, lStickX=1.0), pad(0)):
@@ -422,12 +427,12 @@ def case_driver_libraries(ctx):
     text = re.sub(r'(<WiiUGamePad>.*?<Button name="Y" value=")\d+', r"\g<1>8193", text, count=1, flags=re.S)
     with open(settings, "w", encoding="utf-8") as f:
         f.write(text)
-    port = free_port()
-    k = Kestrova(exe, ctx.work, "drivers", ["--headless", "--port", str(port), "--output", "sendinput", "--settings",
+    k = Kestrova(exe, ctx.work, "drivers", ["--headless", "--port", "0", "--output", "sendinput", "--settings",
                                            windows_path(settings), "--no-pairing"],
                  env={"KESTROVA_FAKE_LOG": windows_path(calls)})
     try:
         k.wait_ready()
+        port = k.port
         http = Http(port)
         http.button(pad(GAMEPAD_X))
         wait_for(lambda: "SetBtn 1 1 1" in read_text(calls), 10, "vJoy button 1 pressed: " + read_text(calls)[-500:])
@@ -453,16 +458,16 @@ def case_pairing(ctx):
     """Pairing on Windows: the code printed at start pairs a browser (its cookie then drives the
     output) and closes pairing, only a hash of the token lands in %APPDATA%\\Kestrova, and pages of
     other sites are refused."""
-    port = free_port()
     log = os.path.join(ctx.work, "pairing.log")
     # Wine sets %APPDATA% from the prefix's user profile.
     stored_files = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming",
                                           "Kestrova", "consoles.xml"))
     for path in stored_files:
         os.remove(path)
-    k = Kestrova(ctx.exe, ctx.work, "pairing", ["--headless", "--port", str(port), "--output", "log:" + windows_path(log)])
+    k = Kestrova(ctx.exe, ctx.work, "pairing", ["--headless", "--port", "0", "--output", "log:" + windows_path(log)])
     try:
         k.wait_ready()
+        port = k.port
         # Nothing is paired yet, so pairing is open; the code is shown in two groups ("1234 5678").
         code = wait_for(lambda: re.search(r"Pairing code for a new console \(open until one pairs\): (\d{4}) (\d{4})",
                                           read_text(k.out_path)), 10, "the pairing code").group(1, 2)
@@ -534,10 +539,9 @@ def case_non_ascii_folders(ctx):
     assert 'target="pointer"' in read_text(copy), read_text(copy)
 
     def run(name, args):
-        port = free_port()
-        k = Kestrova(ctx.exe, ctx.work, name, ["--headless", "--port", str(port), "--output", "log:-"] + args, env=user)
+        k = Kestrova(ctx.exe, ctx.work, name, ["--headless", "--port", "0", "--output", "log:-"] + args, env=user)
         k.wait_ready()
-        return k, Http(port)
+        return k, Http(k.port)
 
     # The media folder named on the command line: lists, files, a range, an upload and its deletion.
     k, http = run("non-ascii-media", ["--media", media_windows, "--no-pairing",
@@ -628,12 +632,12 @@ def case_media_links(ctx):
     os.symlink(media2, os.path.join(media, "out"))
     os.symlink("real.jpg", os.path.join(media, "alias.jpg"))
 
-    port = free_port()
-    k = Kestrova(ctx.exe, ctx.work, "media-links", ["--headless", "--port", str(port), "--output", "log:-",
+    k = Kestrova(ctx.exe, ctx.work, "media-links", ["--headless", "--port", "0", "--output", "log:-",
                                                     "--media", "C:\\media", "--no-pairing"])
     p = Problems()
     try:
         k.wait_ready()
+        port = k.port
         http = Http(port)
         for target in ["/image/leak.jpg", "/leak.mp4", "/image/out/x.jpg", "/out/x.mp4", "/image/out%2Fx.jpg",
                        "/image/OUT/X.JPG"]:
@@ -685,12 +689,12 @@ def case_media_names(ctx):
     assert short, listed.stdout
     short = short.group(1).decode()
 
-    port = free_port()
-    k = Kestrova(ctx.exe, ctx.work, "media-names", ["--headless", "--port", str(port), "--output", "log:-",
+    k = Kestrova(ctx.exe, ctx.work, "media-names", ["--headless", "--port", "0", "--output", "log:-",
                                                     "--media", "C:\\media-names", "--no-pairing"])
     p = Problems()
     try:
         k.wait_ready()
+        port = k.port
         http = Http(port)
         # Devices: each upload is saved, under a name that is a file.
         for name in ["CON.jpg", "nul.jpg", "LPT1.jpg", "COM1", "AUX.png", "prn.txt", "CON .jpg", "Con.tar.gz"]:
@@ -952,11 +956,11 @@ def case_gate(ctx):
     with open(os.path.join(folder, "consoles.xml"), "w") as f:
         f.write('<?xml version="1.0" encoding="utf-8"?>\n<Consoles>\n  <Console kind="browser" label="127.0.0.1 (Wii U)" '
                 f'approved="2026-12-17T05:00:00Z" tokenHash="{hashlib.sha256(token.encode()).hexdigest()}" />\n</Consoles>\n')
-    port = free_port()
     log = os.path.join(ctx.work, "gate.log")
-    k = Kestrova(ctx.exe, ctx.work, "gate", ["--headless", "--port", str(port), "--output", "log:" + windows_path(log)])
+    k = Kestrova(ctx.exe, ctx.work, "gate", ["--headless", "--port", "0", "--output", "log:" + windows_path(log)])
     try:
         k.wait_ready()
+        port = k.port
         key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
 
         def raw(text):
@@ -1167,13 +1171,13 @@ def case_pads_without_driver(ctx):
         calls = os.path.join(ctx.work, "pads-" + name + "-calls.txt")
         # Y presses the Xbox pad's first control, X joystick button 1.
         settings = settings_binding(ctx, folder, {"Y": 8193, "X": 4097})
-        port = free_port()
-        k = Kestrova(exe, ctx.work, "pads-" + name, ["--headless", "--client", "browser", "--port", str(port),
+        k = Kestrova(exe, ctx.work, "pads-" + name, ["--headless", "--client", "browser", "--port", "0",
                                                      "--output", "sendinput",
                                                      "--settings", windows_path(settings), "--no-pairing"],
                      env={"KESTROVA_FAKE_LOG": windows_path(calls)})
         try:
             k.wait_ready()
+            port = k.port
             wait_for(lambda: warning in read_text(k.err_path), 10, f"{name}: the warning in " + read_text(k.err_path))
             # The start tells each output's state; the stand-in vJoy beside the exe is ready.
             for line in ["kestrova: Keyboard and mouse: ready", "kestrova: Virtual pads (Xbox 360, DualShock 4): " + status,
@@ -1231,17 +1235,19 @@ def case_vjoy_install_folder(ctx):
         calls = os.path.join(ctx.work, "vjoy-" + name + "-calls.txt")
         set_up()
         try:
-            port = free_port()
             out_path = os.path.join(ctx.work, "vjoy-" + name + ".out")
-            with open(out_path, "w") as out:
-                process = subprocess.Popen(["wine64", exe, "--headless", "--client", "browser", "--port", str(port),
+            err_path = os.path.join(ctx.work, "vjoy-" + name + ".err")
+            with open(out_path, "w") as out, open(err_path, "w") as err:
+                process = subprocess.Popen(["wine64", exe, "--headless", "--client", "browser", "--port", "0",
                                             "--output", "sendinput",
                                             "--settings", windows_path(settings), "--no-pairing"],
                                            cwd=current if os.path.isdir(current) else folder, stdin=subprocess.DEVNULL,
-                                           stdout=out, stderr=subprocess.DEVNULL,
+                                           stdout=out, stderr=err,
                                            env=dict(os.environ, KESTROVA_FAKE_LOG=windows_path(calls)))
             try:
-                # The address lines come after the output and the joystick are connected.
+                # The port's line and the address lines come after the output and the joystick are connected.
+                port = wait_for(lambda: process.poll() is None and listening_port(read_text(err_path)), 60,
+                                f"{name}: kestrova.exe listening")
                 wait_for(lambda: process.poll() is None and re.search(r"URL to use.*\n.*:\d+\s*$", read_text(out_path),
                                                                        re.S | re.M), 60, f"{name}: kestrova.exe ready")
                 Http(port).button(pad(GAMEPAD_X))
@@ -1407,15 +1413,14 @@ def install_and_remove(ctx):
     os.makedirs(settings, exist_ok=True)
     with open(os.path.join(settings, "kept.txt"), "w") as f:
         f.write("the user's")
-    port = free_port()
     # Started by its Windows name, as the Start menu does (Wine's Z: name for it is another drive),
     # through its console face where there is one, as a Command Prompt would.
     console = "kestrova.com" if "kestrova.com" in zipped else "kestrova.exe"
     k = Kestrova(folder_windows + "\\" + console, ctx.work, "installed",
-                 ["--headless", "--port", str(port), "--output", "log:-", "--no-pairing"])
+                 ["--headless", "--port", "0", "--output", "log:-", "--no-pairing"])
     try:
         k.wait_ready()
-        assert Http(port).request("GET", "/info.html")[0] == 200
+        assert Http(k.port).request("GET", "/info.html")[0] == 200
     finally:
         try:
             k.stop()
@@ -1589,7 +1594,7 @@ def case_one_copy(ctx):
         assert k.process.poll() is None
         assert len(desktop.xdotool("search", "--onlyvisible", "--name", "^Kestrova$").split()) == 1
 
-        beside = subprocess.run(["wine64", console_face(ctx.exe), "--headless", "--port", str(free_port()),
+        beside = subprocess.run(["wine64", console_face(ctx.exe), "--headless", "--port", "0",
                                  "--output", "log:-", "--no-pairing"],
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         assert beside.returncode == 1, beside
@@ -1604,12 +1609,11 @@ def case_one_copy(ctx):
         k.err.close()
         k.kill()
 
-    port = free_port()
-    headless = Kestrova(ctx.exe, ctx.work, "first-headless", ["--headless", "--port", str(port), "--output", "log:-",
+    headless = Kestrova(ctx.exe, ctx.work, "first-headless", ["--headless", "--port", "0", "--output", "log:-",
                                                               "--no-pairing"])
     try:
         headless.wait_ready()
-        again = subprocess.run(["wine64", console_face(ctx.exe), "--headless", "--port", str(free_port()),
+        again = subprocess.run(["wine64", console_face(ctx.exe), "--headless", "--port", "0",
                                 "--output", "log:-", "--no-pairing"],
                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         assert again.returncode == 1, again
