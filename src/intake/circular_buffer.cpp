@@ -7,27 +7,47 @@ TCircularBuffer GlobalQueue(10);
 TCircularBuffer* ThreadedStringQueue = &GlobalQueue;
 
 void TCircularBuffer::Push(std::string text) {
-  // Taken: nothing is in hand, and a text queued meanwhile must go first (it is queued while the
-  // lock is still held). Not taken: the one who holds it, or the consumer thread after it, takes
-  // this text from the queue.
-  std::unique_lock<std::mutex> handling;
-  if (InlineOn.load(std::memory_order_acquire)) {
-    handling = std::unique_lock<std::mutex>(Handling, std::try_to_lock);
-    if (handling.owns_lock() && Inline && Size() == 0) {
-      Inline(text);
-      return;
-    }
-  }
-  PushQueued(std::move(text));
+  Add(std::move(text));
+  HandleQueued();
 }
 
-void TCircularBuffer::PushQueued(std::string text) {
+void TCircularBuffer::Add(std::string text) {
   {
     std::lock_guard<std::mutex> guard(Lock);
     if (Items.size() >= static_cast<size_t>(Capacity)) Items.pop_front();
     Items.push_back(std::move(text));
   }
-  Signal.notify_one();
+  // An inline handler's caller handles it (HandleQueued) when it stops adding.
+  if (!InlineOn.load(std::memory_order_acquire)) Signal.notify_one();
+}
+
+void TCircularBuffer::HandleQueued() {
+  if (!InlineOn.load(std::memory_order_acquire)) return;
+  for (;;) {
+    std::unique_lock<std::mutex> handling(Handling, std::try_to_lock);
+    // The thread that handles takes this text too: it looks again once it has let go.
+    if (!handling.owns_lock()) return;
+    if (!Inline) {
+      // Turned off meanwhile: the consumer thread takes what is queued.
+      handling.unlock();
+      Signal.notify_one();
+      return;
+    }
+    std::string text;
+    int handled = 0;
+    while (handled < Capacity && Pop(text)) {
+      Inline(text);
+      ++handled;
+    }
+    handling.unlock();
+    if (Size() == 0) return;
+    // A queue's worth at most: texts that other receivers keep adding would otherwise hold this
+    // one away from its own socket. The consumer thread takes the rest.
+    if (handled == Capacity) {
+      Signal.notify_one();
+      return;
+    }
+  }
 }
 
 bool TCircularBuffer::Pop(std::string& text) {

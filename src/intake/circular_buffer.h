@@ -15,15 +15,22 @@ class TCircularBuffer {
  public:
   explicit TCircularBuffer(int32_t capacity = 10) : Capacity(capacity) {}
 
-  // Any thread. When full, the oldest text is dropped so the newest state wins. With an inline
-  // handler, a text that finds the queue empty and no text in hand is handled at once on the
-  // pushing thread.
+  // Any thread: Add, then HandleQueued.
   void Push(std::string text);
+  // Any thread. When full, the oldest text is dropped so the newest state wins. Without an inline
+  // handler it wakes the consumer thread; with one, the caller must call HandleQueued when it
+  // stops adding (a receiver reads what waits on its socket first, so that the drop-oldest rule
+  // applies to a backlog there too).
+  void Add(std::string text);
+  // With an inline handler: handles the queued texts on this thread, in order and a queue's worth
+  // at most, unless another thread is handling (that one takes them, or the consumer thread
+  // does). Nothing otherwise.
+  void HandleQueued();
 
-  // Handling on the pushing thread saves the wake-up of the consumer thread, the largest part of
-  // the way from a datagram to its output. Texts still go one at a time and in order: the handler
-  // and WaitAndHandle run under one lock, and a text that finds others queued joins them. Null
-  // turns it off, after waiting for a handler call that runs.
+  // Handling on the receiving thread saves the wake-up of the consumer thread, the largest part
+  // of the way from a datagram to its output. Texts still go one at a time and in order: the
+  // handler and WaitAndHandle run under one lock. Null turns it off, after waiting for a handler
+  // call that runs.
   using THandler = std::function<void(std::string&)>;
   void SetInlineHandler(THandler handler);
   // The consumer thread with an inline handler: waits for queued texts and hands each to handle,
@@ -42,8 +49,6 @@ class TCircularBuffer {
   const int32_t Capacity;
 
  private:
-  void PushQueued(std::string text);
-
   std::mutex Lock;
   std::condition_variable Signal;
   std::deque<std::string> Items;

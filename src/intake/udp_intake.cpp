@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include "intake/read_ahead.h"
 #include "intake/request_meter.h"
 #include "intake/utf8.h"
 
@@ -33,10 +34,18 @@ struct TUdpIntake::TListener {
                                 // the listener's end: keep receiving.
                                 if (!ec && Owner->PeerFilter.Allows(Sender.address()) &&
                                     (!Owner->Senders || Owner->Senders->Allows(Sender.address())))
-                                  Owner->IdUDPServerUDPRead(std::string_view(Buffer.data(), size));
+                                  Owner->Add(std::string_view(Buffer.data(), size));
+                                boost::system::error_code availableError;
+                                const bool more = Socket.available(availableError) > 0;
+                                const bool readOn = ReadAhead.ReadOn(more && !availableError);
+                                // The next datagram is read on the other thread while this one
+                                // handles: a pass that blocks does not leave the socket to fill
+                                // up, where the newest datagrams would be the ones lost.
                                 Receive();
+                                if (!readOn) Owner->HandleQueued();
                               });
   }
+  TReadAhead ReadAhead;  // used before the next receive is started, so by one thread at a time
 };
 
 TUdpIntake::TUdpIntake(TCircularBuffer* queue) : Queue(queue) {}
@@ -57,26 +66,38 @@ void TUdpIntake::Start(uint16_t port) {
   listener->Receive();
   Listener = std::move(listener);
   Running = true;
-  Thread = std::thread([io = &Listener->Io] {
-    RaiseInputThreadPriority();
-    io->run();
-  });
+  for (auto& thread : Threads)
+    thread = std::thread([io = &Listener->Io] {
+      RaiseInputThreadPriority();
+      io->run();
+    });
 }
 
 void TUdpIntake::Stop() {
   std::lock_guard<std::mutex> lock(StartStopLock);
   if (!Listener) return;
   Listener->Io.stop();
-  if (Thread.joinable()) Thread.join();
+  for (auto& thread : Threads)
+    if (thread.joinable()) thread.join();
   Listener.reset();
   Running = false;
   BoundPort = 0;
 }
 
 void TUdpIntake::IdUDPServerUDPRead(std::string_view bytes) {
+  Add(bytes);
+  HandleQueued();
+}
+
+void TUdpIntake::Add(std::string_view bytes) {
   CountRequest();
   TCircularBuffer* queue = Queue ? Queue : ThreadedStringQueue;
-  if (queue) queue->Push(DecodeUtf8Lossy(bytes));
+  if (queue) queue->Add(DecodeUtf8Lossy(bytes));
+}
+
+void TUdpIntake::HandleQueued() {
+  TCircularBuffer* queue = Queue ? Queue : ThreadedStringQueue;
+  if (queue) queue->HandleQueued();
 }
 
 }  // namespace kestrova

@@ -1,6 +1,7 @@
 #pragma once
 // The UDP server of the homebrew client: one input message per datagram, nothing sent back.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -43,11 +44,15 @@ class TUdpIntake {
 
  private:
   struct TListener;
+  // IdUDPServerUDPRead in its two steps: the listener reads on between them while more waits.
+  void Add(std::string_view bytes);
+  void HandleQueued();
 
   TCircularBuffer* Queue;
   std::mutex StartStopLock;
   std::unique_ptr<TListener> Listener;
-  std::thread Thread;
+  // Two, so that one reads while the other handles.
+  std::array<std::thread, 2> Threads;
   std::atomic<bool> Running{false};
   std::atomic<uint16_t> BoundPort{0};
 };

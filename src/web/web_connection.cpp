@@ -158,6 +158,12 @@ bool TWebConnection::PeerGone() {
   return true;  // end of stream or a reset
 }
 
+bool TWebConnection::MoreInputWaiting() {
+  if (Buffer.size() > 0) return true;
+  boost::system::error_code ec;
+  return Socket.available(ec) > 0 && !ec;
+}
+
 void TWebConnection::Shutdown() {
   Closed = true;
   boost::system::error_code ec;

@@ -66,6 +66,9 @@ class TWebConnection {
   // True when the peer has closed or reset the connection, found without waiting (a handler
   // doing long work asks this to stop early). Bytes the peer sent meanwhile stay unread.
   bool PeerGone();
+  // True when more of the peer's bytes wait to be read, found without waiting: read ahead of the
+  // current request or frame, or on the socket.
+  bool MoreInputWaiting();
   // Where the connection is, for its deadlines. AwaitRequest: waiting for the next request (or
   // WebSocket message), idle until its first byte, which starts the header deadline. BeginBody,
   // once per request after its header: a body held in memory must be whole by BodyTimeout, an

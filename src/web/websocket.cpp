@@ -1,6 +1,8 @@
 #include "web/websocket.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -9,6 +11,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "intake/ascii_case.h"
+#include "intake/read_ahead.h"
 #include "intake/request_meter.h"
 
 #include "system/thread_priority.h"
@@ -23,7 +26,9 @@ namespace websocket = beast::websocket;
 namespace {
 
 // The connection as the WebSocket stream reads it: bytes the request reader read ahead (frames a
-// client sent right behind its handshake) come first.
+// client sent right behind its handshake) come first. The stream gets one frame at a time, so
+// that frames waiting behind the current one stay in the connection's buffer, where
+// MoreInputWaiting sees them (the stream's own buffer cannot be asked).
 struct TUpgradedStream : TThrowingSyncStream<TUpgradedStream> {
   explicit TUpgradedStream(TWebConnection& connection) : Connection(connection) {}
   TWebConnection& Connection;
@@ -35,16 +40,53 @@ struct TUpgradedStream : TThrowingSyncStream<TUpgradedStream> {
 
   template <class Buffers>
   size_t read_some(const Buffers& buffers, boost::system::error_code& ec) {
-    if (Connection.Buffer.size() == 0) return Connection.Stream.read_some(buffers, ec);
     ec = {};
-    const size_t n = asio::buffer_copy(buffers, Connection.Buffer.data());
+    if (FrameLeft == 0) {
+      size_t length = 0;
+      while (!FrameLength(length))
+        if (!ReadMore(ec)) return 0;
+      FrameLeft = length;
+    }
+    if (Connection.Buffer.size() == 0 && !ReadMore(ec)) return 0;
+    const size_t n = asio::buffer_copy(
+        buffers, Connection.Buffer.data(),
+        static_cast<size_t>(std::min<uint64_t>(FrameLeft, Connection.Buffer.size())));
     Connection.Buffer.consume(n);
+    FrameLeft -= n;
     return n;
   }
   template <class Buffers>
   size_t write_some(const Buffers& buffers, boost::system::error_code& ec) {
     return Connection.Stream.write_some(buffers, ec);
   }
+
+ private:
+  // The whole length of the frame that starts the buffer (header, mask key and payload); false
+  // while its header is not all there.
+  bool FrameLength(size_t& length) const {
+    const auto* bytes = static_cast<const unsigned char*>(Connection.Buffer.data().data());
+    const size_t have = Connection.Buffer.size();
+    if (have < 2) return false;
+    const size_t extended = (bytes[1] & 0x7F) == 126 ? 2 : (bytes[1] & 0x7F) == 127 ? 8 : 0;
+    const size_t header = 2 + extended + ((bytes[1] & 0x80) ? 4 : 0);
+    if (have < header) return false;
+    uint64_t payload = bytes[1] & 0x7F;
+    if (extended > 0) {
+      payload = 0;
+      for (size_t i = 0; i < extended; ++i) payload = (payload << 8) | bytes[2 + i];
+    }
+    // A length beyond any limit: the stream refuses the frame from its header alone.
+    length = payload > SIZE_MAX - header ? SIZE_MAX : static_cast<size_t>(header + payload);
+    return true;
+  }
+  // Waits for more bytes from the socket into the connection's buffer.
+  bool ReadMore(boost::system::error_code& ec) {
+    const size_t n = Connection.Stream.read_some(Connection.Buffer.prepare(4096), ec);
+    Connection.Buffer.commit(n);
+    return !ec;
+  }
+
+  uint64_t FrameLeft = 0;  // bytes of the current frame the stream has yet to get
 };
 
 // After the closing handshake (or a failure) the WebSocket ends the connection; the server's
@@ -114,6 +156,8 @@ void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularB
   // The stream answers pings, echoes a close, joins fragments and checks UTF-8 itself; a
   // protocol error (unmasked frame 1002, invalid UTF-8 1007, too large 1009) closes with its code.
   beast::flat_buffer message;
+  TReadAhead readAhead;
+  auto target = [queue] { return queue ? queue : ThreadedStringQueue; };
   while (connection.Connected() && !closing.load()) {
     CountRequest();
     // Idle time runs from the last complete message; a message must come whole in time.
@@ -121,13 +165,17 @@ void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularB
     socket.read(message, ec);
     if (ec) break;
     if (socket.got_text()) {
-      TCircularBuffer* target = queue ? queue : ThreadedStringQueue;
-      if (target) target->Push(beast::buffers_to_string(message.data()));
+      if (TCircularBuffer* q = target()) q->Add(beast::buffers_to_string(message.data()));
       // A WebSocket that carries input is a console's: it keeps its place when strangers crowd in.
       if (!connection.Admitted()) connection.Admit();
     }
     message.consume(message.size());
+    // Messages that wait behind this one are read first: under a flood only the newest are handled.
+    if (!readAhead.ReadOn(connection.MoreInputWaiting()))
+      if (TCircularBuffer* q = target()) q->HandleQueued();
   }
+  // What was read ahead before the end.
+  if (TCircularBuffer* q = target()) q->HandleQueued();
 }
 
 }  // namespace kestrova

@@ -192,5 +192,69 @@ TEST(CircularBuffer, InlineAndQueuedTextsNeverOverlapAndKeepEachSendersOrder) {
   EXPECT_EQ(last[4], 0);
 }
 
+// A receiver that reads ahead adds texts and hands them over when its socket is empty: of a burst
+// the newest queue's worth is handled, in order, with a tap at its end kept as press and release.
+TEST(CircularBuffer, TextsReadAheadWaitForTheHandOverAndTheNewestGoInOrder) {
+  TCircularBuffer queue;
+  std::vector<std::string> seen;
+  queue.SetInlineHandler([&](std::string& text) { seen.push_back(text); });
+  for (int i = 1; i <= 23; ++i) queue.Add("held " + std::to_string(i));
+  queue.Add("press");
+  queue.Add("release");
+  EXPECT_TRUE(seen.empty()) << "nothing is handled while the receiver reads on";
+  queue.HandleQueued();
+  std::vector<std::string> expected;
+  for (int i = 16; i <= 23; ++i) expected.push_back("held " + std::to_string(i));
+  expected.insert(expected.end(), {"press", "release"});
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(queue.Size(), 0u);
+  queue.SetInlineHandler(nullptr);
+}
+
+// A pass that blocks (an output that stalls) holds only the receiver that runs it: another one
+// goes on adding, the queue keeps the newest, and once the pass is through about a queue's worth
+// of passes follow, the last text among them.
+TEST(CircularBuffer, AStalledPassLeavesTheOtherReceiversFreeAndAboutElevenPassesFollow) {
+  TCircularBuffer queue;
+  std::mutex seenLock;
+  std::vector<std::string> seen;
+  std::atomic<bool> stalled{false}, goOn{false};
+  const TCircularBuffer::THandler handle = [&](std::string& text) {
+    if (text == "stall") {
+      stalled = true;
+      while (!goOn) std::this_thread::yield();
+    }
+    std::lock_guard<std::mutex> guard(seenLock);
+    seen.push_back(text);
+  };
+  queue.SetInlineHandler(handle);
+  std::atomic<bool> stop{false};
+  std::thread consumer([&] {
+    while (queue.WaitAndHandle(handle, stop)) {
+    }
+  });
+  std::thread first([&] { queue.Push("stall"); });
+  while (!stalled) std::this_thread::yield();
+  for (int i = 1; i <= 400; ++i) queue.Push(i <= 395 ? "A held " + std::to_string(i) : "A released");
+  EXPECT_FALSE(goOn) << "every push returned while the pass was stalled";
+  EXPECT_EQ(queue.Size(), 10u);
+  goOn = true;
+  first.join();
+  auto count = [&] {
+    std::lock_guard<std::mutex> guard(seenLock);
+    return seen.size();
+  };
+  for (int i = 0; i < 2000 && (queue.Size() > 0 || count() < 11); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  queue.WakeWaiters();
+  consumer.join();
+  queue.SetInlineHandler(nullptr);
+  std::vector<std::string> expected{"stall"};
+  for (int i = 391; i <= 395; ++i) expected.push_back("A held " + std::to_string(i));
+  expected.insert(expected.end(), 5, "A released");
+  EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
 }  // namespace kestrova
