@@ -1416,8 +1416,9 @@ def install_and_remove(ctx):
     # Started by its Windows name, as the Start menu does (Wine's Z: name for it is another drive),
     # through its console face where there is one, as a Command Prompt would.
     console = "kestrova.com" if "kestrova.com" in zipped else "kestrova.exe"
+    # The client type named: an earlier case's window may have left the homebrew one chosen.
     k = Kestrova(folder_windows + "\\" + console, ctx.work, "installed",
-                 ["--headless", "--port", "0", "--output", "log:-", "--no-pairing"])
+                 ["--headless", "--client", "browser", "--port", "0", "--output", "log:-", "--no-pairing"])
     try:
         k.wait_ready()
         assert Http(k.port).request("GET", "/info.html")[0] == 200
