@@ -1,7 +1,8 @@
 // End-to-end latency of the real headless program: a press of the GamePad's A button sent over
 // UDP or a WebSocket on 127.0.0.1, timed until the program's output log (a pipe) shows the
 // KeyDown of the A key it is mapped to at start. Paced at one press every 10 ms (the console's
-// rate) and flat out, plus the loopback floor from a UDP ping-pong between two sockets.
+// rate) and flat out, then how late a press right after the flood comes out, plus the loopback
+// floor from a UDP ping-pong between two sockets.
 //
 // The browser is paired first with the code the program prints, as a console's would be; with
 // --no-pairing the program is started without pairing, to compare. --load N keeps N busy loops
@@ -54,6 +55,9 @@ const char* const PressText = R"({"wiiUGamePad":{"hold":32768}})";
 const char* const ReleaseText = R"({"wiiUGamePad":{"hold":0}})";
 const char* const KeyDownA = R"("op":"KeyDown","code":1966080)";  // the A key, 0x001E0000
 const char* const KeyUpA = R"("op":"KeyUp","code":1966080)";
+// B, pressed once after a flood of A: its KeyDown cannot be one of the flood's.
+const char* const PressBText = R"({"wiiUGamePad":{"hold":16384}})";
+const char* const KeyDownB = R"("op":"KeyDown","code":3145728)";  // the B key, 0x00300000
 
 struct TOptions {
   std::string Program = KESTROVA_PROGRAM_PATH;
@@ -218,6 +222,8 @@ struct TFlatOut {
   long RssStartKb = 0, RssMaxKb = 0, RssEndKb = 0;
   bool Alive = false;
   bool AnswersAfter = false;
+  // From the end of the flood to the KeyDown of a press sent then; negative: not within 10 s.
+  double NextPressMs = -1;
 };
 
 TFlatOut FlatOut(TProgram& program, ISender& sender, double seconds) {
@@ -234,6 +240,17 @@ TFlatOut FlatOut(TProgram& program, ISender& sender, double seconds) {
     if ((result.Sent & 0x3FFF) == 0) result.RssMaxKb = std::max(result.RssMaxKb, program.ResidentKb());
   }
   result.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // The press right after the flood: a backlog the program still works through delays it. Sent
+  // again every 10 ms as a console sends its state: a datagram that finds the socket's buffer
+  // still full is dropped by the system.
+  const auto pressed = Clock::now();
+  for (auto next = pressed; Clock::now() < pressed + 10s; next += 10ms) {
+    sender.Send(PressBText);
+    if (program.WaitFor(KeyDownB, next + 10ms)) {
+      result.NextPressMs = Micros(Clock::now() - pressed) / 1000;
+      break;
+    }
+  }
   std::this_thread::sleep_for(200ms);
   result.KeyDowns += program.Drain(KeyDownA);
   result.RssEndKb = program.ResidentKb();
@@ -415,11 +432,16 @@ int main(int argc, char** argv) {
     std::printf("  %-26s p50 %.1fx the floor, p99 %.0f us: %s\n", label.c_str(), p50 / floor50, p99,
                 p50 <= 3 * floor50 && p99 <= p99Goal && figures.Lost == 0 ? "met" : "MISSED");
   }
-  std::printf("flat out\n");
+  std::printf("flat out (goal: the next press within 100 ms of the flood's end)\n");
   for (const auto& [label, f] : flat) {
     std::printf("  %-10s sent %ld in %.2f s (%.0f/s), KeyDown lines %ld, RSS kB start %ld max %ld end %ld, %s, %s\n",
                 label.c_str(), f.Sent, f.Seconds, static_cast<double>(f.Sent) / f.Seconds, f.KeyDowns, f.RssStartKb,
                 f.RssMaxKb, f.RssEndKb, f.Alive ? "alive" : "DIED", f.AnswersAfter ? "still answering" : "NOT ANSWERING");
+    if (f.NextPressMs >= 0)
+      std::printf("  %-10s next press out %.1f ms after the flood: %s\n", "", f.NextPressMs,
+                  f.NextPressMs <= 100 ? "met" : "MISSED");
+    else
+      std::printf("  %-10s next press NOT OUT within 10 s of the flood\n", "");
     healthy = healthy && f.Alive && f.AnswersAfter;
   }
   std::error_code ignored;
