@@ -14,6 +14,11 @@ std::string FormatClientAddress(TClientType client, const std::string& address, 
   return url;
 }
 
+std::string ListeningLine(TClientType client, uint16_t port) {
+  return std::string("kestrova: listening on ") + (client == TClientType::Homebrew ? "UDP" : "TCP") + " port " +
+         std::to_string(port);
+}
+
 namespace {
 
 // 10/8, 172.16/12 and 192.168/16: the addresses home routers hand out.

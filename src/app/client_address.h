@@ -18,6 +18,10 @@ constexpr uint16_t DefaultPort(TClientType client) { return client == TClientTyp
 // "http://" + address (+ ":" + port unless 80) for the browser; address + ":" + port for homebrew.
 std::string FormatClientAddress(TClientType client, const std::string& address, uint16_t port);
 
+// The line that names the port the server listens on (TCP for the browser, UDP for homebrew), on
+// standard error: with port 0 the system picks one, and scripts read it here.
+std::string ListeningLine(TClientType client, uint16_t port);
+
 // One line per IPv4 address (loopback ones left out: the console cannot use them), the one the
 // user most likely needs first: private addresses of the interface with the default route, then
 // private addresses of network cards, then other addresses of network cards, then those of

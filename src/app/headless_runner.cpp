@@ -145,8 +145,7 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   }
   // A fixed line that scripts read the port from (after --port 0 above all): the address lines
   // vary by machine. One write, so that no warning from another thread lands inside it.
-  err << "kestrova: listening on " + std::string(browser ? "TCP" : "UDP") + " port " + std::to_string(port) + "\n"
-      << std::flush;
+  err << ListeningLine(options.Client, port) + "\n" << std::flush;
   err << "kestrova: keyboard and mouse output: " << core->Input.Backend << std::endl;
   // What each output can do, and what to do about one that cannot.
   for (const TOutputStatus& status : core->OutputStatus()) err << "kestrova: " << OutputStatusLine(status) << "\n";
