@@ -13,6 +13,28 @@
 namespace kestrova {
 namespace {
 
+// The parser's consumer thread with an inline handler: handles what no receiver took, until Stop.
+class TConsumerThread {
+ public:
+  TConsumerThread(TCircularBuffer& queue, const TCircularBuffer::THandler& handle)
+      : Queue(queue), Thread([this, &handle] {
+          while (Queue.WaitAndHandle(handle, Stopped)) {
+          }
+        }) {}
+  ~TConsumerThread() { Stop(); }
+  void Stop() {
+    if (!Thread.joinable()) return;
+    Stopped = true;
+    Queue.WakeWaiters();
+    Thread.join();
+  }
+
+ private:
+  TCircularBuffer& Queue;
+  std::atomic<bool> Stopped{false};
+  std::thread Thread;
+};
+
 TEST(CircularBuffer, BurstKeepsTheNewestTenInOrder) {
   TCircularBuffer queue;
   EXPECT_EQ(queue.Capacity, 10);
@@ -131,11 +153,7 @@ TEST(CircularBuffer, TextsThatArriveWhileOneIsInHandQueueAndFollowInOrder) {
     seen.push_back(text);
   };
   queue.SetInlineHandler(handle);
-  std::atomic<bool> stop{false};
-  std::thread consumer([&] {
-    while (queue.WaitAndHandle(handle, stop)) {
-    }
-  });
+  TConsumerThread consumer(queue, handle);
   std::thread first([&] { queue.Push("1"); });  // handled inline, and held there
   while (!firstStarted) std::this_thread::yield();
   queue.Push("2");
@@ -150,9 +168,7 @@ TEST(CircularBuffer, TextsThatArriveWhileOneIsInHandQueueAndFollowInOrder) {
     return seen.size();
   };
   for (int i = 0; i < 2000 && count() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  stop = true;
-  queue.WakeWaiters();
-  consumer.join();
+  consumer.Stop();
   EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
@@ -169,11 +185,7 @@ TEST(CircularBuffer, InlineAndQueuedTextsNeverOverlapAndKeepEachSendersOrder) {
     inHand.fetch_sub(1);
   };
   queue.SetInlineHandler(handle);
-  std::atomic<bool> stop{false};
-  std::thread consumer([&] {
-    while (queue.WaitAndHandle(handle, stop)) {
-    }
-  });
+  TConsumerThread consumer(queue, handle);
   std::vector<std::thread> pushers;
   for (int t = 0; t < 4; ++t)
     pushers.emplace_back([&, t] {
@@ -183,9 +195,7 @@ TEST(CircularBuffer, InlineAndQueuedTextsNeverOverlapAndKeepEachSendersOrder) {
   // Texts a full queue dropped are gone; one sent after the rest is always handled.
   queue.Push("40000");
   for (int i = 0; i < 2000 && queue.Size() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  stop = true;
-  queue.WakeWaiters();
-  consumer.join();
+  consumer.Stop();
   queue.SetInlineHandler(nullptr);
   EXPECT_EQ(overlaps.load(), 0);
   EXPECT_EQ(outOfOrder, 0);
@@ -228,11 +238,7 @@ TEST(CircularBuffer, AStalledPassLeavesTheOtherReceiversFreeAndAboutElevenPasses
     seen.push_back(text);
   };
   queue.SetInlineHandler(handle);
-  std::atomic<bool> stop{false};
-  std::thread consumer([&] {
-    while (queue.WaitAndHandle(handle, stop)) {
-    }
-  });
+  TConsumerThread consumer(queue, handle);
   std::thread first([&] { queue.Push("stall"); });
   while (!stalled) std::this_thread::yield();
   for (int i = 1; i <= 400; ++i) queue.Push(i <= 395 ? "A held " + std::to_string(i) : "A released");
@@ -246,9 +252,7 @@ TEST(CircularBuffer, AStalledPassLeavesTheOtherReceiversFreeAndAboutElevenPasses
   };
   for (int i = 0; i < 2000 && (queue.Size() > 0 || count() < 11); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  stop = true;
-  queue.WakeWaiters();
-  consumer.join();
+  consumer.Stop();
   queue.SetInlineHandler(nullptr);
   std::vector<std::string> expected{"stall"};
   for (int i = 391; i <= 395; ++i) expected.push_back("A held " + std::to_string(i));
