@@ -32,25 +32,39 @@ done
 # nginx with a throw-away configuration serving the same file.
 mkdir -p "$work/root" "$work/logs"
 cp node_modules/jquery/dist/jquery.min.js "$work/root/"
-nport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cat >"$work/nginx.conf" <<CONF
-worker_processes auto;
-pid $work/nginx.pid;
-error_log $work/logs/error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  sendfile on;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
-  uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
-  types { text/javascript js; }
-  server { listen 127.0.0.1:$nport; root $work/root; }
-}
+# nginx cannot name a port it picked, so it gets one below the kernel's range for automatic
+# ports (no outgoing connection can take those); if another program holds it, the next one.
+low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range)
+nport=""
+for attempt in $(seq 20); do
+  port=$((10000 + ($$ * 7919 + attempt) % (low - 10000)))
+  cat >"$work/nginx.conf" <<CONF
+  worker_processes auto;
+  pid $work/nginx.pid;
+  error_log $work/logs/error.log;
+  events { worker_connections 256; }
+  http {
+    access_log off;
+    sendfile on;
+    keepalive_requests 1000000;
+    client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
+    uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
+    types { text/javascript js; }
+    server { listen 127.0.0.1:$port; root $work/root; }
+  }
 CONF
-nginx -c "$work/nginx.conf" -p "$work" -g 'daemon off;' &
-npid=$!
-for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$nport/jquery.min.js" 2>/dev/null && break; sleep 0.05; done
+  rm -f "$work/nginx.pid"
+  nginx -c "$work/nginx.conf" -p "$work" -g 'daemon off;' 2>>"$work/logs/start.log" &
+  npid=$!
+  for _ in $(seq 100); do
+    if curl -sf -o /dev/null "http://127.0.0.1:$port/jquery.min.js" 2>/dev/null; then nport=$port; break; fi
+    kill -0 "$npid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$nport" ] && break
+  kill "$npid" 2>/dev/null; wait "$npid" 2>/dev/null || true; npid=""
+done
+[ -n "$nport" ] || { echo "nginx did not start:" >&2; cat "$work/logs/start.log" >&2; exit 1; }
 
 run() { wrk -t2 -c16 -d"${DURATION}s" "$1" | awk '/Requests\/sec/ {print $2}'; }
 ks=(); ns=()

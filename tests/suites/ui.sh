@@ -56,7 +56,22 @@ check "the window carries the program's icon" grep -q 'Icon (128 x 128)' <(xprop
 at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
 sleep 0.5
 
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("0.0.0.0", 0)); print(s.getsockname()[1])')
+# The port to type: the field takes no 0, so one below the kernel's range for automatic ports,
+# which no bind to port 0 and no outgoing connection elsewhere can take before the start.
+port=$(python3 - <<'PY'
+import os, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+for i in range(100):
+    port = 10000 + (os.getpid() * 7919 + i) % max(low - 10000, 1000)
+    try:
+        for kind in (socket.SOCK_DGRAM, socket.SOCK_STREAM):
+            socket.socket(socket.AF_INET, kind).bind(("0.0.0.0", port))
+    except OSError:
+        continue
+    print(port)
+    break
+PY
+)
 # Client type "Homebrew": open the list, one down, Enter.
 at 275 99 && xdotool click 1 && sleep 0.3 && xdotool key Down Return && sleep 0.3
 # The port field: select all, type the free port; then Start.

@@ -29,7 +29,7 @@ TEST(GreyedReasonTest, EveryGreyedChoiceOfTheWindowSaysWhy) {
   const auto server = [&](bool running) {
     if (running) {
       w.ComboBoxServerType->setCurrentIndex(1);
-      w.EditPort->setText(QString::number(FreeUdpPort()));
+      w.EditPort->setText(QString::number(UnassignedPort()));
       w.ButtonStartClick();
       ASSERT_TRUE(w.IdUDPServer->Active()) << dialogs.Errors.join(';').toStdString();
     } else {

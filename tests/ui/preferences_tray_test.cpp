@@ -88,7 +88,7 @@ TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
   options.StartMinimised = true;
   options.StartServer = true;
   options.Client = TClientType::Homebrew;
-  options.Port = FreeUdpPort();
+  options.Port = UnassignedPort();
   TFakeDialogs dialogs;
   TForm1 w(options, &dialogs);
   ASSERT_NE(w.Tray, nullptr);

@@ -356,7 +356,7 @@ namespace {
 TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
   TServerFixture f;
   f.Window.ComboBoxServerType->setCurrentIndex(1);
-  const quint16 first = FreeUdpPort();
+  const quint16 first = UnassignedPort();
   f.Window.EditPort->setText(QString::number(first));
   QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
   ASSERT_TRUE(f.Window.IdUDPServer->Active());
@@ -364,7 +364,7 @@ TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
   f.Window.ApplicationIdle();
   QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
   f.Window.ApplicationIdle();
-  const quint16 second = FreeUdpPort();
+  const quint16 second = UnassignedPort();
   f.Window.EditPort->setText(QString::number(second));
   QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
   ASSERT_TRUE(f.Window.IdUDPServer->Active());

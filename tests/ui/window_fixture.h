@@ -9,7 +9,9 @@
 #include <QTextDocument>
 #include <filesystem>
 #include <QStringList>
+#include <QTcpServer>
 #include <QUdpSocket>
+#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -69,11 +71,23 @@ inline QString ShownText(const QLabel* label) {
   return document.toPlainText().simplified();
 }
 
-// A UDP port that was free a moment ago.
-inline quint16 FreeUdpPort() {
-  QUdpSocket probe;
-  if (!probe.bind(QHostAddress::AnyIPv4, 0)) return 0;
-  return probe.localPort();
+// A port for a test to type into the port field, which takes no 0. It lies below the kernel's
+// range for automatic ports, so no bind to port 0 and no outgoing connection elsewhere can take
+// it between this choice and the start. Tests running side by side begin at their own process
+// id; a port some program holds on purpose is passed over.
+inline quint16 UnassignedPort() {
+  unsigned automaticFrom = 32768;  // Linux's default; Windows' range begins at 49152
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  if (unsigned from = 0; range >> from && from > 11000) automaticFrom = from;
+  const unsigned first = 10000, span = automaticFrom - first;
+  static unsigned next = static_cast<unsigned>(QCoreApplication::applicationPid()) * 7919u;
+  for (int tries = 0; tries < 100; ++tries) {
+    const auto port = static_cast<quint16>(first + next++ % span);
+    QUdpSocket udp;
+    QTcpServer tcp;
+    if (udp.bind(QHostAddress::AnyIPv4, port) && tcp.listen(QHostAddress::AnyIPv4, port)) return port;
+  }
+  return 0;
 }
 
 struct TWindowFixture {
