@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -167,6 +168,8 @@ class TWebSocketSender : public ISender {
 struct TFigures {
   std::vector<double> Micros;
   int Lost = 0;
+  // Each timed press: when it was sent and when its KeyDown was read.
+  std::vector<std::pair<Clock::time_point, Clock::time_point>> Times;
 };
 
 double Percentile(std::vector<double> values, double p) {
@@ -203,7 +206,9 @@ TFigures Paced(TProgram& program, ISender& sender, int presses, Clock::duration 
     const auto sent = Clock::now();
     sender.Send(PressText);
     if (program.WaitFor(KeyDownA, sent + 1s)) {
-      figures.Micros.push_back(Micros(Clock::now() - sent));
+      const auto seen = Clock::now();
+      figures.Micros.push_back(Micros(seen - sent));
+      figures.Times.emplace_back(sent, seen);
     } else {
       ++figures.Lost;
     }
@@ -304,6 +309,65 @@ TFigures LoopbackFloor(int count, Clock::duration interval) {
   return figures;
 }
 
+#ifdef KESTROVA_STAGE_TIMES
+constexpr bool StageTimes = true;
+#else
+constexpr bool StageTimes = false;
+#endif
+
+// The program's stage timestamps of each handled text (received, handling, parsed, passed,
+// written; steady-clock nanoseconds), as a build with stage times writes them when it ends.
+using TStageRecord = std::array<int64_t, 5>;
+std::vector<TStageRecord> ReadStageRecords(const std::string& path) {
+  std::vector<TStageRecord> records;
+  std::ifstream in(path);
+  TStageRecord r{};
+  while (in >> r[0] >> r[1] >> r[2] >> r[3] >> r[4]) records.push_back(r);
+  return records;
+}
+
+int64_t Nanos(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// Where the time of each paced press went: from its send to the program's receipt, through the
+// hand-over, the parse, the pass and the output write, to the tool's read of the log line.
+void PrintStageTable(const std::string& label, const TFigures& figures, const std::vector<TStageRecord>& records) {
+  static const char* const names[] = {"send -> received",   "received -> handling", "handling -> parsed",
+                                      "parsed -> passed",   "passed -> written",    "written -> read by tool",
+                                      "whole way"};
+  constexpr size_t stages = std::size(names);
+  std::vector<std::array<double, stages>> rows;
+  for (const auto& [sent, seen] : figures.Times) {
+    const int64_t s = Nanos(sent), e = Nanos(seen);
+    // The first text the program took up after the send is the press (the tool waits for each).
+    auto r = std::lower_bound(records.begin(), records.end(), s,
+                              [](const TStageRecord& record, int64_t t) { return record[1] < t; });
+    if (r == records.end() || (*r)[0] < s || (*r)[4] > e) continue;
+    const int64_t at[] = {s, (*r)[0], (*r)[1], (*r)[2], (*r)[3], (*r)[4], e};
+    std::array<double, stages> row{};
+    for (size_t i = 0; i + 1 < std::size(at); ++i) row[i] = static_cast<double>(at[i + 1] - at[i]) / 1000;
+    row[stages - 1] = static_cast<double>(e - s) / 1000;
+    rows.push_back(row);
+  }
+  std::printf("%s: stages of %zu presses, microseconds\n", label.c_str(), rows.size());
+  if (rows.empty()) return;
+  // The slowest 1 % of presses: which stage their time went to.
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[stages - 1] < b[stages - 1]; });
+  const size_t slowFrom = rows.size() - std::max<size_t>(1, rows.size() / 100);
+  std::printf("  %-24s %9s %9s %9s %16s\n", "", "p50", "p99", "max", "slowest 1 % mean");
+  for (size_t i = 0; i < stages; ++i) {
+    std::vector<double> values;
+    double slow = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      values.push_back(rows[k][i]);
+      if (k >= slowFrom) slow += rows[k][i];
+    }
+    std::printf("  %-24s %9.1f %9.1f %9.1f %16.1f\n", names[i], Percentile(values, 0.5), Percentile(values, 0.99),
+                *std::max_element(values.begin(), values.end()), slow / static_cast<double>(rows.size() - slowFrom));
+  }
+}
+
 // The program listens for the given client type on a port it picks (TProgram reads which) and
 // logs its output as JSON lines on standard output, which is the pipe.
 std::vector<std::string> KestrovaArguments(const char* clientType, bool pairing) {
@@ -379,8 +443,13 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, TFigures>> paced;
   std::vector<std::pair<std::string, TFlatOut>> flat;
 
+  std::vector<std::pair<std::string, std::vector<TStageRecord>>> stageRecords;
+  const std::string stageFile = std::string(configFolder) + "/stage-times";
+  if (StageTimes) setenv("KESTROVA_STAGE_TIMES_FILE", stageFile.c_str(), 1);
   for (const TTransport& transport : {TTransport{"UDP", "homebrew", false}, TTransport{"WebSocket", "browser", true}}) {
-    TProgram program(options.Program, KestrovaArguments(transport.ClientType, options.Pairing));
+    auto running =
+        std::make_unique<TProgram>(options.Program, KestrovaArguments(transport.ClientType, options.Pairing));
+    TProgram& program = *running;
     const int port = program.Port;
     std::unique_ptr<ISender> sender;
     if (transport.WebSocket) {
@@ -413,6 +482,10 @@ int main(int argc, char** argv) {
       healthy = false;
     }
     flat.emplace_back(transport.Name, f);
+    // A build with stage times writes them when the program ends.
+    sender.reset();
+    running.reset();
+    if (StageTimes) stageRecords.emplace_back(paced.back().first, ReadStageRecords(stageFile));
   }
   const TFigures floor = LoopbackFloor(options.Presses, interval);
   busy.reset();
@@ -432,6 +505,8 @@ int main(int argc, char** argv) {
     std::printf("  %-26s p50 %.1fx the floor, p99 %.0f us: %s\n", label.c_str(), p50 / floor50, p99,
                 p50 <= 3 * floor50 && p99 <= p99Goal && figures.Lost == 0 ? "met" : "MISSED");
   }
+  for (size_t i = 0; i < stageRecords.size(); ++i)
+    PrintStageTable(stageRecords[i].first, paced[i].second, stageRecords[i].second);
   std::printf("flat out (goal: the next press within 100 ms of the flood's end)\n");
   for (const auto& [label, f] : flat) {
     std::printf("  %-10s sent %ld in %.2f s (%.0f/s), KeyDown lines %ld, RSS kB start %ld max %ld end %ld, %s, %s\n",

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "intake/error_report.h"
+#include "system/stage_times.h"
 #include "system/thread_name.h"
 #include "system/thread_priority.h"
 
@@ -53,11 +54,13 @@ void THTTPParser::RunUpdate() {
 }
 
 void THTTPParser::Handle(std::string& text) {
+  MarkStage(TStage::Handling);
   try {
     Reader.Apply(text);
   } catch (const std::exception& e) {
     ReportError(e.what());
   }
+  MarkStage(TStage::Parsed);
   // One update after every text, also after one that was discarded.
   if (!OnUpdate) return;
   if (Dispatcher) {

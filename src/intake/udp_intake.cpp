@@ -12,6 +12,7 @@
 #include "intake/utf8.h"
 
 #include "system/port_claim.h"
+#include "system/stage_times.h"
 #include "system/thread_priority.h"
 
 namespace kestrova {
@@ -30,6 +31,7 @@ struct TUdpIntake::TListener {
     Socket.async_receive_from(asio::buffer(Buffer), Sender,
                               [this](const boost::system::error_code& ec, size_t size) {
                                 if (ec == asio::error::operation_aborted) return;
+                                MarkStage(TStage::Received);
                                 // Other errors (an ICMP report on an earlier datagram) are not
                                 // the listener's end: keep receiving.
                                 if (!ec && Owner->PeerFilter.Allows(Sender.address()) &&

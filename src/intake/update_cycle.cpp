@@ -8,6 +8,7 @@
 
 #include "intake/request_meter.h"
 #include "output/input_simulation.h"
+#include "system/stage_times.h"
 #include "system/thread_name.h"
 #include "system/thread_priority.h"
 
@@ -285,7 +286,9 @@ void TUpdateCycle::RunPass() {
   }
 
   View.SetCubeAngles(-90.0f * pad.dirY.y, 0.0f, 90.0f * pad.dirX.y);
+  MarkStage(TStage::Passed);
   service->SendQueue();
+  MarkStage(TStage::Written);
 
   if (!DeviceError.empty()) throw std::runtime_error(DeviceError);
 }

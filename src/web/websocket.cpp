@@ -14,6 +14,7 @@
 #include "intake/read_ahead.h"
 #include "intake/request_meter.h"
 
+#include "system/stage_times.h"
 #include "system/thread_priority.h"
 
 namespace kestrova {
@@ -165,6 +166,7 @@ void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularB
     socket.read(message, ec);
     if (ec) break;
     if (socket.got_text()) {
+      MarkStage(TStage::Received);
       if (TCircularBuffer* q = target()) q->Add(beast::buffers_to_string(message.data()));
       // A WebSocket that carries input is a console's: it keeps its place when strangers crowd in.
       if (!connection.Admitted()) connection.Admit();
