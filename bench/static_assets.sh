@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Static asset throughput: wrk on /jquery.min.js with 16 keep-alive connections against the
 # headless program and against nginx serving the same file, in the same run, on loopback ports.
-# Prints both request rates and their ratio. Needs the normal build and wrk + nginx (scripts/setup).
+# Prints both request rates and their ratio; a run that gets error answers from either fails.
+# Needs the normal build and wrk + nginx (scripts/setup).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DURATION="${DURATION:-3}"
 ROUNDS="${ROUNDS:-3}"  # alternating rounds, so that load from elsewhere hits both alike
-BIN=build/src/app/kestrova
+BIN="${KESTROVA_BUILD:-build}/src/app/kestrova"  # KESTROVA_BUILD=DIR: another build folder
 [ -x "$BIN" ] || { echo "build the program first: cmake --build build --target kestrova" >&2; exit 1; }
 
 work=$(mktemp -d)
+# nginx's workers drop root: they must be able to read the file in here.
+chmod 755 "$work"
 kpid=""; npid=""
 cleanup() {
   [ -n "$kpid" ] && kill "$kpid" 2>/dev/null && wait "$kpid" 2>/dev/null || true
@@ -66,7 +69,13 @@ CONF
 done
 [ -n "$nport" ] || { echo "nginx did not start:" >&2; cat "$work/logs/start.log" >&2; exit 1; }
 
-run() { wrk -t2 -c16 -d"${DURATION}s" "$1" | awk '/Requests\/sec/ {print $2}'; }
+# A rate of error answers means nothing: a run with any fails.
+run() {
+  local out
+  out=$(wrk -t2 -c16 -d"${DURATION}s" "$1")
+  if grep -q 'Non-2xx' <<<"$out"; then echo "error answers from $1:" >&2; echo "$out" >&2; exit 1; fi
+  awk '/Requests\/sec/ {print $2}' <<<"$out"
+}
 ks=(); ns=()
 for _ in $(seq "$ROUNDS"); do
   ks+=("$(run "http://127.0.0.1:$kport/jquery.min.js")")
@@ -76,4 +85,4 @@ mean() { printf '%s\n' "$@" | awk '{ s += $1 } END { printf "%.0f", s / NR }'; }
 k=$(mean "${ks[@]}"); n=$(mean "${ns[@]}")
 echo "kestrova: $k requests/s (rounds: ${ks[*]})"
 echo "nginx:    $n requests/s (rounds: ${ns[*]})"
-awk -v k="$k" -v n="$n" 'BEGIN { printf "ratio:    %.2f (target >= 0.5)\n", k / n }'
+awk -v k="$k" -v n="$n" 'BEGIN { printf "ratio:    %.2f (target >= 0.6)\n", k / n }'
