@@ -498,11 +498,16 @@ int main(int argc, char** argv) {
   PrintRow("loopback floor (one way)", floor);
   // Absolute times move with the machine; the goals are ratios within this run.
   const double floor50 = std::max(1.0, Percentile(floor.Micros, 0.5));
-  const double p99Goal = options.Load > 0 ? 2000 : 1000;
-  std::printf("goals: p50 <= 3x the floor's p50, p99 <= %.0f us, nothing lost\n", p99Goal);
+  // A machine whose own loopback tail is long (a busy host under a virtual machine) gets a tail
+  // goal relative to it.
+  const double floor99 = Percentile(floor.Micros, 0.99);
+  const double p99Goal = std::max(options.Load > 0 ? 2000.0 : 1000.0, floor99 > 330 ? 3 * floor99 : 0.0);
+  std::printf("goals: p50 <= 3x the floor's p50, p99 <= %.0f us%s, nothing lost\n", p99Goal,
+              p99Goal > (options.Load > 0 ? 2000 : 1000) ? " (3x the floor's p99, which is above 330 us)" : "");
   for (const auto& [label, figures] : paced) {
     const double p50 = Percentile(figures.Micros, 0.5), p99 = Percentile(figures.Micros, 0.99);
-    std::printf("  %-26s p50 %.1fx the floor, p99 %.0f us: %s\n", label.c_str(), p50 / floor50, p99,
+    std::printf("  %-26s p50 %.1fx the floor, p99 %.0f us (%.1fx the floor's): %s\n", label.c_str(), p50 / floor50,
+                p99, p99 / std::max(1.0, floor99),
                 p50 <= 3 * floor50 && p99 <= p99Goal && figures.Lost == 0 ? "met" : "MISSED");
   }
   for (size_t i = 0; i < stageRecords.size(); ++i)

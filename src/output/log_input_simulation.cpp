@@ -28,10 +28,14 @@ void TLogInputSimulation::Inject(const std::vector<TInputEvent>& events) {
                           e.Y, e.AbsoluteMove ? "true" : "false");
         break;
     }
-    Log->WriteLine(std::string_view(line, static_cast<size_t>(n)));
+    Pending.append(line, static_cast<size_t>(n)).push_back('\n');
   }
   int n = std::snprintf(line, sizeof line, R"({"dev":"input","op":"SendQueue","count":%zu})", events.size());
-  Log->WriteLine(std::string_view(line, static_cast<size_t>(n)));
+  // The pass's lines in one write, as a device gets one report per pass: a reader of the log
+  // wakes once, with all of them there.
+  Pending.append(line, static_cast<size_t>(n));
+  Log->WriteLine(Pending);
+  Pending.clear();
 }
 
 }  // namespace kestrova

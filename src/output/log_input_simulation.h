@@ -3,6 +3,7 @@
 // the SendQueue itself with its count.
 
 #include <memory>
+#include <string>
 
 #include "output/output_log.h"
 #include "output/queued_input_simulation.h"
@@ -18,6 +19,7 @@ class TLogInputSimulation : public TQueuedInputSimulation {
 
  private:
   std::shared_ptr<TOutputLog> Log;
+  std::string Pending;  // kept, so that a pass does not allocate
 };
 
 }  // namespace kestrova
