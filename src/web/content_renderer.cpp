@@ -7,6 +7,9 @@
 
 namespace kestrova {
 
+TResourceRenderer::TResourceRenderer(std::string resourceName)
+    : ResourceName(std::move(resourceName)), Bytes(BuiltInResource(ResourceName)) {}
+
 void TResourceRenderer::Render(TWebContext&, TWebRequest&, TWebResponse& response) {
   try {
     static const std::string lastModified = FormatHttpDate(BuildTimeStamp());
@@ -14,9 +17,8 @@ void TResourceRenderer::Render(TWebContext&, TWebRequest&, TWebResponse& respons
   } catch (const std::exception&) {
     // Without a build time the answer simply carries no Last-Modified.
   }
-  const auto bytes = BuiltInResource(ResourceName);
-  if (!bytes) throw std::runtime_error("Resource " + ResourceName + " not found");
-  response.SetBytes(*bytes);
+  if (!Bytes) throw std::runtime_error("Resource " + ResourceName + " not found");
+  response.SetBytes(*Bytes);
 }
 
 void TEventRenderer::Render(TWebContext& context, TWebRequest& request, TWebResponse& response) {

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "web/web_connection.h"
@@ -21,9 +23,13 @@ class TContentRenderer {
 // Sends a built-in resource from where it lies, with the build time as Last-Modified.
 class TResourceRenderer : public TContentRenderer {
  public:
-  explicit TResourceRenderer(std::string resourceName) : ResourceName(std::move(resourceName)) {}
+  explicit TResourceRenderer(std::string resourceName);
   void Render(TWebContext& context, TWebRequest& request, TWebResponse& response) override;
   const std::string ResourceName;
+
+ private:
+  // Found once: the table does not change while the program runs.
+  const std::optional<std::span<const unsigned char>> Bytes;
 };
 
 class TEventRenderer : public TContentRenderer {

@@ -31,22 +31,36 @@ THTTPDispatch::THTTPDispatch(std::unique_ptr<TContentRenderer> renderer, std::st
 
 THTTPDispatch::~THTTPDispatch() = default;
 
+namespace {
+
+// One match block per lookup, large enough for every route pattern: a thread_local one would be
+// freed after the C runtime's thread data on Windows.
+struct TMatchBlock {
+  pcre2_match_data* Data = pcre2_match_data_create(16, nullptr);
+  TMatchBlock() {
+    if (!Data) throw std::bad_alloc();
+  }
+  ~TMatchBlock() { pcre2_match_data_free(Data); }
+  TMatchBlock(const TMatchBlock&) = delete;
+  TMatchBlock& operator=(const TMatchBlock&) = delete;
+};
+
+}  // namespace
+
 bool THTTPDispatch::Matches(const std::string& path, std::vector<std::string>* matches) const {
-  // One match block per call, large enough for every route pattern: a thread_local one would be
-  // freed after the C runtime's thread data on Windows.
-  struct TMatchData {
-    pcre2_match_data* Data = pcre2_match_data_create(16, nullptr);
-    ~TMatchData() { pcre2_match_data_free(Data); }
-  };
-  TMatchData block;
-  if (!block.Data) throw std::bad_alloc();
-  const int rc = pcre2_match(Compiled->Code, reinterpret_cast<PCRE2_SPTR>(path.data()), path.size(), 0, 0,
-                             block.Data, nullptr);
+  TMatchBlock block;
+  return Matches(path, matches, block.Data);
+}
+
+bool THTTPDispatch::Matches(const std::string& path, std::vector<std::string>* matches,
+                            pcre2_real_match_data_8* block) const {
+  const int rc = pcre2_match(Compiled->Code, reinterpret_cast<PCRE2_SPTR>(path.data()), path.size(), 0, 0, block,
+                             nullptr);
   // 0: a match with more groups than the block holds; the first 16 are kept.
   const int count = rc == 0 ? 16 : rc;
   if (rc >= 0 && matches) {
     matches->clear();
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(block.Data);
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(block);
     for (int i = 0; i < count; ++i) {
       if (ovector[2 * i] == PCRE2_UNSET)
         matches->emplace_back();
@@ -74,9 +88,12 @@ void THTTPDispatcher::AddStreamRoute(const std::string& pattern, std::string str
 }
 
 const THTTPDispatch* THTTPDispatcher::FindRoute(TWebRequest& request) const {
+  // One block for every pattern tried: a file far down the table costs one allocation, not one
+  // per route before it.
+  TMatchBlock block;
   for (const auto& route : RouteList) {
     if (route->CommandType != THTTPCommand::hcUnknown && route->CommandType != request.Command) continue;
-    if (route->Matches(request.Path, &request.Matches)) return route.get();
+    if (route->Matches(request.Path, &request.Matches, block.Data)) return route.get();
   }
   return nullptr;
 }

@@ -9,6 +9,8 @@
 #include "web/content_renderer.h"
 #include "web/mime_table.h"
 
+struct pcre2_real_match_data_8;  // pcre2.h's match block
+
 namespace kestrova {
 
 class THTTPDispatch {
@@ -28,6 +30,10 @@ class THTTPDispatch {
   const THTTPCommand CommandType;  // hcUnknown: any method
 
  private:
+  friend class THTTPDispatcher;
+  // The same with a match block of the caller's, for 16 groups.
+  bool Matches(const std::string& path, std::vector<std::string>* matches, pcre2_real_match_data_8* block) const;
+
   struct TCompiled;
   std::unique_ptr<TCompiled> Compiled;
 };

@@ -1,6 +1,8 @@
 #include "web/http_server.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -187,6 +189,9 @@ TWebRequest MakeRequest(const http::request_header<>& message, std::string body,
   request.Document = PercentDecode(request.Path);
   request.VersionMajor = static_cast<int>(message.version() / 10);
   request.VersionMinor = static_cast<int>(message.version() % 10);
+  const auto fields = static_cast<size_t>(std::distance(message.begin(), message.end()));
+  request.RawHeaders.reserve(fields);
+  request.Headers.reserve(fields);
   for (const auto& field : message) {
     std::string name(field.name_string());
     std::string value(field.value());
@@ -483,18 +488,27 @@ void THTTPServer::Answer(TWebConnection& connection, const TWebRequest& request,
   const uint64_t length = response.ContentLength.value_or(response.BodySize());
   const bool close = response.CloseConnection || !keepAlive;
 
+  // Appended piece by piece: one allocation for the whole header, none for its parts.
   std::string header;
   header.reserve(256);
+  const auto field = [&header](std::string_view name, std::string_view value) {
+    header.append("\r\n").append(name).append(": ").append(value);
+  };
+  char number[24];
+  const auto decimal = [&number](auto value) {
+    const char* end = std::to_chars(number, number + sizeof number, value).ptr;
+    return std::string_view(number, static_cast<size_t>(end - number));
+  };
   header += "HTTP/1.1 ";
-  header += std::to_string(status);
+  header += decimal(status);
   header += ' ';
   header += response.ResponseText.empty() ? ReasonPhrase(status) : std::string_view(response.ResponseText);
-  header += close ? "\r\nConnection: close" : "\r\nConnection: keep-alive";
-  if (!contentType.empty()) header += "\r\nContent-Type: " + contentType;
-  if (!noBody) header += "\r\nContent-Length: " + std::to_string(length);
-  if (!response.LastModified.empty()) header += "\r\nLast-Modified: " + response.LastModified;
-  if (!response.Location.empty()) header += "\r\nLocation: " + response.Location;
-  for (const auto& [name, value] : response.CustomHeaders) header += "\r\n" + name + ": " + value;
+  field("Connection", close ? "close" : "keep-alive");
+  if (!contentType.empty()) field("Content-Type", contentType);
+  if (!noBody) field("Content-Length", decimal(length));
+  if (!response.LastModified.empty()) field("Last-Modified", response.LastModified);
+  if (!response.Location.empty()) field("Location", response.Location);
+  for (const auto& [name, value] : response.CustomHeaders) field(name, value);
   header += "\r\n\r\n";
 
   const bool sendBody = !noBody && request.Command != THTTPCommand::hcHEAD;

@@ -101,6 +101,35 @@ TEST(HTTPDispatcherTest, SubMatchesReachTheHandler) {
   EXPECT_EQ(request.Matches[1], "a%20b.jpg");
 }
 
+TEST(HTTPDispatcherTest, SubMatchesAreThoseOfTheRouteThatAnswers) {
+  // Earlier patterns with groups are tried and fail first; a group that took no part is empty.
+  THTTPDispatcher dispatcher;
+  const auto none = [](TWebContext&, TWebRequest&, TWebResponse&) {};
+  dispatcher.AddEventRoute("/(x)(y)(z)/(.+)", none, THTTPCommand::hcUnknown);
+  dispatcher.AddEventRoute("/(.+)\\.mp4", none, THTTPCommand::hcUnknown);
+  dispatcher.AddEventRoute("/(a)?(b+)(c)?", none, THTTPCommand::hcUnknown);
+  dispatcher.AddEventRoute("/(q)", none, THTTPCommand::hcUnknown);
+  struct Case {
+    const char* Path;
+    std::vector<std::string> Matches;
+  };
+  const Case cases[] = {
+      {"/xyz/clip.mp4", {"/xyz/clip.mp4", "x", "y", "z", "clip.mp4"}},
+      {"/clip.mp4", {"/clip.mp4", "clip"}},
+      {"/bb", {"/bb", "", "bb"}},
+      {"/abbc", {"/abbc", "a", "bb", "c"}},
+      {"/q", {"/q", "q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    TWebRequest request = MakeRequest("GET", c.Path);
+    ASSERT_NE(dispatcher.FindRoute(request), nullptr);
+    EXPECT_EQ(request.Matches, c.Matches);
+  }
+  TWebRequest nothing = MakeRequest("GET", "/none");
+  EXPECT_EQ(dispatcher.FindRoute(nothing), nullptr);
+}
+
 TEST(HTTPDispatcherTest, SetsTheTypeFromTheExtensionBeforeTheHandlerRuns) {
   THTTPDispatcher dispatcher;
   std::string seen;
