@@ -1,7 +1,6 @@
 #pragma once
-// A mapping button: shows the display name of its control's code. A left click starts the key
-// capture, a right press opens the assignment menu; while the control is held its colours are
-// inverted.
+// A mapping button: shows the display name of its code. A left click starts the key capture, a
+// right press opens the assignment menu; while the control is held its colours are inverted.
 
 #include <QImage>
 #include <QPushButton>
@@ -20,24 +19,37 @@ class TMappingButton : public QPushButton {
   // The highlight while the control is held; repaints only on a change.
   void SetHeld(bool held);
   bool Held() const;
+  // Drops the pictures of both looks, after what lies behind the button changed (a list row
+  // that got selected): they are taken again at the next highlight.
+  void ForgetLooks();
 
  signals:
   void RightPressed(TMappingButton* button, QPoint globalPos);
 
  protected:
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  bool InvertedIsStale() const;
-  void MakeInverted();
+  bool LooksFresh() const;
+  // Not hovered, pressed or greyed: the look the plain picture shows.
+  bool Resting() const;
+  void TakeLooks();
+  void DrawnWhole(bool whole);
 
   TGameControl* BoundControl;
   bool IsHeld = false;
-  // The held look: the normal look with its colours inverted, made once per look of the button.
-  QImage Inverted;
-  QString InvertedText;
-  QSize InvertedSize;
+  // Held controls flicker on and off at up to a frame's rate. Both looks are pictures of the
+  // window at the button's place (its background included), taken once per caption, size and
+  // place; a highlight change then repaints this button alone from one of them, without its group
+  // box and page behind it, which cost many times more (the style sheet's borders and the title).
+  QImage Plain, Inverted;
+  QString LooksText;
+  QSize LooksSize;
+  QPoint LooksPlace;
+  bool LooksResting = false;  // taken while Resting(): the plain picture is usable
+  bool Taking = false;
 };
 
 }  // namespace kestrova

@@ -214,7 +214,12 @@ TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* par
   connect(SpeedButtonRemove, &QPushButton::clicked, this,
           [this] { RemoveRegion(EntryOfItem(ListBoxRectangle->currentItem())); });
   connect(ListBoxRectangle, &QListWidget::currentItemChanged, this,
-          [this](QListWidgetItem* current) { ListBoxRectangleChange(EntryOfItem(current)); });
+          [this](QListWidgetItem* current, QListWidgetItem* previous) {
+            // The selection colours both rows anew, behind their mapping buttons too.
+            for (QListWidgetItem* item : {current, previous})
+              if (TListBoxWithRect* entry = EntryOfItem(item)) entry->Button->ForgetLooks();
+            ListBoxRectangleChange(EntryOfItem(current));
+          });
   connect(SelectionRectangle, &TSelectionFrame::Moved, this, [this](QRect bounds) {
     if (!Edited) return;
     Edited->Region.Rect = {static_cast<float>(bounds.left()), static_cast<float>(bounds.top()),
