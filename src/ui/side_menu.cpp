@@ -51,11 +51,21 @@ void TCircle::SetColour(QColor colour) {
 }
 
 void TCircle::paintEvent(QPaintEvent*) {
+  // The touch mark moves with every frame: an antialiased ellipse costs far more than a copy.
+  const qreal ratio = devicePixelRatioF();
+  if (Picture.isNull() || PictureColour != Fill || Picture.size() != size() * ratio) {
+    Picture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    Picture.setDevicePixelRatio(ratio);
+    Picture.fill(Qt::transparent);
+    QPainter painter(&Picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Fill);
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    PictureColour = Fill;
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Fill);
-  painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  painter.drawImage(QPoint(0, 0), Picture);
 }
 
 }  // namespace kestrova

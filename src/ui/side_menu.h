@@ -1,6 +1,7 @@
 #pragma once
 // The side menu: a list of the pages on a vertical gradient panel.
 
+#include <QImage>
 #include <QListWidget>
 #include <QWidget>
 
@@ -41,6 +42,8 @@ class TCircle : public QWidget {
 
  private:
   QColor Fill;
+  QImage Picture;  // the circle as painted last, for this colour and size
+  QColor PictureColour;
 };
 
 }  // namespace kestrova
