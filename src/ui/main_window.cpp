@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "output/assignment_code.h"
@@ -190,13 +191,13 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
     TabControlPages->addWidget(page);
   }
 
-  // Messages come up to a few hundred a second; the widgets change at most once per display
-  // frame. A frame is shown right after the message that completes it, in the same wake-up;
+  // Messages come up to a few hundred a second; the widgets change at most once per frame
+  // (FrameMs). A frame is shown right after the message that completes it, in the same wake-up;
   // the timer only shows the last state once messages stop.
   ViewFrameTimer = new QTimer(this);
   ViewFrameTimer->setSingleShot(true);
   connect(ViewFrameTimer, &QTimer::timeout, this, [this] { ShowViewFrame(); });
-  // The frame length is read from the screen when a frame starts waiting, not per message.
+  // The frame length follows the screen, read when a frame starts waiting, not per message.
   FrameView.OnPending = [this] {
     if (ViewFrameTimer->isActive()) return;
     FrameIntervalMs = FrameMs();
@@ -732,8 +733,11 @@ void TForm1::SetCubeAngles(float x, float y, float z) { Viewport3D1->SetRotation
 void TForm1::ShowGyroRate(float x, float y) { MotionGroup->ShowRate(x, y); }
 
 int TForm1::FrameMs() const {
+  // At most 30 frames a second, fewer on a slower screen: every frame costs the main thread as
+  // much as several messages (mostly the window system's share, however little changed), and a
+  // touch or a tilt is followed as well by eye.
   const qreal rate = screen() ? screen()->refreshRate() : 60.0;
-  return static_cast<int>(1000.0 / std::clamp<qreal>(rate, 30.0, 240.0));
+  return static_cast<int>(std::ceil(1000.0 / std::clamp<qreal>(rate, 20.0, 30.0)));
 }
 
 void TForm1::ShowViewFrame() {
