@@ -1,22 +1,24 @@
 #include "web/http_server.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/buffers_suffix.hpp>
-#include <boost/beast/core/buffer_traits.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/rfc7230.hpp>
-#include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/span_body.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
 
 #include "system/port_claim.h"
 #include "web/form_decoding.h"
@@ -50,14 +52,6 @@ struct THTTPServer::TClient {
 
 namespace {
 
-// Writes every byte with as few calls as the socket allows (asio::write caps each call at 64 KiB,
-// which splits a library file into two writes).
-template <class Buffers>
-void WriteAll(TWebConnection::TStream& stream, const Buffers& buffers) {
-  boost::beast::buffers_suffix<Buffers> rest(buffers);
-  while (boost::beast::buffer_bytes(rest) > 0) rest.consume(stream.write_some(rest));
-}
-
 // RFC 9112 6.3: a request whose last transfer coding is not chunked has no length a server can
 // know, and reading it any other way than a proxy in front does lets one request hide another.
 bool FramingIsKnown(const http::fields& fields) {
@@ -76,13 +70,28 @@ bool ContainsNoCase(std::string_view text, std::string_view what) {
   return AsciiLower(text).find(what) != std::string::npos;
 }
 
+// An answer with the status line every answer has: HTTP/1.1 whatever the request's version, and
+// the reason phrase given or the usual one.
+template <class Body>
+http::response<Body> StartAnswer(int status, std::string_view reason = {}) {
+  http::response<Body> answer;
+  answer.version(11);
+  answer.result(static_cast<unsigned>(status));
+  const std::string_view wanted = reason.empty() ? ReasonPhrase(status) : reason;
+  // Beast knows most phrases itself; storing one costs an allocation.
+  if (wanted != http::obsolete_reason(answer.result())) answer.reason(wanted);
+  return answer;
+}
+
 // A short plain answer for requests that never reach a handler (bad request, too large).
 void AnswerPlain(TWebConnection& connection, int status) {
-  const std::string body = "<HTML><BODY><B>" + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
-                           "</B></BODY></HTML>";
-  connection.Write("HTTP/1.1 " + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
-                   "\r\nConnection: close\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n" + body);
+  auto answer = StartAnswer<http::string_body>(status);
+  answer.set(http::field::connection, "close");
+  answer.set(http::field::content_type, "text/html; charset=utf-8");
+  answer.body() = "<HTML><BODY><B>" + std::to_string(status) + " " + std::string(ReasonPhrase(status)) +
+                  "</B></BODY></HTML>";
+  answer.prepare_payload();
+  http::write(connection.Stream, answer);
 }
 
 // Uploads are read as their handler goes; every other body arrives whole.
@@ -105,7 +114,10 @@ class TConnectionBody : public TBodyReader {
     try {
       if (!ContinueSent) {
         ContinueSent = true;
-        if (ContainsExpectContinue()) Connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
+        if (ContainsExpectContinue()) {
+          const auto goOn = StartAnswer<http::empty_body>(100);
+          http::write(Connection.Stream, goOn);
+        }
       }
       Connection.ReadingBody();
       for (;;) {
@@ -402,7 +414,7 @@ void THTTPServer::Serve(TClient& client) {
       }
       const bool keepAlive = message.keep_alive();
       TWebRequest request = MakeRequest(message, {}, connection.RemoteAddress, connection.RemotePort);
-      TWebContext context{connection};
+      TWebContext context{connection, &message};
       // Judged before a byte of the body is read: a refused request cannot hold its place by
       // sending slowly.
       uint64_t bodyLimit = Limits.MaxBodySize;
@@ -488,53 +500,63 @@ void THTTPServer::Answer(TWebConnection& connection, const TWebRequest& request,
   const uint64_t length = response.ContentLength.value_or(response.BodySize());
   const bool close = response.CloseConnection || !keepAlive;
 
-  // Appended piece by piece: one allocation for the whole header, none for its parts.
-  std::string header;
-  header.reserve(256);
-  const auto field = [&header](std::string_view name, std::string_view value) {
-    header.append("\r\n").append(name).append(": ").append(value);
+  // The fields in the order they have always gone out. The length is set rather than left to
+  // prepare_payload: a HEAD answer and a streamed body carry it too.
+  const auto fill = [&](auto& answer) {
+    answer.set(http::field::connection, close ? "close" : "keep-alive");
+    if (!contentType.empty()) answer.set(http::field::content_type, contentType);
+    if (!noBody) answer.content_length(length);
+    if (!response.LastModified.empty()) answer.set(http::field::last_modified, response.LastModified);
+    if (!response.Location.empty()) answer.set(http::field::location, response.Location);
+    // Inserted, not set: a header may come more than once.
+    for (const auto& [name, value] : response.CustomHeaders) answer.insert(name, value);
   };
-  char number[24];
-  const auto decimal = [&number](auto value) {
-    const char* end = std::to_chars(number, number + sizeof number, value).ptr;
-    return std::string_view(number, static_cast<size_t>(end - number));
-  };
-  header += "HTTP/1.1 ";
-  header += decimal(status);
-  header += ' ';
-  header += response.ResponseText.empty() ? ReasonPhrase(status) : std::string_view(response.ResponseText);
-  field("Connection", close ? "close" : "keep-alive");
-  if (!contentType.empty()) field("Content-Type", contentType);
-  if (!noBody) field("Content-Length", decimal(length));
-  if (!response.LastModified.empty()) field("Last-Modified", response.LastModified);
-  if (!response.Location.empty()) field("Location", response.Location);
-  for (const auto& [name, value] : response.CustomHeaders) field(name, value);
-  header += "\r\n\r\n";
+  const std::string_view reason = response.ResponseText;
 
   const bool sendBody = !noBody && request.Command != THTTPCommand::hcHEAD;
   if (!sendBody || !response.HasContent()) {
-    asio::write(connection.Stream, asio::buffer(header));
+    auto answer = StartAnswer<http::empty_body>(status, reason);
+    fill(answer);
+    http::write(connection.Stream, answer);
     return;
   }
+  // Header and body leave in one call where the socket takes them (Beast gathers both).
   if (auto* text = std::get_if<std::string>(&response.Content)) {
-    WriteAll(connection.Stream, std::array<asio::const_buffer, 2>{asio::buffer(header), asio::buffer(*text)});
+    auto answer = StartAnswer<http::string_body>(status, reason);
+    fill(answer);
+    answer.body() = std::move(*text);
+    http::write(connection.Stream, answer);
   } else if (auto* bytes = std::get_if<std::span<const unsigned char>>(&response.Content)) {
-    WriteAll(connection.Stream,
-             std::array<asio::const_buffer, 2>{asio::buffer(header), asio::buffer(bytes->data(), bytes->size())});
+    auto answer = StartAnswer<http::span_body<const unsigned char>>(status, reason);
+    fill(answer);
+    answer.body() = *bytes;
+    http::write(connection.Stream, answer);
   } else if (auto* body = std::get_if<TStreamBody>(&response.Content)) {
-    asio::write(connection.Stream, asio::buffer(header));
+    // A file is sent a piece at a time through one buffer, whatever its size.
+    auto answer = StartAnswer<http::buffer_body>(status, reason);
+    fill(answer);
+    http::response_serializer<http::buffer_body> serializer(answer);
     std::istream& in = *body->Stream;
     in.seekg(static_cast<std::streamoff>(body->Offset));
-    std::vector<char> chunk(64 * 1024);
+    std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(body->Length, 64 * 1024)));
     uint64_t left = body->Length;
-    while (left > 0) {
-      in.read(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(left, chunk.size())));
-      const auto got = static_cast<size_t>(in.gcount());
-      // A file that shrank while being sent cannot fill the promised length: end the connection.
-      if (got == 0) throw std::runtime_error("The body stream ended early");
-      asio::write(connection.Stream, asio::buffer(chunk.data(), got));
-      left -= got;
-    }
+    do {
+      size_t got = 0;
+      if (left > 0) {
+        in.read(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(left, chunk.size())));
+        got = static_cast<size_t>(in.gcount());
+        // A file that shrank while being sent cannot fill the promised length: end the connection.
+        if (got == 0) throw std::runtime_error("The body stream ended early");
+        left -= got;
+      }
+      answer.body().data = got > 0 ? chunk.data() : nullptr;
+      answer.body().size = got;
+      answer.body().more = left > 0;
+      boost::system::error_code ec;
+      // The header goes out with the first piece; need_buffer asks for the next one.
+      http::write(connection.Stream, serializer, ec);
+      if (ec && ec != http::error::need_buffer) throw boost::system::system_error(ec);
+    } while (left > 0);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "web/web_connection.h"
 
-#include <boost/asio/write.hpp>
+#include <boost/asio/buffer.hpp>
 
 #include "intake/peer_filter.h"
 
@@ -141,8 +141,6 @@ std::string TWebConnection::TokenHash() const {
   std::lock_guard<std::mutex> lock(AdmittedLock);
   return AdmittedBy;
 }
-
-void TWebConnection::Write(std::string_view bytes) { asio::write(Stream, asio::buffer(bytes.data(), bytes.size())); }
 
 bool TWebConnection::PeerGone() {
   if (Closed.load()) return true;

@@ -12,6 +12,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/message.hpp>
 
 namespace kestrova {
 
@@ -57,8 +58,6 @@ class TWebConnection {
   TWebConnection(const TWebConnection&) = delete;
   TWebConnection& operator=(const TWebConnection&) = delete;
 
-  // Writes all bytes; throws boost::system::system_error when the connection ends or fails first.
-  void Write(std::string_view bytes);
   // False once the peer closed, a read or write failed, or Shutdown ran.
   bool Connected() const { return !Closed.load(); }
   // Ends the connection; wakes a read or write that blocks on another thread.
@@ -150,9 +149,11 @@ class TWebConnection {
   std::string AdmittedBy;
 };
 
-// What a handler gets besides request and response: the connection it runs on.
+// What a handler gets besides request and response: the connection it runs on, and the request
+// header as the server parsed it (a WebSocket accept is handed that; nullptr outside a server).
 struct TWebContext {
   TWebConnection& Connection;
+  const boost::beast::http::request_header<>* Header = nullptr;
 };
 
 }  // namespace kestrova

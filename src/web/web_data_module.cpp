@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "web/pairing_gate.h"
 #include "web/request_gate.h"
@@ -105,10 +106,11 @@ void TWebDataModule::DropRevokedConnections() {
 
 void TWebDataModule::HTTPServerCommandGet(TWebContext& context, TWebRequest& request, TWebResponse& response) {
   // The gate has judged the request already (HTTPServerRequestHead).
-  if (const auto key = FindWebSocketKey(request)) {
+  if (FindWebSocketKey(request)) {
+    if (!context.Header) throw std::logic_error("A WebSocket needs the request the server read");
     response.Detached = true;
     response.CloseConnection = true;
-    ServeWebSocket(context.Connection, *key, Queue, WebModuleClosing);
+    ServeWebSocket(context.Connection, *context.Header, Queue, WebModuleClosing);
     return;
   }
   if (!Dispatcher.Dispatch(context, request, response)) SendNotFound(response);

@@ -7,7 +7,8 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/websocket/detail/hybi13.hpp>
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include "intake/ascii_case.h"
@@ -97,29 +98,26 @@ void teardown(beast::role_type, TUpgradedStream& stream, boost::system::error_co
   ec = {};
 }
 
-// The handshake the stream validates: the endpoint upgrades any method and path that carries a key,
-// whatever else the request says, so the stream is handed a well-formed one and the answer gets
-// the accept value of the key that was really sent.
-websocket::request_type CanonicalHandshake() {
-  websocket::request_type request;
+// The request as received, with what Beast's accept demands of a browser's handshake filled in
+// where it says otherwise: the endpoint upgrades any method, version and path that carries a key
+// (the gate has judged it already). Key, target and every other field stay as sent, so the
+// answer carries the accept value of the key that was really sent.
+websocket::request_type Handshake(const http::request_header<>& received) {
+  websocket::request_type request(received);
   request.method(http::verb::get);
-  request.target("/");
   request.version(11);
-  request.set(http::field::host, "kestrova");
-  request.set(http::field::connection, "Upgrade");
-  request.set(http::field::upgrade, "websocket");
+  if (request.find(http::field::host) == request.end()) request.set(http::field::host, "");
+  if (!http::token_list(request[http::field::connection]).exists("upgrade"))
+    request.set(http::field::connection, "Upgrade");
+  if (!http::token_list(request[http::field::upgrade]).exists("websocket"))
+    request.set(http::field::upgrade, "websocket");
   request.set(http::field::sec_websocket_version, "13");
-  request.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  // A body it announced was read with the request already, 100 Continue included.
+  request.erase(http::field::expect);
   return request;
 }
 
 }  // namespace
-
-std::string WebSocketAcceptKey(std::string_view key) {
-  websocket::detail::sec_ws_accept_type accept;
-  websocket::detail::make_sec_ws_accept(accept, beast::string_view(key.data(), key.size()));
-  return std::string(accept.data(), accept.size());
-}
 
 std::optional<std::string> FindWebSocketKey(const TWebRequest& request) {
   static constexpr std::string_view kPrefix = "sec-websocket-key:";
@@ -134,11 +132,19 @@ std::optional<std::string> FindWebSocketKey(const TWebRequest& request) {
   return std::nullopt;
 }
 
-void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularBuffer* queue,
+void ServeWebSocket(TWebConnection& connection, const http::request_header<>& request, TCircularBuffer* queue,
                     const std::atomic<bool>& closing) {
   websocket::stream<TUpgradedStream, false> socket(connection);
-  const std::string accept = WebSocketAcceptKey(key);
-  socket.set_option(websocket::stream_base::decorator([&accept](websocket::response_type& answer) {
+  // The 101 answer carries these fields in this order, and no others. A key too long for any
+  // client to have made is refused by Beast; that answer ends the connection.
+  socket.set_option(websocket::stream_base::decorator([](websocket::response_type& answer) {
+    if (answer.result() != http::status::switching_protocols) {
+      answer.set(http::field::connection, "close");
+      answer.set(http::field::content_type, "text/plain; charset=utf-8");
+      answer.set(http::field::server, "Kestrova");
+      return;
+    }
+    const std::string accept(answer[http::field::sec_websocket_accept]);
     answer.clear();
     answer.set(http::field::connection, "Upgrade");
     answer.set(http::field::upgrade, "websocket");
@@ -150,7 +156,7 @@ void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularB
   // Input messages are a few kilobytes; a larger one would only let a client exhaust memory.
   socket.read_message_max(connection.Limits.MaxFramePayload);
   boost::system::error_code ec;
-  socket.accept(CanonicalHandshake(), ec);
+  socket.accept(Handshake(request), ec);
   if (ec) return;
   // From here on this connection's thread only carries input, until it ends with the connection.
   RaiseInputThreadPriority();

@@ -5,7 +5,8 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include <boost/beast/http/message.hpp>
 
 #include "intake/circular_buffer.h"
 #include "web/web_connection.h"
@@ -13,20 +14,16 @@
 
 namespace kestrova {
 
-inline constexpr std::string_view WebSocketGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-
-// Base64 of the SHA-1 of key + GUID: the Sec-WebSocket-Accept value (28 characters).
-std::string WebSocketAcceptKey(std::string_view key);
-
 // The key of the first raw header line that, lower-cased, begins with "sec-websocket-key:",
 // trimmed and in its own letter case; nothing when no line does.
 std::optional<std::string> FindWebSocketKey(const TWebRequest& request);
 
-// Writes the 101 answer, then reads messages as RFC 6455 asks (pong to ping, close echoed,
-// fragments joined) until the client closes, a protocol error, an oversized message or invalid
-// UTF-8 ends it with its close code, the connection fails, or closing is raised. Each complete
-// text message is pushed onto queue (nullptr: ThreadedStringQueue); binary messages are dropped.
-void ServeWebSocket(TWebConnection& connection, std::string_view key, TCircularBuffer* queue,
-                    const std::atomic<bool>& closing);
+// Accepts the upgrade request (whose key FindWebSocketKey found), which writes the 101 answer,
+// then reads messages as RFC 6455 asks (pong to ping, close echoed, fragments joined) until the
+// client closes, a protocol error, an oversized message or invalid UTF-8 ends it with its close
+// code, the connection fails, or closing is raised. Each complete text message is pushed onto
+// queue (nullptr: ThreadedStringQueue); binary messages are dropped.
+void ServeWebSocket(TWebConnection& connection, const boost::beast::http::request_header<>& request,
+                    TCircularBuffer* queue, const std::atomic<bool>& closing);
 
 }  // namespace kestrova

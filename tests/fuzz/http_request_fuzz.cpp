@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TWebRequest request = MakeRequest(parser.get(), std::move(parser.get().body()), "192.168.1.23", 50000);
   // A connection whose socket is not open: a WebSocket handshake fails at once.
   TWebConnection connection(boost::asio::ip::tcp::socket(io), limits);
-  TWebContext context{connection};
+  TWebContext context{connection, &parser.get()};
   TWebResponse response;
   try {
     module->HTTPServer.RunEvent(context, request, response);

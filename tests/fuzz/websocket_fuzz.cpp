@@ -40,7 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char sink[4096];
     while (!ec) client.read_some(asio::buffer(sink), ec);
   });
-  kestrova::ServeWebSocket(connection, "dGhlIHNhbXBsZSBub25jZQ==", &queue, closing);
+  static const auto handshake = [] {
+    boost::beast::http::request_header<> request;
+    request.method(boost::beast::http::verb::get);
+    request.target("/");
+    request.set(boost::beast::http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+    return request;
+  }();
+  kestrova::ServeWebSocket(connection, handshake, &queue, closing);
   connection.Shutdown();
   sender.join();
   std::string text;

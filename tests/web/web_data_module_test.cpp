@@ -178,6 +178,63 @@ TEST_F(WebModuleTest, AnswerRulesForHandlers) {
   EXPECT_EQ(client.Request("GET", "/t/text").Body, "hello");
 }
 
+TEST_F(WebModuleTest, AnAnswerCarriesEveryFieldItWasGivenInItsOrder) {
+  Module.Dispatcher.AddEventRoute("/t/full", [](TWebContext&, TWebRequest&, TWebResponse& r) {
+    r.ResponseNo = 299;
+    r.ResponseText = "Fine Indeed";
+    r.ContentType = "text/plain";
+    r.CharSet = "utf-8";
+    r.LastModified = "Sun, 24 Mar 2024 13:18:56 GMT";
+    r.Location = "/elsewhere";
+    r.AddHeader("Set-Cookie", "a=1; Path=/");
+    r.AddHeader("Set-Cookie", "b=2; Path=/");
+    r.AddHeader("x-lower-case", "kept as written");
+    r.SetText("body");
+  }, THTTPCommand::hcUnknown);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Connection", "keep-alive"},
+      {"Content-Type", "text/plain; charset=utf-8"},
+      {"Content-Length", "4"},
+      {"Last-Modified", "Sun, 24 Mar 2024 13:18:56 GMT"},
+      {"Location", "/elsewhere"},
+      {"Set-Cookie", "a=1; Path=/"},
+      {"Set-Cookie", "b=2; Path=/"},
+      {"x-lower-case", "kept as written"},
+  };
+  TTestClient client(Port());
+  for (const char* method : {"GET", "HEAD"}) {
+    SCOPED_TRACE(method);
+    const auto answer = client.Request(method, "/t/full");
+    EXPECT_EQ(answer.StatusLine, "HTTP/1.1 299 Fine Indeed");
+    EXPECT_EQ(answer.Headers, expected);
+    EXPECT_EQ(answer.Body, std::string(method) == "GET" ? "body" : "");
+  }
+  client.SetTimeout(200);
+  EXPECT_TRUE(client.NothingArrives());  // HEAD sent no body behind its header
+}
+
+TEST_F(WebModuleTest, ABodyAwaitingContinueIsToldToComeAndThenAnswered) {
+  std::string received;
+  Module.Dispatcher.AddEventRoute("/t/echo", [&](TWebContext&, TWebRequest& q, TWebResponse& r) {
+    received = q.Body;
+    r.SetText("got it");
+  }, THTTPCommand::hcUnknown);
+  TTestClient client(Port());
+  ASSERT_TRUE(client.Send("PUT /t/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
+                          "Content-Length: 5\r\n\r\n"));
+  const auto goOn = client.ReadResponse();
+  EXPECT_EQ(goOn.StatusLine, "HTTP/1.1 100 Continue");
+  EXPECT_TRUE(goOn.Headers.empty());
+  ASSERT_TRUE(client.Send("hello"));
+  const auto answer = client.ReadResponse();
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.Body, "got it");
+  EXPECT_EQ(received, "hello");
+  // Without a body there is nothing to wait for: the answer comes straight away.
+  ASSERT_TRUE(client.Send("GET /t/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n\r\n"));
+  EXPECT_EQ(client.ReadResponse().Status, 200);
+}
+
 TEST_F(WebModuleTest, FileBodiesAreSentFromTheirOffset) {
   const std::string path = ::testing::TempDir() + "kestrova_stream_body.bin";
   std::string content;

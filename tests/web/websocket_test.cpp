@@ -14,11 +14,6 @@ namespace {
 using testing::TakeTexts;
 using testing::TTestClient;
 
-TEST(WebSocketAcceptKeyTest, MatchesTheHandshakeExampleOfTheProtocol) {
-  EXPECT_EQ(WebSocketAcceptKey("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
-  EXPECT_EQ(WebSocketAcceptKey("").size(), 28u);
-}
-
 TEST(FindWebSocketKeyTest, TakesTheFirstKeyLineInAnyLetterCase) {
   struct Case {
     std::vector<std::string> Lines;
@@ -69,6 +64,58 @@ TEST_F(WebSocketTest, HandshakeAnswersWithExactlyTheUpgradeHeaders) {
   };
   EXPECT_EQ(answer.Headers, expected);
   EXPECT_TRUE(client.Pending.empty());
+}
+
+TEST_F(WebSocketTest, TheAcceptValueIsThatOfTheKeySentWhateverElseTheHandshakeSays) {
+  struct Case {
+    const char* Name;
+    std::string Request;
+    const char* Accept;
+  };
+  const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+  const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+  const Case cases[] = {
+      {"the protocol's example", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + key +
+                                     "Sec-WebSocket-Version: 13\r\n", "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
+      {"an empty key", "GET / HTTP/1.1\r\nSec-WebSocket-Key:\r\n", "Kfh9QIsMVZcl6xEPYxPHzW8SZ8w="},
+      {"a key alone", "GET /pc.html HTTP/1.1\r\nSec-WebSocket-Key: k\r\n", "cai0HFWL7DEHZkyHxdyv1Pn3R6M="},
+      // Nothing is sent before the 101 (no 100 Continue) and no extension is taken up.
+      {"what browsers add", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + key +
+                                "Sec-WebSocket-Version: 13\r\nExpect: 100-continue\r\n"
+                                "Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits\r\n",
+       "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
+      {"another protocol version", "GET / HTTP/1.1\r\n" + upgrade + key + "Sec-WebSocket-Version: 8\r\n",
+       "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
+      {"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n" + upgrade + key, "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestClient client(Port());
+    ASSERT_TRUE(client.Send(c.Request + "\r\n"));
+    const auto answer = client.ReadResponse();
+    EXPECT_EQ(answer.StatusLine, "HTTP/1.1 101 Switching Protocols");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Connection", "Upgrade"},
+        {"Upgrade", "websocket"},
+        {"Sec-WebSocket-Accept", c.Accept},
+        {"Content-Type", "text/html; charset=utf-8"},
+        {"Content-Length", "0"},
+        {"Server", "Kestrova"},
+    };
+    EXPECT_EQ(answer.Headers, expected);
+    // The socket carries frames from here on.
+    ASSERT_TRUE(client.Send(TTestClient::Frame(1, c.Name)));
+    EXPECT_EQ(TakeTexts(Queue, 1), std::vector<std::string>{c.Name});
+  }
+}
+
+TEST_F(WebSocketTest, AKeyLongerThanAnyClientMakesIsRefused) {
+  TTestClient client(Port());
+  const auto answer = client.Upgrade("/", "Sec-WebSocket-Key: " + std::string(25, 'A') + "\r\n");
+  EXPECT_EQ(answer.Status, 400);
+  EXPECT_EQ(answer.Header("Connection"), "close");
+  EXPECT_FALSE(answer.HasHeader("Sec-WebSocket-Accept"));
+  EXPECT_TRUE(client.WaitClosed());
 }
 
 TEST_F(WebSocketTest, AnyMethodAndPathIsUpgradedWhenTheKeyIsThere) {
