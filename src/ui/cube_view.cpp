@@ -34,7 +34,20 @@ TCubeView::TCubeView(QWidget* parent) : QWidget(parent) {
 
 void TCubeView::SetTexture(const QImage& image) {
   Texture = image;
+  for (QImage& face : Faces) face = QImage();
   update();
+}
+
+const QImage& TCubeView::Face(int shade) {
+  QImage& face = Faces[static_cast<size_t>(shade)];
+  if (!face.isNull()) return face;
+  // The solid face, the picture on it (its corners are transparent) and the shade, as one image.
+  face = QImage(Texture.isNull() ? QSize(1, 1) : Texture.size(), QImage::Format_ARGB32_Premultiplied);
+  face.fill(QColor(0x1F, 0x6F, 0x78));
+  QPainter painter(&face);
+  if (!Texture.isNull()) painter.drawImage(QPoint(0, 0), Texture);
+  painter.fillRect(face.rect(), QColor(0, 0, 0, shade * ShadeStep));
+  return face;
 }
 
 void TCubeView::SetRotation(float x, float y, float z) {
@@ -93,21 +106,15 @@ void TCubeView::paintEvent(QPaintEvent*) {
   }
   std::sort(visible.begin(), visible.end(), [](const TDrawn& l, const TDrawn& r) { return l.Depth < r.Depth; });
   for (const TDrawn& face : visible) {
-    // A solid face under the picture (its corners are transparent), shaded by how much it turns
-    // away from the viewer.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x1F, 0x6F, 0x78));
-    painter.drawPolygon(face.Quad);
-    const QPolygonF source = QPolygonF(QRectF(0, 0, Texture.width(), Texture.height())).mid(0, 4);
+    // Shaded by how much the face turns away from the viewer. One transformed image per face:
+    // antialiased polygons below and above it cost more than the image itself.
+    const int shade = static_cast<int>(std::lround((1.0 - face.Facing) * MaxShade / ShadeStep));
+    const QImage& picture = Face(shade);
+    const QPolygonF source = QPolygonF(QRectF(picture.rect())).mid(0, 4);
     QTransform transform;
-    if (!Texture.isNull() && QTransform::quadToQuad(source, face.Quad, transform)) {
-      painter.save();
-      painter.setTransform(transform);
-      painter.drawImage(QPointF(0, 0), Texture);
-      painter.restore();
-    }
-    painter.setBrush(QColor(0, 0, 0, static_cast<int>((1.0 - face.Facing) * 90)));
-    painter.drawPolygon(face.Quad);
+    if (!QTransform::quadToQuad(source, face.Quad, transform)) continue;
+    painter.setTransform(transform);
+    painter.drawImage(QPointF(0, 0), picture);
   }
 }
 

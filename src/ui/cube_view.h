@@ -3,6 +3,7 @@
 // Drawn with QPainter (perspective image transforms), so it works on any platform plugin.
 
 #include <QImage>
+#include <array>
 #include <QWidget>
 
 namespace kestrova {
@@ -27,7 +28,13 @@ class TCubeView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // A face as drawn: solid colour, texture and one of the shades, made when first needed.
+  const QImage& Face(int shade);
+
+  static constexpr int MaxShade = 90;   // alpha of the black over a face seen edge-on
+  static constexpr int ShadeStep = 3;   // finer steps would not show
   QImage Texture;
+  std::array<QImage, MaxShade / ShadeStep + 1> Faces;
   float AngleX = 0, AngleY = 0, AngleZ = 0;
 };
 
