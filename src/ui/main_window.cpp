@@ -14,7 +14,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 #include <iostream>
 
 #include "output/assignment_code.h"
@@ -197,7 +196,6 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   ViewFrameTimer = new QTimer(this);
   ViewFrameTimer->setSingleShot(true);
   connect(ViewFrameTimer, &QTimer::timeout, this, [this] { ShowViewFrame(); });
-  // The frame length follows the screen, read when a frame starts waiting, not per message.
   FrameView.OnPending = [this] {
     if (ViewFrameTimer->isActive()) return;
     FrameIntervalMs = FrameMs();
@@ -733,11 +731,10 @@ void TForm1::SetCubeAngles(float x, float y, float z) { Viewport3D1->SetRotation
 void TForm1::ShowGyroRate(float x, float y) { MotionGroup->ShowRate(x, y); }
 
 int TForm1::FrameMs() const {
-  // At most 30 frames a second, fewer on a slower screen: every frame costs the main thread as
-  // much as several messages (mostly the window system's share, however little changed), and a
-  // touch or a tilt is followed as well by eye.
-  const qreal rate = screen() ? screen()->refreshRate() : 60.0;
-  return static_cast<int>(std::ceil(1000.0 / std::clamp<qreal>(rate, 20.0, 30.0)));
+  // 20 frames a second, below any screen's rate: every frame costs the main thread as much as
+  // several messages (mostly the window system's share, however little changed). A touch, a
+  // tilt and a stick are still followed by eye, and a tap shows for a whole frame.
+  return 50;
 }
 
 void TForm1::ShowViewFrame() {
