@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "system/file_access.h"
+#include "system/utf8_path.h"
+
 namespace kestrova {
 namespace {
 
@@ -23,7 +26,7 @@ class TStageLog {
   TStageLog() { Records.reserve(1 << 20); }
   ~TStageLog() {
     const char* path = std::getenv("KESTROVA_STAGE_TIMES_FILE");
-    std::FILE* out = path ? std::fopen(path, "w") : nullptr;
+    std::FILE* out = path ? OpenFile(PathFromUtf8(path), "w") : nullptr;
     if (!out) return;
     for (const auto& r : Records)
       std::fprintf(out, "%lld %lld %lld %lld %lld\n", static_cast<long long>(r[0]), static_cast<long long>(r[1]),
@@ -37,12 +40,12 @@ class TStageLog {
       case TStage::Received: LastReceived.store(now, std::memory_order_release); return;
       // Receivers run ahead of the handler only under load; quiet, this is the text's own.
       case TStage::Handling: Current = {LastReceived.load(std::memory_order_acquire), now, 0, 0, 0}; return;
-      case TStage::Parsed: Current[2] = now; return;
-      case TStage::Passed: Current[3] = now; return;
+      case TStage::Parsed:
+      case TStage::Passed: Current[static_cast<size_t>(stage)] = now; return;
       case TStage::Written:
         // Texts are handled one at a time (under the queue's handling lock), so one record is
         // filled at a time; the log grows only up to its reserve, so no pass allocates.
-        Current[4] = now;
+        Current[static_cast<size_t>(stage)] = now;
         if (Current[1] != 0 && Records.size() < Records.capacity()) Records.push_back(Current);
         Current = {};
         return;

@@ -6,6 +6,7 @@
 
 namespace kestrova {
 
+// In this order in each record of the file.
 enum class TStage {
   Received,  // a receiver has the text (UDP datagram read, WebSocket frame complete)
   Handling,  // the thread that handles it has taken it from the queue

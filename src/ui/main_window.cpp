@@ -109,7 +109,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
             this,
             [this] {
               Dispatcher.ServePending(std::chrono::microseconds(0));
-              if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameIntervalMs) ShowViewFrame();
+              if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameMs()) ShowViewFrame();
               if (Tray) Tray->NoteInput();
             },
             Qt::QueuedConnection);
@@ -198,8 +198,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   connect(ViewFrameTimer, &QTimer::timeout, this, [this] { ShowViewFrame(); });
   FrameView.OnPending = [this] {
     if (ViewFrameTimer->isActive()) return;
-    FrameIntervalMs = FrameMs();
-    ViewFrameTimer->start(FrameIntervalMs);
+    ViewFrameTimer->start(FrameMs());
   };
   ViewFrameClock.start();
 

@@ -193,7 +193,6 @@ class TForm1 : public QWidget, public IUpdateView {
   TFrameView FrameView;
   QTimer* ViewFrameTimer = nullptr;
   QElapsedTimer ViewFrameClock;
-  int FrameIntervalMs = 50;  // the live views' frame length, as of the last frame that waited
   int FrameMs() const;
   void ShowViewFrame();
   TMainThreadDispatcher Dispatcher;
