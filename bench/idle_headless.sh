@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_IDLE="${SECONDS_IDLE:-5}"
-BIN=build/src/app/kestrova
+BIN=build/src/kestrova
 [ -x "$BIN" ] || { echo "build the program first: cmake --build build --target kestrova" >&2; exit 1; }
 out=$(mktemp)
 "$BIN" --headless --port 0 --output log:/dev/null >"$out" 2>/dev/null &

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "controllers/controller_set.h"
-#include "intake/update_cycle.h"
-#include "output/control_bindings.h"
+#include "mapping/update_cycle.h"
+#include "mapping/control_bindings.h"
 #include "output/queued_input_simulation.h"
-#include "output/startup_bindings.h"
+#include "mapping/startup_bindings.h"
 
 using namespace kestrova;
 using Clock = std::chrono::steady_clock;

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 DURATION="${DURATION:-3}"
 ROUNDS="${ROUNDS:-3}"  # alternating rounds, so that load from elsewhere hits both alike
-BIN="${KESTROVA_BUILD:-build}/src/app/kestrova"  # KESTROVA_BUILD=DIR: another build folder
+BIN="${KESTROVA_BUILD:-build}/src/kestrova"  # KESTROVA_BUILD=DIR: another build folder
 [ -x "$BIN" ] || { echo "build the program first: cmake --build build --target kestrova" >&2; exit 1; }
 
 work=$(mktemp -d)

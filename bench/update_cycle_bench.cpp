@@ -15,14 +15,14 @@
 #include <memory>
 #include <vector>
 
-#include "intake/update_cycle.h"
+#include "mapping/update_cycle.h"
 #include "output/fixed_vjoy_api.h"
 #include "output/linux/xtest_input_simulation.h"
 #include "output/log_input_simulation.h"
 #include "output/log_vigem_api.h"
 #include "output/log_vjoy_api.h"
 #include "output/queued_input_simulation.h"
-#include "output/startup_bindings.h"
+#include "mapping/startup_bindings.h"
 
 namespace kestrova {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
-#include "intake/peer_filter.h"
+#include "access/peer_filter.h"
 #include "output/simulation_factory.h"
 #include "system/utf8_path.h"
 

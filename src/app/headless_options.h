@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/client_address.h"
-#include "output/pointer_motion.h"
+#include "mapping/pointer_motion.h"
 
 namespace kestrova {
 

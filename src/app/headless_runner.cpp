@@ -9,10 +9,10 @@
 
 #include "app/headless_settings.h"
 #include "app/program_core.h"
-#include "intake/main_thread.h"
-#include "intake/update_view.h"
-#include "output/startup_bindings.h"
-#include "settings/console_approvals.h"
+#include "system/main_thread.h"
+#include "mapping/update_view.h"
+#include "mapping/startup_bindings.h"
+#include "access/console_approvals.h"
 #include "system/stop_signal.h"
 
 namespace kestrova {

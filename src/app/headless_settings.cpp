@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "output/startup_bindings.h"
+#include "mapping/startup_bindings.h"
 
 namespace kestrova {
 

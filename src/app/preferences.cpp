@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 #include "system/file_access.h"
 #include "system/user_folders.h"
 #include "system/utf8_path.h"

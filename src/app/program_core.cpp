@@ -1,8 +1,8 @@
 #include "app/program_core.h"
 
-#include "intake/error_report.h"
+#include "system/error_report.h"
 #include "output/device_factory.h"
-#include "output/key_names.h"
+#include "mapping/key_names.h"
 #include "system/port_claim.h"
 #include "system/port_privilege.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <exception>
 
-#include "intake/error_report.h"
+#include "system/error_report.h"
 #include "system/stage_times.h"
 #include "system/thread_name.h"
 #include "system/thread_priority.h"

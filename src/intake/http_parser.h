@@ -12,7 +12,7 @@
 #include "controllers/controller_set.h"
 #include "intake/circular_buffer.h"
 #include "intake/input_message_reader.h"
-#include "intake/main_thread.h"
+#include "system/main_thread.h"
 
 namespace kestrova {
 

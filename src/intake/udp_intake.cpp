@@ -9,7 +9,7 @@
 
 #include "intake/read_ahead.h"
 #include "intake/request_meter.h"
-#include "intake/utf8.h"
+#include "text/utf8.h"
 
 #include "system/port_claim.h"
 #include "system/stage_times.h"

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "intake/circular_buffer.h"
-#include "intake/peer_filter.h"
-#include "intake/sender_approval.h"
+#include "access/peer_filter.h"
+#include "access/sender_approval.h"
 
 namespace kestrova {
 

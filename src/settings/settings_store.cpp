@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 
 namespace kestrova {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "controllers/controller_set.h"
-#include "output/control_bindings.h"
-#include "output/gamepad_motion.h"
-#include "output/screen_regions.h"
+#include "mapping/control_bindings.h"
+#include "mapping/gamepad_motion.h"
+#include "mapping/screen_regions.h"
 #include "settings/settings_document.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 
 namespace kestrova {
 namespace {

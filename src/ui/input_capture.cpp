@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <unordered_map>
 
-#include "output/key_capture.h"
+#include "mapping/key_capture.h"
 #include "ui/native_capture.h"
 
 namespace kestrova {

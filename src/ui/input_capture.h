@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "output/assignment_code.h"
+#include "mapping/assignment_code.h"
 
 class QKeyEvent;
 

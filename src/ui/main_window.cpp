@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "output/assignment_code.h"
+#include "mapping/assignment_code.h"
 #include "output/device_factory.h"
-#include "output/startup_bindings.h"
+#include "mapping/startup_bindings.h"
 #include "settings/settings_store.h"
 #include "system/autostart.h"
 #include "system/program_file.h"

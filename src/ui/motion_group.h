@@ -5,7 +5,7 @@
 
 #include <QGroupBox>
 
-#include "output/gamepad_motion.h"
+#include "mapping/gamepad_motion.h"
 
 class QCheckBox;
 class QComboBox;

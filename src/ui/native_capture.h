@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "output/assignment_code.h"
+#include "mapping/assignment_code.h"
 
 class QWidget;
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <vector>
 
-#include "output/screen_regions.h"
+#include "mapping/screen_regions.h"
 #include "ui/mapping_button.h"
 #include "ui/side_menu.h"
 

@@ -22,7 +22,7 @@
 
 #include "system/port_claim.h"
 #include "web/form_decoding.h"
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 
 namespace kestrova {
 

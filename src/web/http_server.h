@@ -13,7 +13,7 @@
 
 #include <boost/beast/http/message.hpp>
 
-#include "intake/peer_filter.h"
+#include "access/peer_filter.h"
 #include "web/web_connection.h"
 #include "web/web_request.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "intake/utf8.h"
+#include "text/utf8.h"
 #include "web/media_listing.h"
 #include "system/file_access.h"
 #include "web/media_path.h"

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "intake/utf8.h"
+#include "text/utf8.h"
 #include "web/jpeg_size.h"
 #include "web/json_text.h"
 #include "web/media_path.h"
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 #include "system/final_path.h"
 #include "system/utf8_path.h"
 

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "intake/ascii_case.h"
-#include "intake/utf8.h"
+#include "text/ascii_case.h"
+#include "text/utf8.h"
 #include "system/final_path.h"
 #include "system/utf8_path.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "intake/ascii_case.h"
-#include "intake/error_report.h"
+#include "text/ascii_case.h"
+#include "system/error_report.h"
 #include "web/console_browser.h"
 #include "web/resources.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/console_pairing.h"
+#include "access/console_pairing.h"
 #include "web/web_request.h"
 
 namespace kestrova {

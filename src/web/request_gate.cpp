@@ -1,8 +1,8 @@
 #include "web/request_gate.h"
 
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 #include "system/secrets.h"
-#include "web/console_pairing.h"
+#include "access/console_pairing.h"
 #include "web/pairing_gate.h"
 #include "web/request_origin.h"
 #include "web/websocket.h"

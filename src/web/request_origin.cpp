@@ -7,7 +7,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/host_name.hpp>
 
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 
 namespace kestrova {
 

@@ -2,7 +2,7 @@
 
 #include <boost/asio/buffer.hpp>
 
-#include "intake/peer_filter.h"
+#include "access/peer_filter.h"
 
 namespace kestrova {
 

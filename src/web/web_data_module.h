@@ -8,7 +8,7 @@
 
 #include "intake/circular_buffer.h"
 #include "web/http_dispatcher.h"
-#include "web/console_pairing.h"
+#include "access/console_pairing.h"
 #include "web/http_server.h"
 #include "web/request_origin.h"
 

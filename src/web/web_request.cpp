@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "web/form_decoding.h"
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 
 namespace kestrova {
 namespace {

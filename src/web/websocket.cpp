@@ -11,7 +11,7 @@
 #include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 #include "intake/read_ahead.h"
 #include "intake/request_meter.h"
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "program_process.h"
-#include "settings/console_approvals.h"
+#include "access/console_approvals.h"
 #include "system/secrets.h"
 #include "web_test_client.h"
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "program_process.h"
-#include "settings/console_approvals.h"
+#include "access/console_approvals.h"
 #include "web_test_client.h"
 
 namespace kestrova {

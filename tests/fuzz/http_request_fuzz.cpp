@@ -15,8 +15,8 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "settings/console_approvals.h"
-#include "web/console_pairing.h"
+#include "access/console_approvals.h"
+#include "access/console_pairing.h"
 #include "web/web_data_module.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "controllers/controller_set.h"
 #include "intake/input_message_reader.h"
-#include "output/gamepad_motion.h"
-#include "output/pointer_motion.h"
+#include "mapping/gamepad_motion.h"
+#include "mapping/pointer_motion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kestrova;

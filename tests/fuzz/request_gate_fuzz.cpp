@@ -10,7 +10,7 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
-#include "intake/ascii_case.h"
+#include "text/ascii_case.h"
 #include "web/http_server.h"
 #include "web/request_gate.h"
 #include "web/request_origin.h"

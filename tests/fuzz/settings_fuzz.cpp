@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "controllers/controller_set.h"
-#include "output/control_bindings.h"
-#include "output/screen_regions.h"
-#include "output/startup_bindings.h"
+#include "mapping/control_bindings.h"
+#include "mapping/screen_regions.h"
+#include "mapping/startup_bindings.h"
 #include "settings/settings_document.h"
 #include "settings/settings_store.h"
 

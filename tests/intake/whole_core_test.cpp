@@ -9,11 +9,11 @@
 
 #include "../output/captured_log.h"
 #include "intake/http_parser.h"
-#include "intake/update_cycle.h"
+#include "mapping/update_cycle.h"
 #include "output/log_input_simulation.h"
 #include "output/log_vigem_api.h"
 #include "output/log_vjoy_api.h"
-#include "output/startup_bindings.h"
+#include "mapping/startup_bindings.h"
 #include "output/vjoy_layout.h"
 
 namespace kestrova {

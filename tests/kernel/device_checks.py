@@ -987,7 +987,7 @@ def case_readme_uinput_access(ctx):
 
         # The README's unit, with the tree's program and %h as the user manager fills it in.
         command = readme_unit()
-        placeholder = "/path/to/kestrova/build/src/app/kestrova"
+        placeholder = "/path/to/kestrova/build/src/kestrova"
         ctx.check("the README's unit runs the program of a tree", command.startswith(placeholder + " "), command)
         command = command.replace(placeholder, f"'{ctx.program}'").replace("%h", home)
         saved, _, save_err = run_as_login(ctx, "readme-save", f"sh -c \"mkdir -p ~/.config/kestrova && "

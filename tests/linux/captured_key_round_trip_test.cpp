@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
-#include "output/key_capture.h"
+#include "mapping/key_capture.h"
 #include "output/linux/evdev_keys.h"
 
 namespace kestrova {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "output/assignment_code.h"
-#include "output/us_key_names.h"
+#include "mapping/assignment_code.h"
+#include "mapping/us_key_names.h"
 
 namespace kestrova {
 namespace {

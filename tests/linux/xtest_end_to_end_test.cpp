@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "intake/update_cycle.h"
+#include "mapping/update_cycle.h"
 #include "output/linux/xtest_input_simulation.h"
-#include "output/startup_bindings.h"
+#include "mapping/startup_bindings.h"
 
 // Xlib's macros (KeyPress, None, Success) clash with other headers, so X comes last.
 #include <X11/Xlib.h>

@@ -36,9 +36,9 @@ WHERE = {
     "bash scripts/run": ("here", "serves"),
     "bash scripts/test": ("ci",),
     "bash tests/suites/kernel.sh": ("suite",),
-    "build/src/app/kestrova --headless --client homebrew": ("here", "serves"),
-    "build/src/app/kestrova --save-settings ~/kestrova-settings.xml": ("here", "ends"),
-    "build/src/app/kestrova --headless --client homebrew --settings ~/kestrova-settings.xml": ("here", "serves"),
+    "build/src/kestrova --headless --client homebrew": ("here", "serves"),
+    "build/src/kestrova --save-settings ~/kestrova-settings.xml": ("here", "ends"),
+    "build/src/kestrova --headless --client homebrew --settings ~/kestrova-settings.xml": ("here", "serves"),
     "echo uinput | sudo tee /etc/modules-load.d/uinput.conf && sudo modprobe uinput": ("kernel",),
     "echo 'KERNEL==\"uinput\", SUBSYSTEM==\"misc\", MODE=\"0660\", GROUP=\"input\", "
     "OPTIONS+=\"static_node=uinput\"' | sudo tee /etc/udev/rules.d/60-kestrova-uinput.rules": ("kernel",),
@@ -252,7 +252,7 @@ def run_here():
                 print(f"ok: {command}", flush=True)
         # What the lines promise: the file --save-settings wrote is a settings file, read above.
         saved = os.path.join(home, "kestrova-settings.xml")
-        if "build/src/app/kestrova --save-settings ~/kestrova-settings.xml" in lines_of("here"):
+        if "build/src/kestrova --save-settings ~/kestrova-settings.xml" in lines_of("here"):
             with open(saved, encoding="utf-8") as f:
                 head = f.read(4096)
             if "<" not in head:

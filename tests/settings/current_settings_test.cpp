@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../output/caption_view.h"
-#include "output/startup_bindings.h"
+#include "../mapping/caption_view.h"
+#include "mapping/startup_bindings.h"
 #include "temp_folder.h"
 
 namespace kestrova {

@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "../output/caption_view.h"
-#include "intake/update_view.h"
-#include "output/startup_bindings.h"
+#include "../mapping/caption_view.h"
+#include "mapping/update_view.h"
+#include "mapping/startup_bindings.h"
 #include "settings/settings_store.h"
 #include "temp_folder.h"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The console pages in a real browser: Debian chromium driven by playwright-core against the
-# headless program (build/src/app/kestrova, built beforehand by the normal build).
+# headless program (build/src/kestrova, built beforehand by the normal build).
 #   KESTROVA_BUILD=DIR   the program's build folder (default build); the report and the
 #                        screenshots go there too
 set -uo pipefail
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 BUILD="${KESTROVA_BUILD:-build}"
 export KESTROVA_BUILD="$BUILD"
 
-program=$BUILD/src/app/kestrova
+program=$BUILD/src/kestrova
 if [ ! -x "$program" ]; then
   echo "browser: $program is missing; build it first (cmake --build $BUILD --target kestrova)"
   echo "0 passed, 1 failed"

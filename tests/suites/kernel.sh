@@ -145,10 +145,19 @@ for name in "$@"; do case_args="$case_args '$name'"; done
 cat >"$OUT/results/run.sh" <<EOF
 cd '$ROOT'
 exec timeout -k 10 $((TIMEOUT > 120 ? TIMEOUT - 60 : TIMEOUT / 2)) /usr/bin/python3 -u tests/kernel/device_checks.py \\
-  --program '$BUILD/src/app/kestrova' --sdl-reader '$OUT/sdl_pad_reader' --results /run/results $case_args
+  --program '$BUILD/src/kestrova' --sdl-reader '$OUT/sdl_pad_reader' --results /run/results $case_args
 EOF
+# KVM when it works: on some virtual machines /dev/kvm opens but a guest never runs (nested
+# virtualisation without support), so a short boot without a root must print before we trust it.
 accel=tcg
-if [ -w /dev/kvm ]; then accel=kvm; fi
+if [ -w /dev/kvm ]; then
+  probe="$OUT/kvm-probe.log"
+  rm -f "$probe"
+  timeout -k 2 15 qemu-system-x86_64 -machine q35 -accel kvm -m 256 -smp 1 -display none -no-reboot \
+    -monitor none -serial "file:$probe" -kernel "$kernel" -append "console=ttyS0 panic=-1" \
+    </dev/null >/dev/null 2>&1 || true
+  if [ -s "$probe" ]; then accel=kvm; else echo "kernel: KVM is there but runs no guest; using TCG"; fi
+fi
 console="$OUT/console.log"
 started=$(date +%s)
 echo "kernel: booting $kernel ($accel)"

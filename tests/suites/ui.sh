@@ -36,7 +36,7 @@ export DISPLAY=":$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 log="$OUT/output.jsonl"
-XDG_CONFIG_HOME="$PWD/$OUT/config" "$BUILD/src/app/kestrova" -d --output "log:$log" >"$OUT/program.log" 2>&1 &
+XDG_CONFIG_HOME="$PWD/$OUT/config" "$BUILD/src/kestrova" -d --output "log:$log" >"$OUT/program.log" 2>&1 &
 program=$!
 window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Kestrova$' | head -1 || true)
 check "the window opens" test -n "$window"
@@ -136,7 +136,7 @@ fi
 
 # Without a display the program says so in one line and points to --headless.
 set +e
-message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$BUILD/src/app/kestrova" 2>&1 </dev/null)
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$BUILD/src/kestrova" 2>&1 </dev/null)
 code=$?
 set -e
 check "no display: exit 2 and one line naming --headless" \

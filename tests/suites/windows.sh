@@ -11,7 +11,7 @@ BUILD="${KESTROVA_WINDOWS_BUILD:-build-windows}"
 KESTROVA_WINDOWS_BUILD="$BUILD" bash scripts/build-windows
 
 # --- 0. what Explorer shows of the exe: icon, version information, manifest ----------------------
-exe="$BUILD/src/app/kestrova.exe"
+exe="$BUILD/src/kestrova.exe"
 pe_passed=0
 pe_failed=0
 pe_check() {

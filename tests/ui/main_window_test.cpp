@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "intake/circular_buffer.h"
-#include "intake/error_report.h"
-#include "output/startup_bindings.h"
+#include "system/error_report.h"
+#include "mapping/startup_bindings.h"
 #include "window_fixture.h"
 
 namespace kestrova {

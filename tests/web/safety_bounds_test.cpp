@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/console_approvals.h"
+#include "access/console_approvals.h"
 #include "system/secrets.h"
-#include "web/console_pairing.h"
+#include "access/console_pairing.h"
 #include "web/web_data_module.h"
 #include "web_test_client.h"
 

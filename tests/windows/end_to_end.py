@@ -1066,7 +1066,7 @@ def check_readme(readme):
         assert text.lower() in flat, f"README.txt does not name {text}"
     # The files it names in %APPDATA%\Kestrova are the ones the program writes.
     for name, source in [("Kestrova.conf", "src/app/preferences.cpp"),
-                         ("consoles.xml", "src/settings/console_approvals.cpp")]:
+                         ("consoles.xml", "src/access/console_approvals.cpp")]:
         assert f'"{name}"' in read_text(os.path.join(SOURCE_ROOT, source)), (name, source)
         assert name in readme, f"README.txt does not name {name}"
     # Every option of the program's option table, and the messages quoted from the program.

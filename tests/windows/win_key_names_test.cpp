@@ -1,4 +1,4 @@
-#include "output/windows/win_key_names.h"
+#include "mapping/windows/win_key_names.h"
 
 #include <gtest/gtest.h>
 

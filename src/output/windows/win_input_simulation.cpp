@@ -1,6 +1,6 @@
 #include "output/windows/win_input_simulation.h"
 
-#include "intake/error_report.h"
+#include "system/error_report.h"
 #include "output/queued_input_simulation.h"
 
 namespace kestrova {

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "output/key_capture.h"
+#include "mapping/key_capture.h"
 
 namespace kestrova {
 

@@ -1,0 +1,117 @@
+#include "mapping/pointer_motion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrova {
+
+float ApplyPointerCurve(TPointerCurve curve, float value) {
+  switch (curve) {
+    case TPointerCurve::Linear: return value;
+    case TPointerCurve::Quadratic: return value * std::fabs(value);
+    case TPointerCurve::Cubic: return value * value * value;
+  }
+  return value;
+}
+
+std::optional<TPointerCurve> PointerCurveFromName(const std::string& name) {
+  if (name == "linear") return TPointerCurve::Linear;
+  if (name == "quadratic") return TPointerCurve::Quadratic;
+  if (name == "cubic") return TPointerCurve::Cubic;
+  return std::nullopt;
+}
+
+const char* PointerCurveName(TPointerCurve curve) {
+  switch (curve) {
+    case TPointerCurve::Linear: return "linear";
+    case TPointerCurve::Quadratic: return "quadratic";
+    case TPointerCurve::Cubic: return "cubic";
+  }
+  return "linear";
+}
+
+int32_t TPointerMotion::TAxis::Send(float motion) {
+  const float total = Carry + motion;
+  // Truncated toward zero as whole-pixel moves always were; the fraction waits for the next move.
+  // Thirds and such add up to 3.9999998, not 4: a hair under a whole pixel counts as the pixel.
+  constexpr float Hair = 1e-4f;
+  const float whole = std::trunc(total + (total >= 0 ? Hair : -Hair));
+  if (!(std::fabs(whole) < 1e6f)) {  // never meant to happen: sums are bounded, but never overflow
+    Carry = 0;
+    return 0;
+  }
+  Carry = total - whole;
+  return static_cast<int32_t>(whole);
+}
+
+void TIntervalMeter::Note(TTime now) {
+  if (Last) {
+    const double gap = std::chrono::duration<double, std::milli>(now - *Last).count();
+    if (gap > 0 && gap <= std::chrono::duration<double, std::milli>(Longest).count()) {
+      Interval = Measured ? 0.75 * Interval + 0.25 * gap : gap;
+      Measured = true;
+    }
+  }
+  Last = now;
+}
+
+TPointerStep TPointerMotion::OnMessage(TTime now, float x, float y) {
+  Meter.Note(now);
+  const double interval = Meter.Ms();
+
+  TPointerStep out;
+  // What the previous message left goes out now, with its carry.
+  out.X = X.Send(X.Budget);
+  out.Y = Y.Send(Y.Budget);
+  auto settle = [](TAxis& axis, float motion) {
+    if (motion == 0 || (axis.Last != 0 && (motion > 0) != (axis.Last > 0))) axis.Carry = 0;
+    axis.Last = motion;
+    axis.Budget = 0;
+  };
+  settle(X, x);
+  settle(Y, y);
+
+  const int steps = Smoothing ? std::max(1, static_cast<int>(std::lround(interval / (TickInterval.count() / 1000.0)))) : 1;
+  X.Step = x / static_cast<float>(steps);
+  Y.Step = y / static_cast<float>(steps);
+  out.X += X.Send(X.Step);
+  out.Y += Y.Send(Y.Step);
+  X.Budget = x - X.Step;
+  Y.Budget = y - Y.Step;
+  TicksLeft = X.Budget != 0 || Y.Budget != 0 ? steps - 1 : 0;
+  Next = now + TickInterval;
+  return out;
+}
+
+TPointerStep TPointerMotion::Tick(TTime now) {
+  if (TicksLeft == 0 || now < Next) return {};
+  float x = 0, y = 0;
+  // A late timer sends every step that is due, so the motion keeps its total and its end.
+  while (TicksLeft > 0 && Next <= now) {
+    const bool last = TicksLeft == 1;
+    const float sx = last ? X.Budget : X.Step;
+    const float sy = last ? Y.Budget : Y.Step;
+    x += sx;
+    y += sy;
+    X.Budget -= sx;
+    Y.Budget -= sy;
+    --TicksLeft;
+    Next += TickInterval;
+  }
+  if (TicksLeft == 0) X.Budget = Y.Budget = 0;
+  return {X.Send(x), Y.Send(y)};
+}
+
+std::optional<TPointerMotion::TTime> TPointerMotion::NextTick() const {
+  if (TicksLeft == 0) return std::nullopt;
+  return Next;
+}
+
+void TPointerMotion::Reset() {
+  X = {};
+  Y = {};
+  TicksLeft = 0;
+  Meter.Restart();
+}
+
+}  // namespace kestrova

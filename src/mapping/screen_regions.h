@@ -1,0 +1,71 @@
+#pragma once
+// Screen regions: rectangles on the GamePad touch screen that act as further buttons. Each region
+// is a button control (Kind RegionKind, mask 0) owned by a virtual controller and bound like any
+// mapped control. Rectangles are in preview units: the 854 x 480 screen at half size (427 x 240).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controllers/virtual_controller.h"
+#include "mapping/control_bindings.h"
+
+namespace kestrova {
+
+struct TRegionRect {
+  float Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// Whether (x, y) lies in the rectangle: the left and top edges belong to it (with a relative
+// tolerance of 1.25e-6 so a touch computed onto the edge counts), the right and bottom ones do not.
+bool RectContains(const TRegionRect& rect, float x, float y);
+
+struct TScreenRegion {
+  TGameControlButton* Control = nullptr;  // owned by TScreenRegions::Controller
+  std::string Name;
+  // The region as the user sees it; a window that edits it (dragging the frame) writes it back
+  // here, so the touch test and saving always use what is shown.
+  TRegionRect Rect;
+  // An unchecked region is hidden and never fires.
+  bool Enabled = true;
+};
+
+// Preview size in preview units, and the factor from GamePad pixels to preview units.
+inline constexpr float PreviewWidth = 427.0f;
+inline constexpr float PreviewHeight = 240.0f;
+inline constexpr float PixelsToPreview = 0.5f;
+
+class TScreenRegions {
+ public:
+  explicit TScreenRegions(TControlBindings& bindings) : Bindings(bindings) {}
+  ~TScreenRegions();
+  TScreenRegions(const TScreenRegions&) = delete;
+  TScreenRegions& operator=(const TScreenRegions&) = delete;
+
+  // Creates a region at the end of the list and binds its control with code. An empty name gets
+  // "Region N", N the region counter after this region was counted.
+  TScreenRegion& AddRegion(AssignmentCode code, const std::string& name, TRegionRect rect, bool enabled);
+  // Unbinds and deletes the region; null or a region of another list is ignored.
+  void RemoveRegion(const TScreenRegion* region);
+  // Removes every region, first to last (what loading a settings file does first).
+  void RemoveAll();
+
+  const std::vector<std::unique_ptr<TScreenRegion>>& Regions() const { return List; }
+  size_t size() const { return List.size(); }
+  TScreenRegion* operator[](size_t index) const { return List[index].get(); }
+  TScreenRegion* FindByControl(const TGameControl* control) const;
+  // The first enabled region, or null (the one the window selects after a load or a removal).
+  TScreenRegion* FirstEnabled() const;
+
+  // Counts every region ever created, added or loaded; never goes down.
+  uint32_t RegionCounter() const { return Counter; }
+
+  TVirtualController Controller;
+
+ private:
+  TControlBindings& Bindings;
+  std::vector<std::unique_ptr<TScreenRegion>> List;
+  uint32_t Counter = 0;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,90 @@
+#include "mapping/screen_regions.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrova {
+namespace {
+
+TEST(ScreenRegions, DefaultNamesCountAcrossRemovalsAndLoads) {
+  TControlBindings bindings;
+  TScreenRegions regions(bindings);
+  regions.AddRegion(0, "", {0, 0, 50, 50}, true);
+  TScreenRegion& second = regions.AddRegion(0, "", {0, 0, 50, 50}, true);
+  regions.AddRegion(0, "", {0, 0, 50, 50}, true);
+  regions.RemoveRegion(&second);
+  TScreenRegion& fourth = regions.AddRegion(0, "", {0, 0, 50, 50}, true);
+  EXPECT_EQ(fourth.Name, "Region 4");
+  ASSERT_EQ(regions.size(), 3u);
+  EXPECT_EQ(regions[0]->Name, "Region 1");
+  EXPECT_EQ(regions[1]->Name, "Region 3");
+
+  // A load removes everything and adds the file's regions; the counter goes on.
+  regions.RemoveAll();
+  EXPECT_EQ(regions.size(), 0u);
+  regions.AddRegion(7, "Jump", {1, 2, 3, 4}, false);
+  regions.AddRegion(0, "", {0, 0, 10, 10}, true);
+  EXPECT_EQ(regions[1]->Name, "Region 6");
+  EXPECT_EQ(regions.AddRegion(0, "", {}, true).Name, "Region 7");
+  EXPECT_EQ(regions.RegionCounter(), 7u);
+}
+
+TEST(ScreenRegions, RegionsAreBoundRegionControls) {
+  TControlBindings bindings;
+  TScreenRegions regions(bindings);
+  TScreenRegion& r = regions.AddRegion(0x001E0000, "Fire", {10.25f, 20, 60.25f, 70}, false);
+  EXPECT_EQ(r.Control->Kind, RegionKind);
+  EXPECT_EQ(r.Control->Mask, 0u);
+  EXPECT_FALSE(r.Enabled);
+  EXPECT_FLOAT_EQ(r.Rect.Left, 10.25f);
+  EXPECT_FLOAT_EQ(r.Rect.Bottom, 70.0f);
+  ASSERT_TRUE(bindings.IsBound(r.Control));
+  EXPECT_EQ(bindings.Find(r.Control)->Code, 0x001E0000u);
+  EXPECT_EQ(regions.Controller.ControlCount, 1);
+  EXPECT_EQ(regions.FindByControl(r.Control), &r);
+  EXPECT_EQ(regions.FirstEnabled(), nullptr);
+
+  const TGameControl* control = r.Control;
+  regions.RemoveRegion(&r);
+  EXPECT_FALSE(bindings.IsBound(control));
+  EXPECT_EQ(regions.Controller.ControlCount, 0);
+  regions.RemoveRegion(nullptr);  // nothing selected: nothing removed
+  EXPECT_EQ(regions.size(), 0u);
+}
+
+TEST(ScreenRegions, FirstEnabledAndUnbindOnDestruction) {
+  TControlBindings bindings;
+  {
+    TScreenRegions regions(bindings);
+    regions.AddRegion(0, "", {}, false);
+    TScreenRegion& on = regions.AddRegion(0, "", {}, true);
+    EXPECT_EQ(regions.FirstEnabled(), &on);
+    EXPECT_EQ(bindings.size(), 2u);
+  }
+  EXPECT_EQ(bindings.size(), 0u);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(RectContains, LeftAndTopEdgesBelongRightAndBottomDoNot) {
+  const TRegionRect r{10, 20, 60, 70};
+  const struct {
+    float X, Y;
+    bool Inside;
+  } cases[] = {
+      {10, 20, true},          {59.999f, 69.999f, true}, {60, 30, false},   {30, 70, false},
+      {9.99999f, 30, true},    // within 1.25e-6 of the left edge, relatively
+      {9.999f, 30, false},     {30, 19.99999f, true},    {30, 19.9f, false}, {-1, -1, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RectContains(r, c.X, c.Y), c.Inside) << c.X << "," << c.Y;
+  // At an edge of 0 the tolerance is tiny but not zero.
+  EXPECT_TRUE(RectContains({0, 0, 427, 240}, 0, 0));
+  EXPECT_FALSE(RectContains({0, 0, 427, 240}, -1e-30f, 0));
+  EXPECT_FALSE(RectContains({0, 0, 427, 240}, 427, 0));
+}
+
+}  // namespace
+}  // namespace kestrova
