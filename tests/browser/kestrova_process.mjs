@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 // The build folder: KESTROVA_BUILD (relative to the repository), else build.
 export const buildDir = resolve(repoRoot, process.env.KESTROVA_BUILD || 'build');
-export const programPath = join(buildDir, 'src', 'app', 'kestrova');
+export const programPath = join(buildDir, 'src', 'kestrova');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -1657,7 +1657,7 @@ def main():
         pass
     ctx = Context()
     ctx.build = os.path.abspath(options.build)
-    ctx.exe = os.path.abspath(os.path.join(options.build, "src", "app", "kestrova.exe"))
+    ctx.exe = os.path.abspath(os.path.join(options.build, "src", "kestrova.exe"))
     ctx.receiver = os.path.abspath(os.path.join(options.build, "tests", "windows", "kestrova_input_receiver.exe"))
     ctx.fakes = os.path.abspath(os.path.join(options.build, "tests", "windows", "fakes"))
     ctx.work = os.path.abspath(options.work)
