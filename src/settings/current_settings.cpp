@@ -40,10 +40,12 @@ TCurrentSettings::TLoad TCurrentSettings::Load(TSettingsModel& model) {
   result.Found = true;
   try {
     TSettingsDocument document = LoadSettingsDocument(Utf8FromPath(Path));
+    // Taken before applying: reading adds the containers a file leaves out (an empty Screen).
+    std::string text = document.ToText();
     TSettingsLoadResult applied = ApplySettingsDocument(model, document);
     result.Loaded = applied.Applied;
     if (applied.Applied)
-      Written = document.ToText();
+      Written = std::move(text);
     else
       result.Problem = MoveAside("it is for another system");
   } catch (const std::exception& e) {

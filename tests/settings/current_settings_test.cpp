@@ -89,6 +89,21 @@ TEST(CurrentSettingsTest, WritesOnlyWhenSomethingChanged) {
   EXPECT_GE(fs::last_write_time(file), written);
 }
 
+TEST(CurrentSettingsTest, AFileJustReadIsNotWrittenAgainWhileNothingChanged) {
+  TempFolder folder;
+  const fs::path file = folder.Path / "Current settings.xml";
+  {
+    TProgram program;  // no regions: the file has no Screen
+    ASSERT_EQ(TCurrentSettings(file).Keep(program.Model), "");
+  }
+  std::ofstream(file, std::ios::app) << "<!-- kept -->";
+  TProgram next;
+  TCurrentSettings current(file);
+  ASSERT_TRUE(current.Load(next.Model).Loaded);
+  EXPECT_EQ(current.Keep(next.Model), "");
+  EXPECT_NE(Read(file).find("<!-- kept -->"), std::string::npos);
+}
+
 // A file that does not read is kept aside for the user, never overwritten by the defaults.
 TEST(CurrentSettingsTest, ABrokenFileIsMovedAsideAndKept) {
   struct TCase {
