@@ -1,5 +1,6 @@
 #include "settings/settings_document.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -123,12 +124,15 @@ void TXMLElement::SetText(const char* attribute, std::string_view value) const {
 namespace {
 [[noreturn]] void ThrowConversion(const TXMLElement& element, const char* attribute, const char* text,
                                   const char* typeName, bool present) {
+  const std::ptrdiff_t offset = element.XmlNode().offset_debug();
   if (!present) {
     throw TSettingsConversionError("Settings file: attribute \"" + std::string(attribute) + "\" of " +
-                                   element.Describe() + " is missing; it must be " + typeName + ".");
+                                       element.Describe() + " is missing; it must be " + typeName + ".",
+                                   offset);
   }
   throw TSettingsConversionError("Settings file: '" + std::string(text) + "' is not " + typeName +
-                                 " (attribute \"" + attribute + "\" of " + element.Describe() + ").");
+                                     " (attribute \"" + attribute + "\" of " + element.Describe() + ").",
+                                 offset);
 }
 }  // namespace
 
@@ -223,6 +227,17 @@ void TSettingsDocument::SaveToFile(const std::string& fileName) const {
   }
 }
 
+std::string TSettingsDocument::Where(std::ptrdiff_t offset) const {
+  if (Source.empty()) return {};
+  if (offset < 0 || LineStarts.empty()) return Source + ": ";
+  const auto after = std::upper_bound(LineStarts.begin(), LineStarts.end(), static_cast<size_t>(offset));
+  return Source + ": line " + std::to_string(after - LineStarts.begin()) + ": ";
+}
+
+std::string TSettingsDocument::Located(const TSettingsConversionError& error) const {
+  return error.Offset < 0 ? std::string(error.what()) : Where(error.Offset) + error.what();
+}
+
 // --- creation and parsing
 
 TSettingsDocument NewSettingsDocument() {
@@ -250,6 +265,12 @@ TSettingsDocument ParseSettingsText(std::string_view text, const std::string& so
   if (TreeDepth(*document.Document) > MaxSettingsDepth) {
     throw TSettingsError(sourceName + ": elements are nested more than " + std::to_string(MaxSettingsDepth) +
                          " levels deep; this is not a settings file.");
+  }
+  document.Source = sourceName;
+  if (result.encoding == pugi::encoding_utf8) {
+    document.LineStarts.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') document.LineStarts.push_back(i + 1);
   }
   return document;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -261,6 +262,24 @@ class TXMLWiiUProControllersType : public TXMLElementList<TXMLWiiUProControllerT
       : TXMLElementList(controllers, "WiiUProController") {}
 };
 
+// A program that selects a profile while it is in front: its file name ("game.exe"), its
+// window class ("supertuxkart"), or both. Read through ReadSettingsPrograms, which checks them.
+class TXMLProgramType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  bool HasExe() const { return Has("exe"); }
+  std::string Exe() const { return Text("exe"); }
+  void SetExe(std::string_view value) const { SetText("exe", value); }
+  bool HasClass() const { return Has("class"); }
+  std::string Class() const { return Text("class"); }
+  void SetClass(std::string_view value) const { SetText("class", value); }
+};
+
+class TXMLProgramsType : public TXMLElementList<TXMLProgramType> {
+ public:
+  explicit TXMLProgramsType(pugi::xml_node programs) : TXMLElementList(programs, "Program") {}
+};
+
 class TXMLKestrovaType : public TXMLElement {
  public:
   using TXMLElement::TXMLElement;
@@ -276,6 +295,10 @@ class TXMLKestrovaType : public TXMLElement {
   TXMLWiiUProControllersType WiiUProControllers() const {
     return TXMLWiiUProControllersType(ChildElement("WiiUProControllers"));
   }
+  // Written after WiiUProControllers, and only when a profile names programs; absent in files of
+  // earlier versions and in plain settings files.
+  bool HasPrograms() const { return static_cast<bool>(Node.child("Programs")); }
+  TXMLProgramsType Programs() const { return TXMLProgramsType(ChildElement("Programs")); }
 };
 
 // Owns the XML tree; the wrappers above are handles into it and must not outlive it.
@@ -294,10 +317,23 @@ class TSettingsDocument {
   // TSettingsError.
   void SaveToFile(const std::string& fileName) const;
 
+  // The name the text was parsed under (the file name); empty for a new document.
+  const std::string& SourceName() const { return Source; }
+  // "file: line 12: " for an element read from the text, "file: " when its line is unknown (an
+  // element added since), "" for a new document: the start of a message about that element.
+  std::string Where(const TXMLElement& element) const { return Where(element.XmlNode().offset_debug()); }
+  std::string Where(std::ptrdiff_t offset) const;
+  // The error's message, preceded by Where its element is when the error knows.
+  std::string Located(const TSettingsConversionError& error) const;
+
  private:
   friend TSettingsDocument NewSettingsDocument();
   friend TSettingsDocument ParseSettingsText(std::string_view text, const std::string& sourceName);
   std::unique_ptr<pugi::xml_document> Document;
+  std::string Source;
+  // Offsets at which the parsed text's lines begin; empty when the parser's offsets are not
+  // offsets of that text (a UTF-16 file is converted first).
+  std::vector<size_t> LineStarts;
 };
 
 // Files larger than this are refused: a real settings file is some tens of kilobytes.

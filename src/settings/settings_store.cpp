@@ -177,6 +177,7 @@ TSettingsDocument BuildSettingsDocument(const TSettingsModel& model) {
   }
   WriteRegions(model, pad);
   if (model.Motion) WriteMotion(model.Motion->Settings(), pad.Motion());
+  if (model.Programs) WriteSettingsPrograms(*model.Programs, setting);
   return document;
 }
 
@@ -200,6 +201,7 @@ TSettingsLoadResult ApplySettingsDocument(TSettingsModel& model, const TSettings
     return result;
   }
   result.Applied = true;
+  if (model.Programs) *model.Programs = ReadSettingsPrograms(document);
 
   const TControllerSet& controllers = model.Controllers;
   ReadControllerButtons(model.Bindings, *controllers.GamePad, setting.WiiUGamePad().Button());

@@ -4,11 +4,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "controllers/controller_set.h"
 #include "mapping/control_bindings.h"
 #include "mapping/gamepad_motion.h"
 #include "mapping/screen_regions.h"
+#include "settings/profile_programs.h"
 #include "settings/settings_document.h"
 
 namespace kestrova {
@@ -20,6 +22,8 @@ struct TSettingsModel {
   TScreenRegions& Regions;
   // Gyro aiming and the trackpad; optional.
   TGamePadMotion* Motion = nullptr;
+  // The programs that select a profile (the file's Programs element); only profiles have them.
+  std::vector<TProfileProgram>* Programs = nullptr;
 };
 
 // The operating system name written into every file, on every system: the one the Windows
@@ -44,7 +48,8 @@ void ReadControllerButtons(TControlBindings& bindings, const TController& contro
 
 // The whole mapping as a document: GamePad, Wii Remotes 1-4 with Nunchuk and Classic Controller,
 // GameCube and Wii U Pro controllers 1-4, a Box per screen region (rectangle in GamePad pixels,
-// twice the preview units), and the GamePad's Motion (gyro aiming and trackpad).
+// twice the preview units), the GamePad's Motion (gyro aiming and trackpad), and the Programs
+// when the model has some.
 TSettingsDocument BuildSettingsDocument(const TSettingsModel& model);
 // Builds and writes the file (atomically, see TSettingsDocument::SaveToFile). Changes nothing.
 void SaveSettings(const TSettingsModel& model, const std::string& fileName);
@@ -62,7 +67,8 @@ struct TSettingsLoadResult {
 };
 
 // Applies a parsed document. Throws TSettingsConversionError at the first attribute that does
-// not convert; what was applied before stays (regions created so far remain).
+// not convert; what was applied before stays (regions created so far remain). The Programs are
+// read (and checked) first, and only when the model takes them.
 TSettingsLoadResult ApplySettingsDocument(TSettingsModel& model, const TSettingsDocument& document);
 // Reads and applies a file. A file that cannot be read, is not well-formed or is not a settings
 // file throws TSettingsError before anything is changed.

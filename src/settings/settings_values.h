@@ -2,6 +2,7 @@
 // Text forms of the settings file's attribute values. Independent of the C locale: files move
 // between machines, and a German locale must not turn "12.5" into twelve.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -16,10 +17,13 @@ class TSettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An attribute whose text does not convert to its type.
+// An attribute whose text does not convert to its type. Offset is where its element starts in
+// the parsed text (-1 when unknown), so the document can name the line.
 class TSettingsConversionError : public TSettingsError {
  public:
-  using TSettingsError::TSettingsError;
+  explicit TSettingsConversionError(const std::string& message, std::ptrdiff_t offset = -1)
+      : TSettingsError(message), Offset(offset) {}
+  std::ptrdiff_t Offset;
 };
 
 // Signed 32-bit decimal with optional sign, blanks around it ignored. nullopt when it does not

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "controllers/controller_set.h"
 #include "mapping/control_bindings.h"
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TScreenRegions regions(bindings);
   BindStartUpControls(bindings, controllers);
   TGamePadMotion motion;
-  TSettingsModel model{controllers, bindings, regions, &motion};
+  std::vector<TProfileProgram> programs;  // as a profile reads it
+  TSettingsModel model{controllers, bindings, regions, &motion, &programs};
   try {
     const TSettingsDocument document =
         ParseSettingsText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xml");
