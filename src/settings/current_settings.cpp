@@ -13,7 +13,13 @@ namespace kestrova {
 
 std::filesystem::path DefaultCurrentSettingsFile() { return UserConfigFolder() / "Current settings.xml"; }
 
-TCurrentSettings::TCurrentSettings(std::filesystem::path file) : Path(std::move(file)) {}
+TCurrentSettings::TCurrentSettings(std::filesystem::path file, std::string subject)
+    : Path(std::move(file)), Subject(std::move(subject)) {}
+
+void TCurrentSettings::Moved(std::filesystem::path file, std::string subject) {
+  Path = std::move(file);
+  Subject = std::move(subject);
+}
 
 bool TCurrentSettings::Exists() const {
   std::error_code ec;
@@ -27,11 +33,12 @@ std::string TCurrentSettings::MoveAside(const std::string& why) {
   const std::filesystem::path aside =
       Path.parent_path() / PathFromUtf8(Utf8FromPath(Path.stem()) + " broken " + stamp + Utf8FromPath(Path.extension()));
   const std::string renamed = RenameDurably(Path, aside);
+  const std::string subject = Subject.empty() ? "The current settings \"" + Utf8FromPath(Path) + "\"" : Subject;
   if (!renamed.empty())
-    return "The current settings \"" + Utf8FromPath(Path) + "\" could not be read (" + why +
-           ") and could not be moved aside (" + renamed + "); they are left as they are and not written this run.";
-  return "The current settings \"" + Utf8FromPath(Path) + "\" could not be read (" + why + "); they were moved to \"" +
-         Utf8FromPath(aside) + "\" and the start-up assignments are used.";
+    return subject + " could not be read (" + why + ") and could not be moved aside (" + renamed +
+           "); they are left as they are and not written this run.";
+  return subject + " could not be read (" + why + "); they were moved to \"" + Utf8FromPath(aside) +
+         "\" and the start-up assignments are used.";
 }
 
 TCurrentSettings::TLoad TCurrentSettings::Load(TSettingsModel& model) {

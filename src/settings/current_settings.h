@@ -15,12 +15,16 @@ namespace kestrova {
 // UserConfigFolder()/"Current settings.xml".
 std::filesystem::path DefaultCurrentSettingsFile();
 
+// Also keeps each profile's file (settings/profiles.h); subject names the file in messages
+// ("The settings of the profile "Game" in "..."), by default "The current settings "..."".
 class TCurrentSettings {
  public:
-  explicit TCurrentSettings(std::filesystem::path file);
+  explicit TCurrentSettings(std::filesystem::path file, std::string subject = {});
 
   const std::filesystem::path& File() const { return Path; }
   bool Exists() const;
+  // The file was renamed by the caller: what it holds, and what this object knows of it, stay.
+  void Moved(std::filesystem::path file, std::string subject = {});
 
   struct TLoad {
     bool Found = false;   // there was a file (applied, or moved aside)
@@ -40,6 +44,7 @@ class TCurrentSettings {
 
  private:
   std::filesystem::path Path;
+  std::string Subject;
   std::string Written;  // the text last read or written
   bool Frozen = false;  // a broken file that could not be moved aside stays untouched
   std::string MoveAside(const std::string& why);
