@@ -119,7 +119,7 @@ void TProfiles::Open() {
   // Until a profile is written the folder counts as new, so a first run that stopped half-way
   // copies the current settings on the next.
   if (ScanFolder(ProfilesFolder).empty() && fs::exists(CurrentSettingsFile, ec)) {
-    const fs::path target = ProfilesFolder / (std::string(DefaultName) + ".xml");
+    const fs::path target = FileFor(DefaultName);
     try {
       bool missing = false;
       const std::string text = ReadSettingsBytes(CurrentSettingsFile, missing);
