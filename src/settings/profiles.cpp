@@ -90,6 +90,16 @@ std::vector<TFound> ScanFolder(const fs::path& folder) {
   return unique;
 }
 
+// The name the folder lists for the file, in the letter case it has there.
+fs::path NameOnDisk(const fs::path& file) {
+  std::error_code ec;
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code same;
+    if (fs::equivalent(it->path(), file, same)) return it->path().filename();
+  }
+  return {};
+}
+
 // The programs a profile file names; a file that does not read names none (it is dealt with when
 // the profile is opened).
 std::vector<TProfileProgram> ProgramsOf(const fs::path& file) {
@@ -255,7 +265,15 @@ std::string TProfiles::Rename(std::string_view from, std::string_view to) {
   const fs::path oldFile = source.File, newFile = FileFor(to);
   std::error_code ec;
   if (fs::exists(oldFile, ec)) {
-    if (std::string reason = RenameDurably(oldFile, newFile); !reason.empty())
+    std::string reason = RenameDurably(oldFile, newFile);
+    // A file system that keeps letter case but ignores it may take a new case alone for no change
+    // (Wine does); then the file goes by way of another name.
+    if (reason.empty() && SameProfileName(oldName, to) && NameOnDisk(newFile) != newFile.filename()) {
+      const fs::path between = PathFromUtf8(Utf8FromPath(newFile) + ".renaming");
+      reason = RenameDurably(newFile, between);
+      if (reason.empty()) reason = RenameDurably(between, newFile);
+    }
+    if (!reason.empty())
       Fail("The profile " + Quoted(oldName) + " could not be renamed to " + Quoted(to) + " (" + reason + ").");
   }
   if (SameProfileName(oldName, ActiveName)) {
