@@ -332,7 +332,7 @@ std::string TProfiles::Import(const fs::path& file) {
   return name;
 }
 
-std::optional<TCurrentSettings::TLoad> TProfiles::Delete(std::string_view name, TSettingsModel& model) {
+std::optional<TProfileOpen> TProfiles::Delete(std::string_view name, TSettingsModel& model) {
   const TProfile& profile = Existing(name);
   if (SameProfileName(profile.Name, DefaultName)) Fail("The profile " + Quoted(profile.Name) + " cannot be deleted.");
   std::error_code ec;
@@ -363,14 +363,14 @@ void TProfiles::Export(std::string_view name, const fs::path& target) const {
 
 // --- the active profile
 
-TCurrentSettings::TLoad TProfiles::Activate(std::string_view name, TSettingsModel& model) {
+TProfileOpen TProfiles::Activate(std::string_view name, TSettingsModel& model) {
   const TProfile& profile = Existing(name);
   const std::string newName = profile.Name;
   const fs::path file = profile.File;
-  if (Current) {
-    if (std::string reason = Keep(model); !reason.empty())
-      Fail("The changes to the profile " + Quoted(ActiveName) + " could not be saved (" + reason + "), so " +
-           Quoted(newName) + " was not opened.");
+  try {
+    Keep(model);
+  } catch (const TProfileError& e) {
+    Fail(std::string(e.what()) + " " + Quoted(newName) + " was not opened, so that nothing is lost.");
   }
   ResetToStartUp(model);
   ActivePrograms.clear();
@@ -380,14 +380,15 @@ TCurrentSettings::TLoad TProfiles::Activate(std::string_view name, TSettingsMode
   withPrograms.Programs = &ActivePrograms;
   const TCurrentSettings::TLoad load = Current->Load(withPrograms);
   Refresh();
-  return load;
+  return {load.Loaded, load.Problem};
 }
 
-std::string TProfiles::Keep(const TSettingsModel& model) {
-  if (!Current) return {};
+void TProfiles::Keep(const TSettingsModel& model) {
+  if (!Current) return;
   TSettingsModel withPrograms = model;
   withPrograms.Programs = &ActivePrograms;
-  return Current->Keep(withPrograms);
+  if (std::string reason = Current->Keep(withPrograms); !reason.empty())
+    Fail("The profile " + Quoted(ActiveName) + " could not be saved (" + reason + ").");
 }
 
 const std::vector<TProfileProgram>& TProfiles::Programs(std::string_view name) const { return Existing(name).Programs; }

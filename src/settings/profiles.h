@@ -28,6 +28,14 @@ class TProfileError : public TSettingsError {
 // UserConfigFolder()/"profiles"; empty when the system names no config folder.
 std::filesystem::path DefaultProfilesFolder();
 
+// What opening a profile gave.
+struct TProfileOpen {
+  bool Loaded = false;  // its file was there and was applied
+  // What the user should hear though the profile is open: its file could not be read and was set
+  // aside (and where), so it starts from the start-up assignments. Empty when all went well.
+  std::string Note;
+};
+
 class TProfiles {
  public:
   static constexpr const char* DefaultName = "Default";
@@ -68,8 +76,8 @@ class TProfiles {
   // A settings file that loads through the settings reader (else its error, with file and line),
   // copied as it is and named after the file, with " 2", " 3"... when that name is taken.
   std::string Import(const std::filesystem::path& file);
-  // Deleting the active profile makes Default active and loads it into model: its load result.
-  std::optional<TCurrentSettings::TLoad> Delete(std::string_view name, TSettingsModel& model);
+  // Deleting the active profile makes Default active and loads it into model: how that went.
+  std::optional<TProfileOpen> Delete(std::string_view name, TSettingsModel& model);
   // A copy of the file as written (Keep the active profile first). Throws TProfileError.
   void Export(std::string_view name, const std::filesystem::path& target) const;
 
@@ -78,11 +86,11 @@ class TProfiles {
   // Keeps the active profile's changes (throws TProfileError, leaving it active, when they cannot
   // be written), then gives model the start-up assignments and applies the profile's file, as a
   // start with that file does.
-  TCurrentSettings::TLoad Activate(std::string_view name, TSettingsModel& model);
+  TProfileOpen Activate(std::string_view name, TSettingsModel& model);
   // Writes the active profile when model (or its programs) changed since it was read or written;
-  // the reason when that failed, else "". The profiles' programs are their own: model's are not
+  // throws TProfileError when that fails. The profiles' programs are their own: model's are not
   // used.
-  std::string Keep(const TSettingsModel& model);
+  void Keep(const TSettingsModel& model);
 
   const std::vector<TProfileProgram>& Programs(std::string_view name) const;
   // The programs that select the profile, each checked (TProfileError). The active profile's are

@@ -98,7 +98,7 @@ TEST(Profiles, TheCurrentSettingsBecomeDefaultAndStayWhereTheyWere) {
   EXPECT_EQ(config.Text("Default"), old);
   EXPECT_EQ(ReadFile(config.CurrentSettings.string()), old) << "left in place for an older version";
   TProgram program;
-  TCurrentSettings::TLoad load = profiles.Activate("Default", program.Model);
+  TProfileOpen load = profiles.Activate("Default", program.Model);
   EXPECT_TRUE(load.Loaded);
   EXPECT_EQ(program.Code("A"), 0x00200000u);
 
@@ -124,10 +124,10 @@ TEST(Profiles, BrokenCurrentSettingsAreCopiedAsTheyAreAndSetAsideOnlyInTheProfil
   WriteFile(config.CurrentSettings.string(), broken);
   TProfiles profiles = config.Open();
   TProgram program;
-  TCurrentSettings::TLoad load = profiles.Activate("Default", program.Model);
+  TProfileOpen load = profiles.Activate("Default", program.Model);
   EXPECT_FALSE(load.Loaded);
-  EXPECT_NE(load.Problem.find("The settings of the profile \"Default\" in"), std::string::npos) << load.Problem;
-  EXPECT_NE(load.Problem.find("were moved to"), std::string::npos) << load.Problem;
+  EXPECT_NE(load.Note.find("The settings of the profile \"Default\" in"), std::string::npos) << load.Note;
+  EXPECT_NE(load.Note.find("were moved to"), std::string::npos) << load.Note;
   EXPECT_EQ(ReadFile(config.CurrentSettings.string()), broken);
   // Default is made again with the start-up assignments, the broken copy set aside beside it.
   std::vector<std::string> files = config.Files();
@@ -149,7 +149,7 @@ TEST(Profiles, CreateDuplicateRenameExportAndDelete) {
   TProgram program;
   profiles.Activate("Mario Kart", program.Model);
   program.Set("A", 0x00200000);
-  ASSERT_EQ(profiles.Keep(program.Model), "");
+  ASSERT_NO_THROW(profiles.Keep(program.Model));
   const std::string mario = config.Text("Mario Kart");
   EXPECT_NE(mario, StartUpText());
 
@@ -232,14 +232,14 @@ TEST(Profiles, DeletingTheActiveProfileOpensDefault) {
   profiles.Activate("Game", program.Model);
   EXPECT_EQ(program.Code("B"), StartB) << "Game starts from the start-up assignments";
   program.Set("A", 0x00200000);
-  std::optional<TCurrentSettings::TLoad> load = profiles.Delete("Game", program.Model);
+  std::optional<TProfileOpen> load = profiles.Delete("Game", program.Model);
   ASSERT_TRUE(load.has_value());
   EXPECT_TRUE(load->Loaded);
   EXPECT_EQ(profiles.Active(), "Default");
   EXPECT_EQ(program.Code("B"), 0x00210000u) << "what Default was left with";
   EXPECT_EQ(program.Code("A"), StartA);
   EXPECT_EQ(config.Files(), std::vector<std::string>{"Default.xml"});
-  EXPECT_EQ(profiles.Keep(program.Model), "");
+  EXPECT_NO_THROW(profiles.Keep(program.Model));
   EXPECT_EQ(config.Files(), std::vector<std::string>{"Default.xml"}) << "the deleted profile is not written again";
 }
 
@@ -285,19 +285,40 @@ TEST(Profiles, TheActiveProfileIsWrittenOnlyWhenItChanged) {
   const fs::path file = config.Folder / "Default.xml";
   // Someone's edit stays while nothing changes here.
   std::ofstream(file, std::ios::app) << "<!-- kept -->";
-  EXPECT_EQ(profiles.Keep(program.Model), "");
+  EXPECT_NO_THROW(profiles.Keep(program.Model));
   EXPECT_NE(ReadFile(file.string()).find("<!-- kept -->"), std::string::npos);
   program.Set("B", 0x00210000);
-  EXPECT_EQ(profiles.Keep(program.Model), "");
+  EXPECT_NO_THROW(profiles.Keep(program.Model));
   EXPECT_EQ(ReadFile(file.string()).find("<!-- kept -->"), std::string::npos);
   std::ofstream(file, std::ios::app) << "<!-- again -->";
-  EXPECT_EQ(profiles.Keep(program.Model), "");
+  EXPECT_NO_THROW(profiles.Keep(program.Model));
   EXPECT_NE(ReadFile(file.string()).find("<!-- again -->"), std::string::npos);
   // Programs are changes too.
   profiles.SetPrograms("Default", {{"game.exe", ""}});
-  EXPECT_EQ(profiles.Keep(program.Model), "");
+  EXPECT_NO_THROW(profiles.Keep(program.Model));
   EXPECT_NE(ReadFile(file.string()).find("<Program exe=\"game.exe\" />"), std::string::npos);
   EXPECT_EQ(config.Files(), std::vector<std::string>{"Default.xml"}) << "no temporary file left";
+}
+
+TEST(Profiles, ChangesThatCannotBeSavedKeepTheProfileOpen) {
+  TConfig config;
+  TProfiles profiles = config.Open();
+  profiles.Create("Game");
+  TProgram program;
+  profiles.Activate("Game", program.Model);
+  // Something in the way of the file.
+  fs::remove(config.Folder / "Game.xml");
+  fs::create_directories(config.Folder / "Game.xml" / "in the way");
+  program.Set("A", 0x00200000);
+  EXPECT_EQ(ErrorOf([&] { profiles.Keep(program.Model); }).rfind("The profile \"Game\" could not be saved (", 0), 0u);
+  const std::string error = ErrorOf([&] { profiles.Activate("Default", program.Model); });
+  EXPECT_EQ(error.rfind("The profile \"Game\" could not be saved (", 0), 0u) << error;
+  EXPECT_NE(error.find(". \"Default\" was not opened, so that nothing is lost."), std::string::npos) << error;
+  EXPECT_EQ(profiles.Active(), "Game");
+  EXPECT_EQ(program.Code("A"), 0x00200000u);
+  fs::remove_all(config.Folder / "Game.xml");
+  EXPECT_NO_THROW(profiles.Activate("Default", program.Model));
+  EXPECT_NE(config.Text("Game"), StartUpText());
 }
 
 TEST(Profiles, AnOldFileIsLeftByteForByteWhileNothingChanges) {
@@ -313,7 +334,7 @@ TEST(Profiles, AnOldFileIsLeftByteForByteWhileNothingChanges) {
   profiles.Refresh();
   TProgram program;
   EXPECT_TRUE(profiles.Activate("Old", program.Model).Loaded);
-  EXPECT_EQ(profiles.Keep(program.Model), "");
+  EXPECT_NO_THROW(profiles.Keep(program.Model));
   EXPECT_EQ(ReadFile(file.string()), old);
   EXPECT_EQ(fs::last_write_time(file), written);
   profiles.Export("Old", config.Temp.Path / "out.xml");
@@ -329,7 +350,7 @@ TEST(Profiles, ARenamedActiveProfileIsKeptUnderItsNewName) {
   EXPECT_EQ(profiles.Rename("Game", "Racing"), "Racing");
   EXPECT_EQ(profiles.Active(), "Racing");
   program.Set("A", 0x00200000);
-  EXPECT_EQ(profiles.Keep(program.Model), "");
+  EXPECT_NO_THROW(profiles.Keep(program.Model));
   EXPECT_EQ(config.Files(), (std::vector<std::string>{"Default.xml", "Racing.xml"}));
   EXPECT_NE(config.Text("Racing"), StartUpText());
 }
@@ -442,7 +463,7 @@ TEST(Profiles, ProgramsSelectTheFirstProfileThatNamesThem) {
   EXPECT_EQ(profiles.Programs("Arcade").size(), 2u) << "a refused list changes nothing";
 
   // Read from the files at the next start.
-  ASSERT_EQ(profiles.Keep(program.Model), "");
+  ASSERT_NO_THROW(profiles.Keep(program.Model));
   TProfiles again = config.Open();
   EXPECT_EQ(again.ProfileFor("", "Dolphin"), "Racing");
   EXPECT_EQ(again.ProfileFor("mame.exe", ""), "Arcade");
@@ -461,16 +482,16 @@ TEST(Profiles, AProfileFileThatDoesNotReadIsSetAsideWhenOpened) {
   EXPECT_TRUE(profiles.Programs("Game").empty());
   TProgram program;
   program.Set("A", 0x00200000);
-  TCurrentSettings::TLoad load = profiles.Activate("Game", program.Model);
+  TProfileOpen load = profiles.Activate("Game", program.Model);
   EXPECT_FALSE(load.Loaded);
-  EXPECT_NE(load.Problem.find("names no program"), std::string::npos) << load.Problem;
+  EXPECT_NE(load.Note.find("names no program"), std::string::npos) << load.Note;
   EXPECT_EQ(program.Code("A"), StartA);
   std::vector<std::string> files = config.Files();
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[1].rfind("Game broken ", 0), 0u) << files[1];
   EXPECT_EQ(ReadFile((config.Folder / files[1]).string()), broken);
   EXPECT_EQ(profiles.Names(), (std::vector<std::string>{"Default", "Game"})) << "still the active profile";
-  ASSERT_EQ(profiles.Keep(program.Model), "");
+  ASSERT_NO_THROW(profiles.Keep(program.Model));
   EXPECT_EQ(config.Text("Game"), StartUpText());
   EXPECT_EQ(ReadFile((config.Folder / files[1]).string()), broken);
 }
