@@ -391,7 +391,7 @@ void TProfiles::Keep(const TSettingsModel& model) {
     Fail("The profile " + Quoted(ActiveName) + " could not be saved (" + reason + ").");
 }
 
-const std::vector<TProfileProgram>& TProfiles::Programs(std::string_view name) const { return Existing(name).Programs; }
+std::vector<TProfileProgram> TProfiles::Programs(std::string_view name) const { return Existing(name).Programs; }
 
 void TProfiles::SetPrograms(std::string_view name, std::vector<TProfileProgram> programs) {
   TProfile& profile = *FindEntry(Existing(name).Name);

@@ -92,7 +92,7 @@ class TProfiles {
   // used.
   void Keep(const TSettingsModel& model);
 
-  const std::vector<TProfileProgram>& Programs(std::string_view name) const;
+  std::vector<TProfileProgram> Programs(std::string_view name) const;
   // The programs that select the profile, each checked (TProfileError). The active profile's are
   // written at the next Keep, another's file is changed at once.
   void SetPrograms(std::string_view name, std::vector<TProfileProgram> programs);
