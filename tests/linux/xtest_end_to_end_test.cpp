@@ -2,12 +2,8 @@
 // root window of an Xvfb that this test starts and stops.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +11,7 @@
 #include "mapping/update_cycle.h"
 #include "output/linux/xtest_input_simulation.h"
 #include "mapping/startup_bindings.h"
+#include "xvfb_server.h"
 
 // Xlib's macros (KeyPress, None, Success) clash with other headers, so X comes last.
 #include <X11/Xlib.h>
@@ -22,60 +19,6 @@
 
 namespace kestrova {
 namespace {
-
-std::string FindXvfb() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-// Xvfb on a display number it picks itself (-displayfd), killed when the suite ends.
-class TXvfb {
- public:
-  explicit TXvfb(const std::string& binary) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    Pid = ::fork();
-    if (Pid == 0) {
-      ::close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) continue;
-      char c;
-      if (::read(fds[0], &c, 1) != 1) break;
-      if (c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (!number.empty()) Name = ":" + number;
-  }
-  ~TXvfb() {
-    if (Pid > 0) {
-      ::kill(Pid, SIGTERM);
-      ::waitpid(Pid, nullptr, 0);
-    }
-  }
-  std::string Name;
-
- private:
-  pid_t Pid = -1;
-};
 
 // The second client: records raw key and button presses and releases from every device.
 class TRawListener {
