@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_options.h"
+#include "app/program_options.h"
 #include "app/headless_runner.h"
 #include "app/headless_settings.h"
 #include "app/preferences.h"
@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
   // The user's preferences first; the command line overrides them for this run.
   TPreferences preferences(DefaultPreferencesFile());
   std::string preferencesNote = preferences.Load();
-  THeadlessOptions remembered;
+  TProgramOptions remembered;
   if (preferencesNote.empty()) preferencesNote = preferences.ApplyTo(remembered);
-  THeadlessOptions options;
+  TProgramOptions options;
   try {
     options = ParseOptions(CommandLineArguments(argc, argv), remembered);
   } catch (const TOptionError& e) {
@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     LeaveOwnConsole();
-    TWindowOptions windowOptions = WindowOptions(options, &preferences);
-    windowOptions.PreferencesNote = preferencesNote;
-    return RunWindow(argc, argv, windowOptions, *instance);
+    TWindowOptions window = WindowOptionsFrom(&preferences);
+    window.PreferencesNote = preferencesNote;
+    return RunWindow(argc, argv, options, window, *instance);
 #else
     std::cerr << "kestrova: this build has no window; running headless" << std::endl;
 #endif

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   QElapsedTimer clock;
   QApplication application(argc, argv);
   ApplyStyle(application);
-  TWindowOptions options;
+  TProgramOptions options;
   options.Output = "log:/dev/null";
   clock.start();
   TForm1 form(options);
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
 
   QElapsedTimer passes;
   passes.start();
-  for (int i = 0; i < count; ++i) form.UpdateCycle->Run();
+  for (int i = 0; i < count; ++i) form.Core->RunUpdate();
   std::printf("update pass with view calls alone: %.4f ms\n", passes.nsecsElapsed() / 1e6 / count);
   return 0;
 }

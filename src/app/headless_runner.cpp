@@ -7,11 +7,9 @@
 #include <ostream>
 #include <thread>
 
-#include "app/headless_settings.h"
 #include "app/program_core.h"
 #include "system/main_thread.h"
 #include "mapping/update_view.h"
-#include "mapping/startup_bindings.h"
 #include "access/console_approvals.h"
 #include "system/stop_signal.h"
 
@@ -42,7 +40,7 @@ int ForgetConsoles(std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream& err) {
+int RunHeadless(const TProgramOptions& options, std::ostream& out, std::ostream& err) {
   // Lines of the pairing code come from connection threads too.
   std::mutex outLock;
   TMainThreadDispatcher dispatcher;
@@ -66,34 +64,29 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
 
   // First what can fail on the user's input (the settings file, the port), then the devices: games
   // never see a joystick or pad that goes again at once.
-  BindStartUpControls(core->Bindings, core->Controllers());
-  TSettingsModel settings = core->SettingsModel();
-  if (!LoadStartSettings(options, settings, err)) {
+  core->BindStartUpControls();
+  if (!core->LoadStartSettings(options, err)) {
     shutdown();
     return 2;
   }
-  core->Cycle->MouseSpeed.SetTrackValue(options.MouseSpeed);
-  core->Cycle->SetPointerSmoothing(options.PointerSmoothing);
-  core->Cycle->PointerCurve = options.PointerCurve;
-  core->Web->SetMediaFolder(options.MediaFolder);
-  core->Web->HTTPServer.PeerFilter.SetAllowAnySender(options.AllowAnySender);
-  core->Udp->PeerFilter.SetAllowAnySender(options.AllowAnySender);
-  core->Web->RequirePairing = !options.NoPairing;
-  core->Senders->Required = !options.NoPairing;
+  core->ApplyOptions(options);
+  core->SetAllowAnySender(options.AllowAnySender);
+  core->SetPairingRequired(!options.NoPairing);
   for (const std::string& address : options.AllowSenders) {
     try {
-      core->Senders->Approve(address);
+      core->ApproveSender(address);
     } catch (const std::exception& e) {
       err << "kestrova: " << e.what() << std::endl;
     }
   }
-  core->Senders->OnRefused = [&err, &outLock](const std::string& address) {
+  TConsoleEvents events;
+  events.SenderRefused = [&err, &outLock](const std::string& address) {
     std::lock_guard<std::mutex> lock(outLock);
     err << "kestrova: refused input from " << address << ", a console that is not approved. To approve it, start "
         << "with --allow " << address << ", or with --pair and send from the console within 5 minutes." << std::endl;
   };
   // Told on both streams: the output for whoever watches, the log for what was let in.
-  core->Senders->OnApproved = [&out, &err, &outLock](const std::string& address) {
+  events.SenderApproved = [&out, &err, &outLock](const std::string& address) {
     std::lock_guard<std::mutex> lock(outLock);
     out << "Approved the console at " << address << "; it is kept for later starts." << std::endl;
     err << "kestrova: approved the console at " << address << " (it sent while pairing was open)" << std::endl;
@@ -104,32 +97,31 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   const bool browser = options.Client == TClientType::InternetBrowser;
   const bool pairBrowsers = browser && !options.NoPairing;
   if (pairBrowsers) {
-    if (options.PairSender) core->Pairing->OpenWindow();
-    core->Pairing->OnWindowChanged = [&out, &outLock](const TConsolePairing::TWindow& window) {
+    if (options.PairSender) core->OpenPairing(TClientType::InternetBrowser);
+    events.PairingChanged = [&out, &outLock](const TConsolePairing::TWindow& window) {
       std::lock_guard<std::mutex> lock(outLock);
       out << PairingWindowLine(window) << std::endl;
     };
-    core->Pairing->OnWrongCode = [&out, &outLock](const std::string& address) {
+    events.WrongCode = [&out, &outLock](const std::string& address) {
       std::lock_guard<std::mutex> lock(outLock);
       out << "Wrong pairing codes from " << address << "." << std::endl;
     };
-    core->Pairing->OnPaired = [&out, &err, &outLock](const std::string& label) {
+    events.Paired = [&out, &err, &outLock](const std::string& label) {
       std::lock_guard<std::mutex> lock(outLock);
       out << "Paired the console at " << label << "." << std::endl;
       err << "kestrova: paired the console at " << label << std::endl;
     };
   }
+  core->SetConsoleEvents(std::move(events));
 
-  // Start: the dead zone goes to every controller, then the one server of the client type.
-  core->Controllers().SetDeadZone(options.DeadZone());
+  // Start: the core gives every controller the dead zone, then starts the one server of the client type.
   TServerStart server;
   try {
     server = core->StartServer(options.Client, options.EffectivePort(), options.Port.has_value());
-  } catch (const std::exception& e) {
+  } catch (const TServerStartError& e) {
     // One write, so that a warning from another thread cannot land inside it.
     std::string text = std::string(HeadlessServerStartFailedMessage) + "\n(" + e.what() + ")\n";
-    if (const auto* start = dynamic_cast<const TServerStartError*>(&e); start && !start->Advice.empty())
-      text += start->Advice + "\n";
+    if (!e.Advice.empty()) text += e.Advice + "\n";
     err << text << std::flush;
     shutdown();
     return 1;
@@ -146,7 +138,7 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   // A fixed line that scripts read the port from (after --port 0 above all): the address lines
   // vary by machine. One write, so that no warning from another thread lands inside it.
   err << ListeningLine(options.Client, port) + "\n" << std::flush;
-  err << "kestrova: keyboard and mouse output: " << core->Input.Backend << std::endl;
+  err << "kestrova: keyboard and mouse output: " << core->OutputBackend() << std::endl;
   // What each output can do, and what to do about one that cannot.
   for (const TOutputStatus& status : core->OutputStatus()) err << "kestrova: " << OutputStatusLine(status) << "\n";
 
@@ -156,9 +148,9 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   {
     std::lock_guard<std::mutex> lock(outLock);
     for (const auto& line : ClientAddressList(options.Client, LocalAddresses(), port)) out << line << "\n";
-    if (pairBrowsers) out << PairingWindowLine(core->Pairing->Window()) << "\n";
+    if (pairBrowsers) out << PairingWindowLine(core->PairingWindow()) << "\n";
     if (!browser && options.PairSender && !options.NoPairing) {
-      core->Senders->OpenPairing(TConsolePairing::UserWindowLength);
+      core->OpenPairing(TClientType::Homebrew);
       out << "Pairing: the first new console that sends in the next 5 minutes is approved.\n";
     }
     out << std::flush;
@@ -174,7 +166,7 @@ int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream
   // up, which it then closes (and says so).
   while (!quit.load()) {
     std::chrono::microseconds wait = std::chrono::hours(1);
-    if (const auto end = pairBrowsers ? core->Pairing->WindowEnd() : std::nullopt)
+    if (const auto end = pairBrowsers ? core->PairingWindow().End : std::nullopt)
       wait = std::clamp(std::chrono::ceil<std::chrono::microseconds>(*end - TConsolePairing::TClock::now()),
                         std::chrono::microseconds(1000), wait);
     dispatcher.ServePending(wait);

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "app/headless_options.h"
+#include "app/program_options.h"
 
 namespace kestrova {
 
@@ -12,7 +12,7 @@ namespace kestrova {
 // and runs until a stop is requested (Ctrl+C; PrepareStopSignals must have run before any thread
 // was created). Returns the exit status: 0 after a clean stop, 1 when the
 // output or the server could not be started, 2 when --settings could not be loaded.
-int RunHeadless(const THeadlessOptions& options, std::ostream& out, std::ostream& err);
+int RunHeadless(const TProgramOptions& options, std::ostream& out, std::ostream& err);
 
 // --forget-consoles: empties the user's list of approved consoles. Returns the exit status.
 int ForgetConsoles(std::ostream& out, std::ostream& err);

@@ -9,7 +9,7 @@
 
 namespace kestrova {
 
-bool LoadStartSettings(const THeadlessOptions& options, TSettingsModel& model, std::ostream& err) {
+bool LoadStartSettings(const TProgramOptions& options, TSettingsModel& model, std::ostream& err) {
   const bool named = options.SettingsRequired && !options.SettingsFile.empty();
   if (!named && !options.CurrentSettingsFile.empty()) {
     TCurrentSettings current(PathFromUtf8(options.CurrentSettingsFile));
@@ -53,7 +53,7 @@ bool LoadStartSettings(const THeadlessOptions& options, TSettingsModel& model, s
   return false;
 }
 
-int SaveSettingsAndExit(const THeadlessOptions& options, std::ostream& err) {
+int SaveSettingsAndExit(const TProgramOptions& options, std::ostream& err) {
   TControllerSet controllers;
   TControlBindings bindings;
   TScreenRegions regions(bindings);

@@ -65,9 +65,9 @@ std::string TPreferences::Load() {
   return {};
 }
 
-std::string TPreferences::ApplyTo(THeadlessOptions& base) {
+std::string TPreferences::ApplyTo(TProgramOptions& base) {
   if (Broken) return {};
-  THeadlessOptions options = base;
+  TProgramOptions options = base;
   std::string notes;
   for (const std::string key : OptionKeys) {
     const auto value = Get(key);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_options.h"
+#include "app/program_options.h"
 
 namespace kestrova {
 
@@ -38,7 +38,7 @@ class TPreferences {
   // A remembered port that is the client type's default leaves the port unset (not asked for).
   // Returns a message, and base unchanged, when a value does not read (the file is then treated
   // as broken); a remembered media folder that is gone is only told, and skipped.
-  std::string ApplyTo(THeadlessOptions& base);
+  std::string ApplyTo(TProgramOptions& base);
 
   std::optional<std::string> Get(const std::string& key) const;
   bool Flag(const std::string& key) const { return Get(key).value_or("") == "true"; }

@@ -1,5 +1,8 @@
 #include "app/program_core.h"
 
+#include "app/headless_settings.h"
+#include "mapping/startup_bindings.h"
+
 #include "system/error_report.h"
 #include "output/device_factory.h"
 #include "mapping/key_names.h"
@@ -9,7 +12,7 @@
 namespace kestrova {
 
 TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher, std::ostream& warnings)
-    : Bindings(&view), Warnings(warnings) {
+    : Warnings(warnings), ControlBindings(&view) {
   if (const std::string problem = Approvals.Load(); !problem.empty()) warnings << "kestrova: " << problem << std::endl;
   Pairing = std::make_unique<TConsolePairing>(Approvals);
   Web = std::make_unique<TWebDataModule>();
@@ -27,12 +30,12 @@ TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher,
   Udp->Senders = Senders.get();
   // An update handed over before the output is there (or when it could not be made) has nothing
   // to drive.
-  Parser = std::make_unique<THTTPParser>(true, [this] { if (OutputConnected) Cycle->Run(); }, dispatcher);
-  Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, Bindings, view);
-  Cycle->Regions = &Regions;
-  Cycle->Motion = &Motion;
-  Bindings.OnCodeSet = [this](AssignmentCode code) { PlugInDeviceFor(code); };
-  Motion.OnConfigure = [this](const TMotionSettings& settings) { PlugInDeviceFor(GyroTargetCode(settings.GyroTarget)); };
+  Parser = std::make_unique<THTTPParser>(true, [this] { RunUpdate(); }, dispatcher);
+  Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, ControlBindings, view);
+  Cycle->Regions = &ScreenRegions;
+  Cycle->Motion = &GamePadMotion;
+  ControlBindings.OnCodeSet = [this](AssignmentCode code) { PlugInDeviceFor(code); };
+  GamePadMotion.OnConfigure = [this](const TMotionSettings& settings) { PlugInDeviceFor(GyroTargetCode(settings.GyroTarget)); };
   // The cycle exists before anything can be received.
   Parser->Start();
 }
@@ -51,8 +54,8 @@ void TProgramCore::ConnectOutput(const std::string& output) {
   Cycle->Xbox = Xbox.get();
   Cycle->DualShock = DualShock.get();
   // Bindings set before the devices existed.
-  for (const auto& [control, binding] : Bindings) PlugInDeviceFor(binding.Code);
-  PlugInDeviceFor(GyroTargetCode(Motion.Settings().GyroTarget));
+  for (const auto& [control, binding] : ControlBindings) PlugInDeviceFor(binding.Code);
+  PlugInDeviceFor(GyroTargetCode(GamePadMotion.Settings().GyroTarget));
   // Last: the parser thread may run updates from here on.
   OutputConnected = true;
 }
@@ -70,6 +73,21 @@ std::unique_ptr<TProgramCore> TProgramCore::Connected(const std::string& output,
 }
 
 TServerStart TProgramCore::StartServer(TClientType client, uint16_t port, bool askedFor) {
+  if (ServerRunning(client))
+    throw TServerStartError(client == TClientType::Homebrew ? "The UDP server is already active"
+                                                            : "The HTTP server is already active",
+                            {});
+  Controllers().SetDeadZonePercent(DeadZone);
+  try {
+    return Listen(client, port, askedFor);
+  } catch (const TServerStartError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw TServerStartError(e.what(), {});
+  }
+}
+
+TServerStart TProgramCore::Listen(TClientType client, uint16_t port, bool askedFor) {
   const auto listen = [&](uint16_t at) -> uint16_t {
     if (client == TClientType::Homebrew) {
       Udp->Start(at);
@@ -98,6 +116,116 @@ TServerStart TProgramCore::StartServer(TClientType client, uint16_t port, bool a
     }
     throw TServerStartError(refused.what() + also, PrivilegedPortAdvice());
   }
+}
+
+void TProgramCore::StopServer(TClientType client) {
+  if (client == TClientType::Homebrew)
+    Udp->Stop();
+  else
+    Web->HTTPServer.Stop();
+}
+
+bool TProgramCore::ServerRunning(TClientType client) const {
+  return client == TClientType::Homebrew ? Udp->Active() : Web->HTTPServer.Active();
+}
+
+uint16_t TProgramCore::ServerPort(TClientType client) const {
+  return client == TClientType::Homebrew ? Udp->LocalPort() : Web->HTTPServer.LocalPort();
+}
+
+void TProgramCore::ApplyOptions(const TProgramOptions& options) {
+  SetDeadZonePercent(options.DeadZonePercent);
+  SetMouseSpeed(options.MouseSpeed);
+  SetPointerCurve(options.PointerCurve);
+  SetPointerSmoothing(options.PointerSmoothing);
+  SetMediaFolder(options.MediaFolder);
+}
+
+void TProgramCore::SetDeadZonePercent(double percent) {
+  DeadZone = percent;
+  Controllers().SetDeadZonePercent(percent);
+}
+
+void TProgramCore::SetMouseSpeed(int trackValue) { Cycle->MouseSpeed.SetTrackValue(trackValue); }
+int TProgramCore::MouseSpeed() const { return Cycle->MouseSpeed.TrackValue(); }
+void TProgramCore::SetPointerCurve(TPointerCurve curve) { Cycle->PointerCurve = curve; }
+TPointerCurve TProgramCore::PointerCurve() const { return Cycle->PointerCurve; }
+void TProgramCore::SetPointerSmoothing(bool on) { Cycle->SetPointerSmoothing(on); }
+bool TProgramCore::PointerSmoothing() const { return Cycle->PointerSmoothing(); }
+void TProgramCore::SetMediaFolder(const std::string& folder) { Web->SetMediaFolder(folder); }
+std::string TProgramCore::MediaFolder() const { return Web->MediaFolder(); }
+
+void TProgramCore::SetAllowAnySender(bool allow) {
+  Web->HTTPServer.PeerFilter.SetAllowAnySender(allow);
+  Udp->PeerFilter.SetAllowAnySender(allow);
+}
+
+void TProgramCore::SetPairingRequired(bool required) {
+  Web->RequirePairing = required;
+  Senders->Required = required;
+}
+
+bool TProgramCore::PairingRequired() const { return Web->RequirePairing; }
+
+std::chrono::steady_clock::time_point TProgramCore::OpenPairing(TClientType client) {
+  const auto now = std::chrono::steady_clock::now();
+  if (client == TClientType::Homebrew)
+    Senders->OpenPairing(TConsolePairing::UserWindowLength, now);
+  else
+    Pairing->OpenWindow(now);
+  return now + TConsolePairing::UserWindowLength;
+}
+
+TConsolePairing::TWindow TProgramCore::PairingWindow(TConsolePairing::TClock::time_point now) {
+  return Pairing->Window(now);
+}
+
+std::vector<TApprovedConsole> TProgramCore::Consoles() const { return Approvals.List(); }
+void TProgramCore::RemoveConsole(size_t index) { Approvals.Remove(index); }
+void TProgramCore::ApproveSender(const std::string& address) { Senders->Approve(address); }
+
+void TProgramCore::SetConsoleEvents(TConsoleEvents events) {
+  Pairing->OnWindowChanged = std::move(events.PairingChanged);
+  Pairing->OnPaired = std::move(events.Paired);
+  Pairing->OnWrongCode = std::move(events.WrongCode);
+  Senders->OnApproved = std::move(events.SenderApproved);
+  Senders->OnRefused = std::move(events.SenderRefused);
+  Approvals.SetOnChanged(std::move(events.ConsolesChanged));
+}
+
+void TProgramCore::BindStartUpControls() { kestrova::BindStartUpControls(ControlBindings, Controllers()); }
+
+TSettingsLoadResult TProgramCore::LoadSettings(const std::string& file) {
+  TSettingsModel model = SettingsModel();
+  return kestrova::LoadSettings(model, file);
+}
+
+void TProgramCore::SaveSettings(const std::string& file) { kestrova::SaveSettings(SettingsModel(), file); }
+
+bool TProgramCore::LoadStartSettings(const TProgramOptions& options, std::ostream& err) {
+  TSettingsModel model = SettingsModel();
+  return kestrova::LoadStartSettings(options, model, err);
+}
+
+TCurrentSettings::TLoad TProgramCore::LoadCurrentSettings(TCurrentSettings& current) {
+  TSettingsModel model = SettingsModel();
+  return current.Load(model);
+}
+
+std::string TProgramCore::KeepCurrentSettings(TCurrentSettings& current) { return current.Keep(SettingsModel()); }
+
+TAssignmentMenu TProgramCore::AssignmentMenu() {
+  TAssignmentMenu menu = BuildAssignmentMenu(VJoy.get(), Xbox.get(), DualShock.get(), OutputStatus());
+  Cycle->VJoyLayout = menu.Layout;
+  return menu;
+}
+
+void TProgramCore::RunUpdate() {
+  if (OutputConnected) Cycle->Run();
+}
+
+void TProgramCore::ReleaseAll() {
+  if (OutputConnected) Cycle->ReleaseAll();
 }
 
 void TProgramCore::PlugInDeviceFor(AssignmentCode code) {
@@ -142,12 +270,12 @@ TProgramCore::~TProgramCore() {
   Pairing.reset();
   Parser.reset();
   // Nothing held outlives the program (XTest and SendInput keep a key down that is never let go).
-  if (OutputConnected) Cycle->ReleaseAll();
+  ReleaseAll();
   Cycle.reset();
-  Regions.RemoveAll();
-  Bindings.OnCodeSet = nullptr;
-  Bindings.Clear();
-  Bindings.SetView(nullptr);
+  ScreenRegions.RemoveAll();
+  ControlBindings.OnCodeSet = nullptr;
+  ControlBindings.Clear();
+  ControlBindings.SetView(nullptr);
   DualShock.reset();
   Xbox.reset();
   VJoy.reset();

@@ -20,8 +20,13 @@ struct TControllerSet {
   std::array<std::unique_ptr<TGameCubeController>, 4> GameCubes;
   std::array<std::unique_ptr<TWiiUProController>, 4> ProControllers;
 
+  // How far a stick must move, in percent of its way, before it counts as pushed, until the user
+  // says otherwise. (A controller alone holds 0.001 until it is given a dead zone.)
+  static constexpr double DefaultDeadZonePercent = 10;
+
   // The dead zone goes to every controller that has sticks, the extensions included.
   void SetDeadZone(float deadZone);
+  void SetDeadZonePercent(double percent) { SetDeadZone(static_cast<float>(percent / 100.0)); }
 };
 
 }  // namespace kestrova

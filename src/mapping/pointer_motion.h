@@ -18,6 +18,7 @@
 namespace kestrova {
 
 enum class TPointerCurve { Linear, Quadratic, Cubic };
+inline constexpr TPointerCurve DefaultPointerCurve = TPointerCurve::Linear;
 
 // The curve applied to a stick value (0 at rest, 1 at full deflection) before the speed: small
 // deflections aim finer, full deflection keeps the top speed. The sign is kept.
@@ -56,7 +57,8 @@ class TPointerMotion {
   static constexpr std::chrono::microseconds TickInterval{4000};  // 250 steps a second
   static constexpr std::chrono::milliseconds LongestInterval = TIntervalMeter::Longest;
 
-  bool Smoothing = true;
+  static constexpr bool DefaultSmoothing = true;
+  bool Smoothing = DefaultSmoothing;
 
   // A message's exact motion. Returns what to send now: the rest of the previous message's motion
   // and the first step of this one.

@@ -72,7 +72,7 @@ class TUpdateCycle {
   TVJoyLayout VJoyLayout;
   TMouseSpeed MouseSpeed;
   // Applied to each stick value that drives the pointer, before the speed. Read by the passes.
-  std::atomic<TPointerCurve> PointerCurve{TPointerCurve::Linear};
+  std::atomic<TPointerCurve> PointerCurve{DefaultPointerCurve};
   // Pointer motion spread over the interval between messages (on by default), or sent whole with
   // each message. Any thread.
   void SetPointerSmoothing(bool on);

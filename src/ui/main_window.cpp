@@ -77,20 +77,8 @@ class TPercentBox : public QDoubleSpinBox {
 
 }  // namespace
 
-TWindowOptions WindowOptions(const THeadlessOptions& options, TPreferences* preferences) {
+TWindowOptions WindowOptionsFrom(TPreferences* preferences) {
   TWindowOptions window;
-  window.Debug = options.Debug;
-  window.Output = options.Output;
-  window.SettingsFile = options.SettingsFile;
-  window.SettingsFileNamed = options.SettingsRequired && !options.SettingsFile.empty();
-  window.CurrentSettingsFile = options.CurrentSettingsFile;
-  window.PointerSmoothing = options.PointerSmoothing;
-  window.PointerCurve = options.PointerCurve;
-  window.Client = options.Client;
-  window.Port = options.Port;
-  window.MediaFolder = options.MediaFolder;
-  window.MouseSpeed = options.MouseSpeed;
-  window.DeadZoneText = options.DeadZoneText;
   if (preferences) {
     window.StartServer = preferences->Flag(TPreferences::StartServer);
     window.StartMinimised = preferences->Flag(TPreferences::StartMinimised);
@@ -100,7 +88,7 @@ TWindowOptions WindowOptions(const THeadlessOptions& options, TPreferences* pref
   return window;
 }
 
-TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* parent)
+TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWindowOptions& window, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       FrameView(*this),
@@ -115,17 +103,14 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
             Qt::QueuedConnection);
       }),
       Core(TProgramCore::Connected(options.Output, FrameView, &Dispatcher, WarningStream)),
-      ControlBindings(Core->Bindings),
-      Regions(Core->Regions),
-      WebDataModule(Core->Web.get()),
-      IdUDPServer(Core->Udp.get()),
-      Parser(Core->Parser.get()),
-      UpdateCycle(Core->Cycle.get()),
       Options(options),
+      WindowOptions(window),
       OwnDialogs(dialogs ? nullptr : std::make_unique<TQtUserDialogs>()),
       Dialogs(dialogs ? dialogs : OwnDialogs.get()) {
   // What parts report while the window is open reaches the window too.
   ErrorReporter.SetListener([this](const std::string& text) { Tell(text); });
+  // The settings page shows what the core runs with.
+  Core->ApplyOptions(Options);
   InitUiResources();
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Kestrova"));
@@ -145,17 +130,17 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
 
   TabItemWiiUGamePad = BuildMappingPage(TMappingFamily::GamePad, 0, nullptr);
   TabItemWiiUGamePad->setObjectName("TabItemWiiUGamePad");
-  ScreenMapping = new TScreenMappingEditor(Regions, TabItemWiiUGamePad);
+  ScreenMapping = new TScreenMappingEditor(Core->Regions(), TabItemWiiUGamePad);
   ScreenMapping->setGeometry(497, 8, TScreenMappingEditor::GroupWidth, TScreenMappingEditor::GroupHeight);
   // The screen mapping takes the whole height, so its list shows several regions; the Motion group
   // goes below the buttons.
   const TMappingGroup& buttons = MappingGroups(TMappingFamily::GamePad).front();
-  MotionGroup = new TMotionGroup(Core->Motion, TabItemWiiUGamePad);
+  MotionGroup = new TMotionGroup(Core->Motion(), TabItemWiiUGamePad);
   MotionGroup->setGeometry(buttons.Left, buttons.Top + buttons.Height + 6, buttons.Width,
                            TScreenMappingEditor::GroupHeight - buttons.Height - 6);
   connect(ScreenMapping, &TScreenMappingEditor::ButtonAdded, this, [this](TMappingButton* button) {
     RegisterButton(button);
-    if (const TControlBinding* binding = ControlBindings.Find(button->Control()))
+    if (const TControlBinding* binding = Core->Bindings().Find(button->Control()))
       button->setText(QString::fromStdString(AssignmentName(binding->Code)));
   });
   connect(ScreenMapping, &TScreenMappingEditor::ButtonRemoving, this,
@@ -210,7 +195,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
   connect(InputCapture, &TInputCapture::Captured, this, [this](AssignmentCode code) { InputCaptured(code); });
 
   // The menu offers what the output devices have, and says why the others are missing.
-  BuildAssignmentMenu(Core->OutputStatus());
+  BuildAssignmentMenu(Core->AssignmentMenu());
   ShowOutputStatus();
   ShowMessages();
 
@@ -243,18 +228,19 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
     connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationIdle(); });
   EditPortChangeTracking();
   // Pairing is told on connection and listening threads; the Consoles group shows it.
-  Core->Pairing->OnWindowChanged = [this](const TConsolePairing::TWindow&) {
+  TConsoleEvents events;
+  events.PairingChanged = [this](const TConsolePairing::TWindow&) {
     QMetaObject::invokeMethod(this, [this] { ShowPairingWindow(); }, Qt::QueuedConnection);
   };
-  Core->Pairing->OnPaired = [this](const std::string& label) {
+  events.Paired = [this](const std::string& label) {
     const QString text = QStringLiteral("Paired the console at %1.").arg(QString::fromStdString(label));
     QMetaObject::invokeMethod(this, [this, text] { TellPairingNews(text); }, Qt::QueuedConnection);
   };
-  Core->Pairing->OnWrongCode = [this](const std::string& address) {
+  events.WrongCode = [this](const std::string& address) {
     const QString text = QStringLiteral("Wrong pairing codes from %1.").arg(QString::fromStdString(address));
     QMetaObject::invokeMethod(this, [this, text] { TellPairingNews(text); }, Qt::QueuedConnection);
   };
-  Core->Senders->OnApproved = [this](const std::string& address) {
+  events.SenderApproved = [this](const std::string& address) {
     const QString text = QStringLiteral("Approved the console at %1.").arg(QString::fromStdString(address));
     QMetaObject::invokeMethod(
         this,
@@ -265,21 +251,22 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
         },
         Qt::QueuedConnection);
   };
+  // The list changes on connection and listening threads too (a pairing, an approval), and when
+  // another program changes the file.
+  events.ConsolesChanged = [this] { QMetaObject::invokeMethod(this, [this] { RefreshConsoles(); }, Qt::QueuedConnection); };
+  events.SenderRefused = [this](const std::string& address) {
+    Tell("Refused input from " + address + ", a console that is not approved.");
+    QMetaObject::invokeMethod(this, [this, address] { AskToAllowSender(address); }, Qt::QueuedConnection);
+  };
+  Core->SetConsoleEvents(std::move(events));
   PairingTimer = new QTimer(this);
   PairingTimer->setInterval(1000);
   connect(PairingTimer, &QTimer::timeout, this, [this] { ShowPairingWindow(); });
   ShowPairingWindow();
-  // The list changes on connection and listening threads too (a pairing, an approval), and when
-  // another program changes the file.
-  Core->Approvals.SetOnChanged([this] { QMetaObject::invokeMethod(this, [this] { RefreshConsoles(); }, Qt::QueuedConnection); });
-  Core->Senders->OnRefused = [this](const std::string& address) {
-    Tell("Refused input from " + address + ", a console that is not approved.");
-    QMetaObject::invokeMethod(this, [this, address] { AskToAllowSender(address); }, Qt::QueuedConnection);
-  };
   RefreshConsoles();
 
   ApplyStartOptions();
-  if (Options.TrayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) BuildTray();
+  if (WindowOptions.TrayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) BuildTray();
   ExplainWhenGreyed(CheckBoxStartMinimised,
                     QStringLiteral("This desktop has no system tray, so Kestrova cannot wait there."));
   ExplainWhenGreyed(CheckBoxCloseToTray,
@@ -292,7 +279,7 @@ TForm1::TForm1(const TWindowOptions& options, IUserDialogs* dialogs, QWidget* pa
 void TForm1::RefreshConsoles() {
   const int row = ListBoxConsoles->currentRow();
   ListBoxConsoles->clear();
-  for (const TApprovedConsole& console : Core->Approvals.List()) {
+  for (const TApprovedConsole& console : Core->Consoles()) {
     const bool browser = console.Kind == TApprovedConsole::TKind::Browser;
     const QString date = QString::fromStdString(console.Approved.substr(0, 10));
     ListBoxConsoles->addItem(QString::fromStdString(console.Label) + (browser ? QStringLiteral(", browser") : QStringLiteral(", homebrew")) +
@@ -306,7 +293,7 @@ void TForm1::ButtonRemoveConsoleClick() {
   const int row = ListBoxConsoles->currentRow();
   if (row < 0) return;
   try {
-    Core->Approvals.Remove(static_cast<size_t>(row));
+    Core->RemoveConsole(static_cast<size_t>(row));
   } catch (const std::exception& e) {
     Dialogs->ShowError(this, QString::fromStdString(e.what()));
   }
@@ -315,8 +302,7 @@ void TForm1::ButtonRemoveConsoleClick() {
 
 void TForm1::CheckBoxAnyConsoleChange() {
   const bool any = CheckBoxAnyConsole->isChecked();
-  WebDataModule->RequirePairing = !any;
-  Core->Senders->Required = !any;
+  Core->SetPairingRequired(!any);
   LabelPairingCode->setEnabled(!any);
   ButtonPairConsole->setEnabled(!any);
   if (Tray) Tray->PairAction()->setEnabled(!any);
@@ -326,7 +312,7 @@ void TForm1::AskToAllowSender(const std::string& address) {
   const QString text = QStringLiteral("A console at %1 is sending input. Allow it?").arg(QString::fromStdString(address));
   if (!Dialogs->AskYesNo(this, text)) return;
   try {
-    Core->Senders->Approve(address);
+    Core->ApproveSender(address);
   } catch (const std::exception& e) {
     Dialogs->ShowError(this, QString::fromStdString(e.what()));
   }
@@ -334,12 +320,8 @@ void TForm1::AskToAllowSender(const std::string& address) {
 }
 
 void TForm1::ButtonPairConsoleClick() {
-  if (Homebrew()) {
-    Core->Senders->OpenPairing(TConsolePairing::UserWindowLength);
-    SenderPairingEnd = std::chrono::steady_clock::now() + TConsolePairing::UserWindowLength;
-  } else {
-    Core->Pairing->OpenWindow();
-  }
+  const auto end = Core->OpenPairing(ClientType());
+  if (Homebrew()) SenderPairingEnd = end;
   ShowPairingWindow();
 }
 
@@ -349,7 +331,7 @@ void TForm1::ShowPairingWindow() {
   const auto now = steady_clock::now();
   if (SenderPairingEnd && now >= *SenderPairingEnd) SenderPairingEnd.reset();
   // Also closes a browser window whose time is up.
-  const TConsolePairing::TWindow window = Core->Pairing->Window(now);
+  const TConsolePairing::TWindow window = Core->PairingWindow(now);
   const auto left = [now](steady_clock::time_point end) {
     const long long s = std::max<long long>(0, std::chrono::ceil<seconds>(end - now).count());
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
@@ -462,7 +444,7 @@ void TForm1::BuildSettingsPage() {
   EditPort->setObjectName("EditPort");
   EditPort->setInputMethodHints(Qt::ImhDigitsOnly);
   EditPort->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), EditPort));
-  UnchosenPortText = QStringLiteral("80");
+  UnchosenPortText = QString::number(DefaultPort(TClientType::InternetBrowser));
   EditPort->setText(*UnchosenPortText);
   LabelURL = Caption("URL to use in the Wii U Internet Browser:", GroupBoxServer, 16, 120, 245);
   LabelURL->setStyleSheet("font-size: 11px;");
@@ -502,14 +484,12 @@ void TForm1::BuildSettingsPage() {
   TrackBarMouseSpeed = Place(new QSlider(Qt::Horizontal, GroupBoxConfiguration), 16, 101, 233, 19);
   TrackBarMouseSpeed->setObjectName("TrackBarMouseSpeed");
   TrackBarMouseSpeed->setRange(TMouseSpeed::Minimum, TMouseSpeed::Maximum);
-  TrackBarMouseSpeed->setValue(TMouseSpeed::Default);
   Caption("Stick Dead Zone:", GroupBoxConfiguration, 16, 136);
   SpinBoxStickDeadZone = Place(new TPercentBox(GroupBoxConfiguration), 16, 159, 169, 22);
   SpinBoxStickDeadZone->setObjectName("SpinBoxStickDeadZone");
   SpinBoxStickDeadZone->setButtonSymbols(QAbstractSpinBox::NoButtons);
   SpinBoxStickDeadZone->setDecimals(2);
   SpinBoxStickDeadZone->setRange(0, 100);
-  SpinBoxStickDeadZone->setValue(10);
   SpinBoxStickDeadZone->setToolTip("How far a stick must move from its centre, in percent of its way, before it counts "
                                    "as pushed; for example 12.5");
   Caption("%", GroupBoxConfiguration, 193, 163, 20);
@@ -521,26 +501,24 @@ void TForm1::BuildSettingsPage() {
   ComboBoxPointerCurve->addItems({"Linear", "Quadratic", "Cubic"});
   ComboBoxPointerCurve->setToolTip("Quadratic and Cubic move slower near the stick's centre for fine aiming; full "
                                    "deflection keeps the mouse speed.");
-  ComboBoxPointerCurve->setCurrentIndex(static_cast<int>(Options.PointerCurve));
   CheckBoxPointerSmoothing = Place(new QCheckBox("Smooth motion", GroupBoxPointer), 16, 99, 169, 22);
   CheckBoxPointerSmoothing->setObjectName("CheckBoxPointerSmoothing");
   CheckBoxPointerSmoothing->setToolTip("Glides the pointer between the console's messages instead of moving it once "
                                        "per message.");
-  CheckBoxPointerSmoothing->setChecked(Options.PointerSmoothing);
 
   GroupBoxStart = Group("Start and Close", page, 760, 8, 193, 153);
   CheckBoxStartServer = Place(new QCheckBox("Start the server", GroupBoxStart), 16, 24, 170, 22);
   CheckBoxStartServer->setObjectName("CheckBoxStartServer");
   CheckBoxStartServer->setToolTip("Starts the server as soon as Kestrova opens, with the last client type and port");
-  CheckBoxStartServer->setChecked(Options.StartServer);
+  CheckBoxStartServer->setChecked(WindowOptions.StartServer);
   CheckBoxStartMinimised = Place(new QCheckBox("Open in the tray", GroupBoxStart), 16, 56, 170, 22);
   CheckBoxStartMinimised->setObjectName("CheckBoxStartMinimised");
   CheckBoxStartMinimised->setToolTip("Opens only the tray icon; its menu shows the window");
-  CheckBoxStartMinimised->setChecked(Options.StartMinimised);
+  CheckBoxStartMinimised->setChecked(WindowOptions.StartMinimised);
   CheckBoxCloseToTray = Place(new QCheckBox("Close to the tray", GroupBoxStart), 16, 88, 170, 22);
   CheckBoxCloseToTray->setObjectName("CheckBoxCloseToTray");
   CheckBoxCloseToTray->setToolTip("Closing the window keeps Kestrova running in the tray; its menu quits");
-  CheckBoxCloseToTray->setChecked(Options.CloseToTray);
+  CheckBoxCloseToTray->setChecked(WindowOptions.CloseToTray);
   CheckBoxAutostart =
       Place(new QCheckBox(QString::fromStdString(AutostartCaption()), GroupBoxStart), 16, 120, 170, 22);
   CheckBoxAutostart->setObjectName("CheckBoxAutostart");
@@ -597,18 +575,20 @@ void TForm1::BuildSettingsPage() {
   ListBoxMessages->setObjectName("ListBoxMessages");
   ListBoxMessages->setStyleSheet("font-size: 11px;");
 
-  MouseSpeed().SetTrackValue(TrackBarMouseSpeed->value());
-  UpdateCycle->PointerCurve = static_cast<TPointerCurve>(ComboBoxPointerCurve->currentIndex());
-  UpdateCycle->SetPointerSmoothing(CheckBoxPointerSmoothing->isChecked());
+  // The core's values, as the controls hold them (the box keeps two decimals).
   connect(ComboBoxPointerCurve, &QComboBox::currentIndexChanged, this,
-          [this](int index) { UpdateCycle->PointerCurve = static_cast<TPointerCurve>(index); });
-  connect(CheckBoxPointerSmoothing, &QCheckBox::toggled, this, [this](bool on) { UpdateCycle->SetPointerSmoothing(on); });
-  ApplyStickDeadZone();
+          [this](int index) { Core->SetPointerCurve(static_cast<TPointerCurve>(index)); });
+  connect(CheckBoxPointerSmoothing, &QCheckBox::toggled, this, [this](bool on) { Core->SetPointerSmoothing(on); });
+  connect(TrackBarMouseSpeed, &QSlider::valueChanged, this, [this](int value) { Core->SetMouseSpeed(value); });
+  connect(SpinBoxStickDeadZone, &QDoubleSpinBox::valueChanged, this,
+          [this](double percent) { Core->SetDeadZonePercent(percent); });
+  ComboBoxPointerCurve->setCurrentIndex(static_cast<int>(Core->PointerCurve()));
+  CheckBoxPointerSmoothing->setChecked(Core->PointerSmoothing());
+  TrackBarMouseSpeed->setValue(Core->MouseSpeed());
+  SpinBoxStickDeadZone->setValue(Core->DeadZonePercent());
   connect(CheckBoxAnyConsole, &QCheckBox::toggled, this, [this] { CheckBoxAnyConsoleChange(); });
   connect(ButtonRemoveConsole, &QPushButton::clicked, this, [this] { ButtonRemoveConsoleClick(); });
   connect(ButtonPairConsole, &QPushButton::clicked, this, [this] { ButtonPairConsoleClick(); });
-  connect(TrackBarMouseSpeed, &QSlider::valueChanged, this, [this](int value) { MouseSpeed().SetTrackValue(value); });
-  connect(SpinBoxStickDeadZone, &QDoubleSpinBox::valueChanged, this, [this] { ApplyStickDeadZone(); });
   connect(ButtonBrowseVideo, &QPushButton::clicked, this, [this] { ButtonBrowseVideoClick(); });
   connect(ButtonSaveSettings, &QPushButton::clicked, this, [this] { ButtonSaveSettingsClick(); });
   connect(ButtonLoadSettings, &QPushButton::clicked, this, [this] { ButtonLoadSettingsClick(); });
@@ -672,7 +652,7 @@ QWidget* TForm1::BuildMappingPage(TMappingFamily family, int n, QWidget* parent)
         button->setObjectName(QStringLiteral("Button%1").arg(QLatin1String(row.ControlName)));
         RegisterButton(button);
         // Controllers numbered 1 start with their start-up codes, the others with nothing.
-        ControlBindings.BindControl(control, n == 0 ? StartUpCode(Controllers(), control) : codes::None);
+        Core->Bindings().BindControl(control, n == 0 ? StartUpCode(Controllers(), control) : codes::None);
       }
     }
   }
@@ -754,7 +734,7 @@ void TForm1::ButtonDownClick(TMappingButton* button) {
 
 void TForm1::InputCaptured(AssignmentCode code) {
   if (!Waiting) return;
-  ControlBindings.SetAssignment(const_cast<TGameControl*>(Waiting), code);
+  Core->Bindings().SetAssignment(const_cast<TGameControl*>(Waiting), code);
   EndWaiting();
 }
 
@@ -763,7 +743,7 @@ void TForm1::EndWaiting() {
     const TGameControl* control = Waiting;
     Waiting = nullptr;
     if (TMappingButton* button = ButtonOf(control)) {
-      const TControlBinding* binding = ControlBindings.Find(control);
+      const TControlBinding* binding = Core->Bindings().Find(control);
       button->setText(QString::fromStdString(AssignmentName(binding ? binding->Code : codes::None)));
     }
     InputCapture->StopCapture();
@@ -773,9 +753,8 @@ void TForm1::EndWaiting() {
 
 // --- Assignment menu -----------------------------------------------------------------------
 
-void TForm1::BuildAssignmentMenu(const std::vector<TOutputStatus>& outputs) {
-  AssignmentMenu = kestrova::BuildAssignmentMenu(Core->VJoy.get(), Core->Xbox.get(), Core->DualShock.get(), outputs);
-  UpdateCycle->VJoyLayout = AssignmentMenu.Layout;
+void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
+  AssignmentMenu = menu;
   delete PopupMenu1;
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
@@ -801,7 +780,7 @@ void TForm1::BuildAssignmentMenu(const std::vector<TOutputStatus>& outputs) {
         action = menu->addAction(QString::fromStdString(item.Text));
         const AssignmentCode code = item.Code;
         connect(action, &QAction::triggered, this, [this, code] {
-          if (PopupComponent) ControlBindings.SetAssignment(PopupComponent->Control(), code);
+          if (PopupComponent) Core->Bindings().SetAssignment(PopupComponent->Control(), code);
         });
         break;
       }
@@ -814,7 +793,7 @@ void TForm1::BuildAssignmentMenu(const std::vector<TOutputStatus>& outputs) {
       case TMenuRole::Clear:
         action = menu->addAction(QString::fromStdString(item.Text));
         connect(action, &QAction::triggered, this, [this] {
-          if (PopupComponent) ControlBindings.SetAssignment(PopupComponent->Control(), codes::None);
+          if (PopupComponent) Core->Bindings().SetAssignment(PopupComponent->Control(), codes::None);
         });
         break;
     }
@@ -840,8 +819,8 @@ void TForm1::ButtonBrowseVideoClick() {
       Dialogs->ExistingDirectory(this, QStringLiteral("Select media folder"), EditVideoFolder->text());
   if (folder.isEmpty()) return;
   EditVideoFolder->setText(folder);
-  WebDataModule->SetMediaFolder(QDir::toNativeSeparators(QDir(folder).absolutePath()).toStdString());
-  emit MediaFolderChosen(QString::fromStdString(WebDataModule->MediaFolder()));
+  Core->SetMediaFolder(QDir::toNativeSeparators(QDir(folder).absolutePath()).toStdString());
+  emit MediaFolderChosen(QString::fromStdString(Core->MediaFolder()));
 }
 
 // --- Settings file -------------------------------------------------------------------------
@@ -859,7 +838,7 @@ void TForm1::ButtonSaveSettingsClick() {
   const QString fileName = Dialogs->SaveFileName(this, SettingsDialog("Save Settings"));
   if (fileName.isEmpty()) return;
   try {
-    SaveSettings(Core->SettingsModel(), fileName.toStdString());
+    Core->SaveSettings(fileName.toStdString());
     Remember("settings", fileName);
   } catch (const std::exception& e) {
     Dialogs->ShowError(this, QString::fromStdString(e.what()));
@@ -873,11 +852,11 @@ void TForm1::ButtonLoadSettingsClick() {
 
 bool TForm1::LoadSettingsFile(const QString& fileName) {
   EndWaiting();
-  TSettingsModel model = Core->SettingsModel();
-  const size_t regionsBefore = Regions.size();
-  const uint32_t counterBefore = Regions.RegionCounter();
+  const TScreenRegions& regions = Core->Regions();
+  const size_t regionsBefore = regions.size();
+  const uint32_t counterBefore = regions.RegionCounter();
   try {
-    const TSettingsLoadResult result = LoadSettings(model, fileName.toStdString());
+    const TSettingsLoadResult result = Core->LoadSettings(fileName.toStdString());
     if (result.Applied) {
       ScreenMapping->Reload(result.SelectedRegion);
       MotionGroup->ShowSettings();
@@ -885,8 +864,8 @@ bool TForm1::LoadSettingsFile(const QString& fileName) {
     return result.Applied;
   } catch (const std::exception& e) {
     // A load that stopped part-way keeps what it applied, regions included.
-    if (Regions.size() != regionsBefore || Regions.RegionCounter() != counterBefore)
-      ScreenMapping->Reload(Regions.FirstEnabled());
+    if (regions.size() != regionsBefore || regions.RegionCounter() != counterBefore)
+      ScreenMapping->Reload(regions.FirstEnabled());
     Dialogs->ShowError(this, QString::fromStdString(e.what()));
     return false;
   }
@@ -905,15 +884,8 @@ uint16_t PortOf(const QString& text) {
 
 }  // namespace
 
-void TForm1::ApplyStickDeadZone() {
-  Controllers().SetDeadZone(static_cast<float>(SpinBoxStickDeadZone->value() / 100.0));
-}
-
 void TForm1::StartServer() {
-  ApplyStickDeadZone();
-  const TClientType client = Homebrew() ? TClientType::Homebrew : TClientType::InternetBrowser;
-  if (Homebrew() ? IdUDPServer->Active() : WebDataModule->HTTPServer.Active())
-    throw std::runtime_error(Homebrew() ? "the UDP server is already active" : "the HTTP server is already active");
+  const TClientType client = ClientType();
   // Unchosen, the box may still show where an earlier start moved: each start tries the default.
   const bool chosen = PortChosen();
   const TServerStart server = Core->StartServer(client, chosen ? PortOf(EditPort->text()) : DefaultPort(client), chosen);
@@ -939,18 +911,13 @@ void TForm1::ButtonStartClick() {
   }
 }
 
-void TForm1::ButtonStopClick() {
-  if (Homebrew())
-    IdUDPServer->Stop();
-  else
-    WebDataModule->HTTPServer.Stop();
-}
+void TForm1::ButtonStopClick() { Core->StopServer(ClientType()); }
 
 void TForm1::ComboBoxServerTypeChange() {
   ShowPairingWindow();
   LabelURL->setText(Homebrew() ? QStringLiteral("IP address to use in the homebrew:")
                                : QStringLiteral("URL to use in the Wii U Internet Browser:"));
-  UnchosenPortText = QString::number(DefaultPort(Homebrew() ? TClientType::Homebrew : TClientType::InternetBrowser));
+  UnchosenPortText = QString::number(DefaultPort(ClientType()));
   EditPort->setText(*UnchosenPortText);
   // The lines change with the client type even when the port text stays the same.
   EditPortChangeTracking();
@@ -959,8 +926,8 @@ void TForm1::ComboBoxServerTypeChange() {
 void TForm1::EditPortChangeTracking() {
   bool ok = false;
   const uint port = EditPort->text().toUInt(&ok);
-  const auto lines = ClientAddressList(Homebrew() ? TClientType::Homebrew : TClientType::InternetBrowser,
-                                       LocalAddresses(), ok && port <= 65535 ? static_cast<uint16_t>(port) : 80);
+  const auto lines = ClientAddressList(ClientType(), LocalAddresses(),
+                                       ok && port <= 65535 ? static_cast<uint16_t>(port) : DefaultPort(TClientType::InternetBrowser));
   QStringList text;
   for (const std::string& line : lines) text << QString::fromStdString(line);
   MemoURL->setPlainText(text.join(QLatin1Char('\n')));
@@ -968,7 +935,7 @@ void TForm1::EditPortChangeTracking() {
 }
 
 void TForm1::ApplicationIdle() {
-  const bool running = Homebrew() ? IdUDPServer->Active() : WebDataModule->HTTPServer.Active();
+  const bool running = Core->ServerRunning(ClientType());
   if (running == ServerRunning) return;
   ServerRunning = running;
   if (Tray) Tray->SetListening(running);
@@ -993,18 +960,12 @@ void TForm1::ApplyStartOptions() {
     UnchosenPortText.reset();
     EditPort->setText(QString::number(*Options.Port));
   }
-  if (!Options.MediaFolder.empty()) {
-    EditVideoFolder->setText(QString::fromStdString(Options.MediaFolder));
-    WebDataModule->SetMediaFolder(Options.MediaFolder);
-  }
-  TrackBarMouseSpeed->setValue(std::clamp(Options.MouseSpeed, TMouseSpeed::Minimum, TMouseSpeed::Maximum));
-  // The command line takes numbers from 0 to 100 only; other text counts as the default, as at Start.
-  const double deadZone = ReadDecimal(Options.DeadZoneText).value_or(10.0);
-  SpinBoxStickDeadZone->setValue(std::clamp(deadZone, 0.0, 100.0));
+  // As the user chose it (the core keeps it with a trailing separator).
+  EditVideoFolder->setText(QString::fromStdString(Options.MediaFolder));
 }
 
 void TForm1::RememberChoices() {
-  if (!Options.Preferences) return;
+  if (!WindowOptions.Preferences) return;
   PreferencesTimer = new QTimer(this);
   PreferencesTimer->setSingleShot(true);
   PreferencesTimer->setInterval(500);  // a slider drag is one write
@@ -1037,15 +998,15 @@ void TForm1::RememberChoices() {
 }
 
 void TForm1::Remember(const char* key, const QString& value) {
-  if (!Options.Preferences || !PreferencesTimer) return;
-  Options.Preferences->Set(key, value.toStdString());
+  if (!WindowOptions.Preferences || !PreferencesTimer) return;
+  WindowOptions.Preferences->Set(key, value.toStdString());
   PreferencesTimer->start();
 }
 
 void TForm1::SavePreferences() {
-  if (!Options.Preferences) return;
+  if (!WindowOptions.Preferences) return;
   if (PreferencesTimer) PreferencesTimer->stop();
-  const std::string error = Options.Preferences->Save();
+  const std::string error = WindowOptions.Preferences->Save();
   // Told once; later choices are still kept for this run.
   if (!error.empty() && !PreferencesErrorShown) {
     PreferencesErrorShown = true;
@@ -1070,7 +1031,7 @@ void TForm1::CheckBoxAutostartChange(bool on) {
 
 void TForm1::KeepCurrentSettings() {
   if (!CurrentSettings) return;
-  const std::string error = CurrentSettings->Keep(Core->SettingsModel());
+  const std::string error = Core->KeepCurrentSettings(*CurrentSettings);
   // Told once; the next change tries again.
   if (!error.empty() && !CurrentSettingsErrorShown) {
     CurrentSettingsErrorShown = true;
@@ -1079,19 +1040,17 @@ void TForm1::KeepCurrentSettings() {
 }
 
 void TForm1::Launch() {
-  if (!Options.PreferencesNote.empty()) Dialogs->ShowError(this, QString::fromStdString(Options.PreferencesNote));
+  if (!WindowOptions.PreferencesNote.empty())
+    Dialogs->ShowError(this, QString::fromStdString(WindowOptions.PreferencesNote));
   // A file named on the command line, else what the user set last time, else the file remembered
   // from before there were current settings.
   if (!Options.CurrentSettingsFile.empty()) CurrentSettings.emplace(PathFromUtf8(Options.CurrentSettingsFile));
   TCurrentSettings::TLoad load;
-  if (CurrentSettings && !Options.SettingsFileNamed) {
-    TSettingsModel model = Core->SettingsModel();
-    load = CurrentSettings->Load(model);
-  }
+  if (CurrentSettings && !Options.SettingsFileNamed()) load = Core->LoadCurrentSettings(*CurrentSettings);
   if (!load.Found) {
     if (!Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
   } else {
-    ScreenMapping->Reload(Regions.FirstEnabled());
+    ScreenMapping->Reload(Core->Regions().FirstEnabled());
     MotionGroup->ShowSettings();
     if (!load.Problem.empty()) {
       TellWarning("kestrova: " + load.Problem);
@@ -1104,11 +1063,11 @@ void TForm1::Launch() {
     connect(CurrentSettingsTimer, &QTimer::timeout, this, [this] { KeepCurrentSettings(); });
     CurrentSettingsTimer->start();
   }
-  if (Options.StartMinimised && Tray)
+  if (WindowOptions.StartMinimised && Tray)
     Tray->Tell(QStringLiteral("Kestrova is in the tray."));
   else
     show();
-  if (Options.StartServer) ButtonStartClick();
+  if (WindowOptions.StartServer) ButtonStartClick();
 }
 
 void TForm1::BringToFront() {
@@ -1142,7 +1101,7 @@ void TForm1::BuildTray() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // A window opened in the tray goes back there too.
-  if (Tray && !Quitting && (CheckBoxCloseToTray->isChecked() || Options.StartMinimised)) {
+  if (Tray && !Quitting && (CheckBoxCloseToTray->isChecked() || WindowOptions.StartMinimised)) {
     // The server keeps running; the tray's menu quits.
     hide();
     event->ignore();

@@ -33,15 +33,11 @@
 #include "controllers/controller_set.h"
 #include "system/error_report.h"
 #include "ui/frame_view.h"
-#include "intake/http_parser.h"
 #include "system/main_thread.h"
-#include "intake/udp_intake.h"
-#include "mapping/update_cycle.h"
 #include "mapping/update_view.h"
 #include "mapping/assignment_menu.h"
 #include "mapping/control_bindings.h"
 #include "mapping/screen_regions.h"
-#include "output/simulation_factory.h"
 #include "settings/current_settings.h"
 #include "ui/cube_view.h"
 #include "ui/input_capture.h"
@@ -53,31 +49,12 @@
 #include "ui/screen_mapping_editor.h"
 #include "ui/side_menu.h"
 #include "ui/user_dialogs.h"
-#include "web/web_data_module.h"
 
 namespace kestrova {
 
+// What only the window starts with: its own start-up choices and where the user's choices are
+// remembered. What both faces start with is TProgramOptions.
 struct TWindowOptions {
-  // Shows the status lamp and "Debug Info".
-  bool Debug = false;
-  // The keyboard and mouse backend ("auto", "uinput", "xtest", "log", "log:PATH"); the virtual
-  // joystick and pads follow it ("auto" devices, logged when the keyboard is logged).
-  std::string Output = "auto";
-  // A settings file applied at start; empty for none. Named on the command line, it is applied
-  // instead of the current settings; remembered from an earlier run, only when there are none.
-  std::string SettingsFile;
-  bool SettingsFileNamed = false;
-  // Where what the user sets is kept between runs (empty: nowhere).
-  std::string CurrentSettingsFile;
-  // What the pointer controls start with.
-  bool PointerSmoothing = true;
-  TPointerCurve PointerCurve = TPointerCurve::Linear;
-  // What the settings page starts with (the preferences, then the command line).
-  TClientType Client = TClientType::InternetBrowser;
-  std::optional<uint16_t> Port;  // the client type's default when unset
-  std::string MediaFolder;
-  int MouseSpeed = TMouseSpeed::Default;
-  std::string DeadZoneText = "10";
   // Start the server once the window is open; open hidden in the system tray.
   bool StartServer = false;
   bool StartMinimised = false;
@@ -90,9 +67,9 @@ struct TWindowOptions {
   std::optional<bool> TrayAvailable;
 };
 
-// The window's options from the command line on top of the preferences, and the preferences'
-// own start-up choices; the window remembers the user's later choices there (null: nowhere).
-TWindowOptions WindowOptions(const THeadlessOptions& options, TPreferences* preferences);
+// The preferences' own start-up choices; the window remembers the user's later choices there
+// (null: nowhere).
+TWindowOptions WindowOptionsFrom(TPreferences* preferences);
 
 // The text of the start failure message box.
 inline constexpr const char* ServerStartFailedText =
@@ -106,8 +83,10 @@ bool HasDebugSwitch(const QStringList& arguments);
 class TForm1 : public QWidget, public IUpdateView {
   Q_OBJECT
  public:
-  // dialogs: message boxes and file dialogs; null uses the standard Qt ones.
-  explicit TForm1(const TWindowOptions& options, IUserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+  // options: what the settings page and the core start with (the preferences, then the command
+  // line); dialogs: message boxes and file dialogs, null for the standard Qt ones.
+  explicit TForm1(const TProgramOptions& options, IUserDialogs* dialogs = nullptr, const TWindowOptions& window = {},
+                  QWidget* parent = nullptr);
   ~TForm1() override;
 
   // IUpdateView: what the update cycle shows.
@@ -122,7 +101,7 @@ class TForm1 : public QWidget, public IUpdateView {
 
   // The mapping button of a control, or null.
   TMappingButton* ButtonOf(const TGameControl* control) const;
-  TControllerSet& Controllers() { return Parser->Controllers; }
+  TControllerSet& Controllers() { return Core->Controllers(); }
 
   // Key capture.
   void ButtonDownClick(TMappingButton* button);
@@ -175,20 +154,20 @@ class TForm1 : public QWidget, public IUpdateView {
   // Mirrors the server state into the controls; run whenever the event loop goes idle.
   void ApplicationIdle();
   bool Homebrew() const { return ComboBoxServerType->currentIndex() == 1; }
+  TClientType ClientType() const { return Homebrew() ? TClientType::Homebrew : TClientType::InternetBrowser; }
   bool ServerRunning = false;
   // Where the address list comes from (tests replace it).
   std::function<std::vector<TLocalAddress>()> LocalAddresses = [] { return kestrova::LocalAddresses(); };
 
-  // Assignment menu: what the output devices have, and why the others are missing (outputs).
-  void BuildAssignmentMenu(const std::vector<TOutputStatus>& outputs);
+  // Assignment menu: the core's model of what the output devices have, and why the others are
+  // missing, as a popup menu.
+  void BuildAssignmentMenu(const TAssignmentMenu& menu);
   void ButtonMouseDown(TMappingButton* button, QPoint globalPos);
   QMenu* PopupMenu1 = nullptr;
   QAction* MouseMenuItem;
   TMappingButton* PopupComponent = nullptr;
   TAssignmentMenu AssignmentMenu;
 
-  // The core objects, shared in kind with the headless runner; the names below are the parts the
-  // window works with. The servers and the parser go first when the window closes.
   // What the update cycle shows reaches the widgets through FrameView, once per display frame.
   TFrameView FrameView;
   QTimer* ViewFrameTimer = nullptr;
@@ -200,15 +179,10 @@ class TForm1 : public QWidget, public IUpdateView {
   // through WarningStream (and still go to standard error).
   TMessageBoard Messages;
   TLineStream WarningStream{[this](const std::string& line) { TellWarning(line); }};
+  // The program's core, as the headless runner has it too; the window draws and edits its models
+  // and goes through its calls for everything else. It goes first when the window closes.
   std::unique_ptr<TProgramCore> Core;
-  TControlBindings& ControlBindings;
-  TScreenRegions& Regions;
-  TWebDataModule* WebDataModule;
-  TUdpIntake* IdUDPServer;
-  THTTPParser* Parser;
-  TUpdateCycle* UpdateCycle;
   std::map<const TGameControl*, TMappingButton*> ControlButtons;
-  TMouseSpeed& MouseSpeed() { return UpdateCycle->MouseSpeed; }
 
   // Pages and controls.
   TSideMenu* SideMenu;
@@ -257,8 +231,8 @@ class TForm1 : public QWidget, public IUpdateView {
   QLineEdit* EditVideoFolder;
   QPushButton* ButtonBrowseVideo;
   QSlider* TrackBarMouseSpeed;
-  // The stick dead zone in percent (two decimals, typed: no arrows), given to the controllers at
-  // once and again at Start.
+  // The stick dead zone in percent (two decimals, typed: no arrows), given to the core at once
+  // (the controllers take it at once and again at Start).
   QDoubleSpinBox* SpinBoxStickDeadZone;
   // How sticks drive the pointer; both act at once, also while running.
   QGroupBox* GroupBoxPointer;
@@ -324,9 +298,9 @@ class TForm1 : public QWidget, public IUpdateView {
   TGameControl* ControlOf(TMappingFamily family, int controller, int part, const char* name);
   void RegisterButton(TMappingButton* button);
   void UnregisterButton(TMappingButton* button);
-  void ApplyStickDeadZone();
 
-  TWindowOptions Options;
+  TProgramOptions Options;
+  TWindowOptions WindowOptions;
   std::unique_ptr<IUserDialogs> OwnDialogs;
   IUserDialogs* Dialogs;
   const TGameControl* Waiting = nullptr;

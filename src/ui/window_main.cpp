@@ -14,7 +14,8 @@ int ShowStartProblem(int argc, char** argv, const std::string& text) {
   return 1;
 }
 
-int RunWindow(int argc, char** argv, const TWindowOptions& options, TSingleInstance& instance) {
+int RunWindow(int argc, char** argv, const TProgramOptions& options, const TWindowOptions& window,
+              TSingleInstance& instance) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrova"));
   // Ties the window to the installed desktop entry (Wayland's app id) and gives it the program's
@@ -24,7 +25,7 @@ int RunWindow(int argc, char** argv, const TWindowOptions& options, TSingleInsta
   std::unique_ptr<TForm1> form;
   try {
     ApplyStyle(application);
-    form = std::make_unique<TForm1>(options);
+    form = std::make_unique<TForm1>(options, nullptr, window);
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, QStringLiteral("Kestrova"), QString::fromStdString(e.what()));
     return 1;

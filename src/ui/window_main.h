@@ -16,7 +16,8 @@ bool DisplayAvailable();
 // event loop until the window is closed. Errors while starting are shown in an error box;
 // returns the exit code (1 after such an error). A second start woken through instance brings the
 // window to the front.
-int RunWindow(int argc, char** argv, const TWindowOptions& options, TSingleInstance& instance);
+int RunWindow(int argc, char** argv, const TProgramOptions& options, const TWindowOptions& window,
+              TSingleInstance& instance);
 
 // Tells in an error box why the window does not open; returns 1.
 int ShowStartProblem(int argc, char** argv, const std::string& text);

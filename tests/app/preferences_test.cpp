@@ -67,20 +67,20 @@ TEST(Preferences, WhatTheWindowRemembersStartsTheNextRunAndTheCommandLineWins) {
   }
   TPreferences preferences(file);
   ASSERT_EQ(preferences.Load(), "");
-  THeadlessOptions remembered;
+  TProgramOptions remembered;
   ASSERT_EQ(preferences.ApplyTo(remembered), "");
   EXPECT_EQ(remembered.Client, TClientType::Homebrew);
   EXPECT_EQ(remembered.EffectivePort(), 5000);
   EXPECT_EQ(remembered.MediaFolder, media.string());
   EXPECT_EQ(remembered.MouseSpeed, 17);
-  EXPECT_FLOAT_EQ(remembered.DeadZone(), 0.25f);
+  EXPECT_DOUBLE_EQ(remembered.DeadZonePercent, 25);
   EXPECT_EQ(remembered.PointerCurve, TPointerCurve::Cubic);
   EXPECT_FALSE(remembered.PointerSmoothing);
   EXPECT_EQ(remembered.SettingsFile, (folder.Path / "My Settings.xml").string());
   EXPECT_TRUE(preferences.Flag(TPreferences::StartServer));
   EXPECT_FALSE(preferences.Flag(TPreferences::StartMinimised));
 
-  const THeadlessOptions run = ParseOptions({"--port", "6000", "--pointer-curve", "linear"}, remembered);
+  const TProgramOptions run = ParseOptions({"--port", "6000", "--pointer-curve", "linear"}, remembered);
   EXPECT_EQ(run.EffectivePort(), 6000);
   EXPECT_EQ(run.PointerCurve, TPointerCurve::Linear);
   EXPECT_EQ(run.MouseSpeed, 17);
@@ -106,7 +106,7 @@ TEST(Preferences, ARememberedPortIsAskedForOnlyWhenItIsNotTheClientTypesDefault)
     Write(folder.Path / "Kestrova.conf", std::string("[General]\n") + c.Lines);
     TPreferences preferences(folder.Path / "Kestrova.conf");
     ASSERT_EQ(preferences.Load(), "");
-    THeadlessOptions remembered;
+    TProgramOptions remembered;
     ASSERT_EQ(preferences.ApplyTo(remembered), "");
     EXPECT_EQ(remembered.Port, c.Port);
   }
@@ -152,14 +152,14 @@ TEST(Preferences, ABrokenOrUnreadableFileGivesAMessageAndDefaultsAndIsNeverWritt
       Write(file, c.Text);
     TPreferences preferences(file);
     std::string message = preferences.Load();
-    THeadlessOptions options;
+    TProgramOptions options;
     if (message.empty()) message = preferences.ApplyTo(options);
     EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_NE(message.find("the defaults are used"), std::string::npos) << message;
     EXPECT_FALSE(preferences.Writable());
-    EXPECT_EQ(options.MouseSpeed, THeadlessOptions{}.MouseSpeed);
-    EXPECT_FLOAT_EQ(options.DeadZone(), 0.10f);
+    EXPECT_EQ(options.MouseSpeed, TProgramOptions{}.MouseSpeed);
+    EXPECT_DOUBLE_EQ(options.DeadZonePercent, TProgramOptions{}.DeadZonePercent);
     EXPECT_FALSE(options.Port);
     EXPECT_FALSE(preferences.Get("mouse-speed"));
     preferences.Set("port", "1234");
@@ -174,7 +174,7 @@ TEST(Preferences, AMediaFolderThatWentAwayIsToldAndTheRestStillHolds) {
   Write(file, "media=" + (folder.Path / "gone").string() + "\nmouse-speed=8\n");
   TPreferences preferences(file);
   ASSERT_EQ(preferences.Load(), "");
-  THeadlessOptions options;
+  TProgramOptions options;
   const std::string note = preferences.ApplyTo(options);
   EXPECT_NE(note.find("is no longer there"), std::string::npos) << note;
   EXPECT_TRUE(options.MediaFolder.empty());

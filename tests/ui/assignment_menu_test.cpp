@@ -88,10 +88,17 @@ TEST(AssignmentMenuTest, ChoosingAnItemSetsTheCode) {
 TEST(AssignmentMenuTest, AMissingDeviceIsGreyedWithWhy) {
   TMenuFixture f;
   TForm1& w = f.Window;
-  w.Core->VJoy = std::make_unique<TVJoy>(nullptr);
-  w.UpdateCycle->VJoy = w.Core->VJoy.get();
-  w.BuildAssignmentMenu({{TOutputKind::Joystick, "Joystick (vJoy)", false, "not installed",
-                          "Install vJoy from https://sourceforge.net/projects/vjoystick/"}});
+  // The core's model as it is without a joystick (tests/mapping build that from the devices).
+  TAssignmentMenu menu = w.AssignmentMenu;
+  bool replaced = false;
+  for (TMenuItem& item : menu.Items) {
+    if (item.Role != TMenuRole::Submenu || item.Text != "vJoy") continue;
+    item = {"vJoy: not installed", 0, TMenuRole::Unavailable, {}, false,
+            "Install vJoy from https://sourceforge.net/projects/vjoystick/"};
+    replaced = true;
+  }
+  ASSERT_TRUE(replaced);
+  w.BuildAssignmentMenu(menu);
   f.RightClick(f.Control(*w.Controllers().GamePad, "A"));
   EXPECT_EQ(VisibleTexts(w.PopupMenu1),
             QStringList({"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy: not installed", "-", "Clear"}));

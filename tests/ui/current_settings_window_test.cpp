@@ -27,8 +27,8 @@ TGameControl* Find(const TController& controller, const char* name) {
 struct TCurrentSettingsFixture {
   TUserFolder User;
   TFakeDialogs Dialogs;
-  TWindowOptions Options() const {
-    TWindowOptions options = TWindowFixture::Options(false);
+  TProgramOptions Options() const {
+    TProgramOptions options = TWindowFixture::Options(false);
     options.CurrentSettingsFile = File().string();
     return options;
   }
@@ -44,7 +44,7 @@ TEST(CurrentSettingsWindowTest, GyroTrackpadAndAssignmentsComeBackAfterClose) {
     w.MotionGroup->CheckBoxTrackpad->setChecked(true);
     w.MotionGroup->SpinBoxTrackpadSensitivity->setValue(2.5);
     TGameControl* a = Find(*w.Controllers().GamePad, "A");
-    w.ControlBindings.SetAssignment(a, 0x00200000);
+    w.Core->Bindings().SetAssignment(a, 0x00200000);
   }  // closed before the timer's next turn: the close keeps it
   ASSERT_TRUE(fs::exists(f.File()));
   TForm1 again(f.Options(), &f.Dialogs);
@@ -52,8 +52,8 @@ TEST(CurrentSettingsWindowTest, GyroTrackpadAndAssignmentsComeBackAfterClose) {
   EXPECT_EQ(again.MotionGroup->ComboBoxGyroTarget->currentIndex(), 1);
   EXPECT_TRUE(again.MotionGroup->CheckBoxTrackpad->isChecked());
   EXPECT_DOUBLE_EQ(again.MotionGroup->SpinBoxTrackpadSensitivity->value(), 2.5);
-  EXPECT_EQ(again.Core->Motion.Settings().GyroTarget, TGyroTarget::Pointer);
-  EXPECT_EQ(again.ControlBindings.Find(Find(*again.Controllers().GamePad, "A"))->Code, 0x00200000u);
+  EXPECT_EQ(again.Core->Motion().Settings().GyroTarget, TGyroTarget::Pointer);
+  EXPECT_EQ(again.Core->Bindings().Find(Find(*again.Controllers().GamePad, "A"))->Code, 0x00200000u);
   EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join("\n").toStdString();
 }
 
@@ -82,20 +82,20 @@ TEST(CurrentSettingsWindowTest, ANamedFileWinsTheRememberedOneDoesNot) {
   {
     TForm1 w(f.Options(), &f.Dialogs);
     w.Launch();
-    w.ControlBindings.SetAssignment(Find(*w.Controllers().GamePad, "B"), 0x00300000);
+    w.Core->Bindings().SetAssignment(Find(*w.Controllers().GamePad, "B"), 0x00300000);
     w.KeepCurrentSettings();
-    w.ControlBindings.SetAssignment(Find(*w.Controllers().GamePad, "B"), 0x00310000);
-    SaveSettings(w.Core->SettingsModel(), shared.string());
-    w.ControlBindings.SetAssignment(Find(*w.Controllers().GamePad, "B"), 0x00300000);
+    w.Core->Bindings().SetAssignment(Find(*w.Controllers().GamePad, "B"), 0x00310000);
+    w.Core->SaveSettings(shared.string());
+    w.Core->Bindings().SetAssignment(Find(*w.Controllers().GamePad, "B"), 0x00300000);
   }
   for (bool named : {false, true}) {
     SCOPED_TRACE(named);
-    TWindowOptions options = f.Options();
+    TProgramOptions options = f.Options();
     options.SettingsFile = shared.string();
-    options.SettingsFileNamed = named;
+    options.SettingsRequired = named;
     TForm1 w(options, &f.Dialogs);
     w.Launch();
-    EXPECT_EQ(w.ControlBindings.Find(Find(*w.Controllers().GamePad, "B"))->Code, named ? 0x00310000u : 0x00300000u);
+    EXPECT_EQ(w.Core->Bindings().Find(Find(*w.Controllers().GamePad, "B"))->Code, named ? 0x00310000u : 0x00300000u);
   }
 }
 

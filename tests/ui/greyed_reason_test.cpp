@@ -21,17 +21,17 @@ struct TGreyCase {
 
 TEST(GreyedReasonTest, EveryGreyedChoiceOfTheWindowSaysWhy) {
   TUserFolder user;
-  TWindowOptions options = TWindowFixture::Options(false);
-  options.TrayAvailable = true;
+  TWindowOptions window;
+  window.TrayAvailable = true;
   TFakeDialogs dialogs;
-  TForm1 w(options, &dialogs);
+  TForm1 w(TWindowFixture::Options(false), &dialogs, window);
   TMotionGroup& motion = *w.MotionGroup;
   const auto server = [&](bool running) {
     if (running) {
       w.ComboBoxServerType->setCurrentIndex(1);
       w.EditPort->setText(QString::number(UnassignedPort()));
       w.ButtonStartClick();
-      ASSERT_TRUE(w.IdUDPServer->Active()) << dialogs.Errors.join(';').toStdString();
+      ASSERT_TRUE(w.Core->ServerRunning(TClientType::Homebrew)) << dialogs.Errors.join(';').toStdString();
     } else {
       w.ButtonStopClick();
     }
@@ -48,9 +48,9 @@ TEST(GreyedReasonTest, EveryGreyedChoiceOfTheWindowSaysWhy) {
       {"no console", "No console is paired or approved", {w.ButtonRemoveConsole},
        [&](bool greyed) {
          if (greyed)
-           while (!w.Core->Approvals.List().empty()) w.Core->Approvals.Remove(0);
+           while (!w.Core->Consoles().empty()) w.Core->RemoveConsole(0);
          else
-           w.Core->Senders->Approve("192.0.2.7");
+           w.Core->ApproveSender("192.0.2.7");
          w.RefreshConsoles();
        }},
       {"gyro off", "The gyro is off",
@@ -102,10 +102,10 @@ TEST(GreyedReasonTest, TheTrayChoicesSayWhenThereIsNoTrayAndTheTrayMenuWhyPairin
   TUserFolder user;
   for (bool tray : {false, true}) {
     SCOPED_TRACE(tray);
-    TWindowOptions options = TWindowFixture::Options(false);
-    options.TrayAvailable = tray;
+    TWindowOptions window;
+    window.TrayAvailable = tray;
     TFakeDialogs dialogs;
-    TForm1 w(options, &dialogs);
+    TForm1 w(TWindowFixture::Options(false), &dialogs, window);
     for (QCheckBox* box : {w.CheckBoxStartMinimised, w.CheckBoxCloseToTray}) {
       SCOPED_TRACE(box->objectName().toStdString());
       EXPECT_EQ(box->isEnabled(), tray);

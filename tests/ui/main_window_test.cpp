@@ -168,9 +168,9 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
   EXPECT_EQ(w.TrackBarMouseSpeed->minimum(), 5);
   EXPECT_EQ(w.TrackBarMouseSpeed->maximum(), 20);
   EXPECT_EQ(w.TrackBarMouseSpeed->value(), 12);
-  EXPECT_FLOAT_EQ(w.MouseSpeed().Speed(), 6.0f);
+  EXPECT_EQ(w.Core->MouseSpeed(), 12);
   w.TrackBarMouseSpeed->setValue(20);
-  EXPECT_FLOAT_EQ(w.MouseSpeed().Speed(), 10.0f);
+  EXPECT_EQ(w.Core->MouseSpeed(), 20);
   EXPECT_EQ(w.SpinBoxStickDeadZone->value(), 10);
   EXPECT_EQ(w.LabelVersion->text(), "Version 0.13.0");
   EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));
@@ -233,22 +233,22 @@ TEST(MainWindowTest, PointerCurveAndSmoothingStartFromTheOptionsAndActAtOnce) {
     TForm1& w = f.Window;
     EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Linear");
     EXPECT_TRUE(w.CheckBoxPointerSmoothing->isChecked());
-    EXPECT_EQ(w.UpdateCycle->PointerCurve.load(), TPointerCurve::Linear);
-    EXPECT_TRUE(w.UpdateCycle->PointerSmoothing());
+    EXPECT_EQ(w.Core->PointerCurve(), TPointerCurve::Linear);
+    EXPECT_TRUE(w.Core->PointerSmoothing());
     w.ComboBoxPointerCurve->setCurrentIndex(2);
-    EXPECT_EQ(w.UpdateCycle->PointerCurve.load(), TPointerCurve::Cubic);
+    EXPECT_EQ(w.Core->PointerCurve(), TPointerCurve::Cubic);
     QTest::mouseClick(w.CheckBoxPointerSmoothing, Qt::LeftButton);
-    EXPECT_FALSE(w.UpdateCycle->PointerSmoothing());
+    EXPECT_FALSE(w.Core->PointerSmoothing());
   }
   TUserFolder folder;
-  TWindowOptions options = TWindowFixture::Options(false);
+  TProgramOptions options = TWindowFixture::Options(false);
   options.PointerSmoothing = false;
   options.PointerCurve = TPointerCurve::Quadratic;
   TForm1 w(options);
   EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Quadratic");
   EXPECT_FALSE(w.CheckBoxPointerSmoothing->isChecked());
-  EXPECT_EQ(w.UpdateCycle->PointerCurve.load(), TPointerCurve::Quadratic);
-  EXPECT_FALSE(w.UpdateCycle->PointerSmoothing());
+  EXPECT_EQ(w.Core->PointerCurve(), TPointerCurve::Quadratic);
+  EXPECT_FALSE(w.Core->PointerSmoothing());
 }
 
 TEST(MainWindowTest, PortTakesDigitsOnly) {

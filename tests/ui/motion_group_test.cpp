@@ -20,7 +20,7 @@ namespace {
 TEST(MotionGroupTest, ControlsDriveTheModelAndEachTargetKeepsItsSensitivity) {
   TWindowFixture f;
   TMotionGroup& g = *f.Window.MotionGroup;
-  const TGamePadMotion& motion = f.Window.Core->Motion;
+  const TGamePadMotion& motion = f.Window.Core->Motion();
   EXPECT_EQ(g.title(), "Motion");
   EXPECT_EQ(g.ComboBoxGyroTarget->currentText(), "Off");
   EXPECT_FALSE(g.SpinBoxGyroSensitivity->isEnabled());
@@ -155,7 +155,7 @@ TEST(MotionGroupTest, ALoadedFileShowsInTheGroupAndASavedOneKeepsIt) {
   EXPECT_EQ(g.ComboBoxGyroActivation->currentText(), "Toggled by");
   EXPECT_TRUE(g.CheckBoxTrackpad->isChecked());
   EXPECT_TRUE(g.SpinBoxTrackpadSensitivity->isEnabled());
-  EXPECT_EQ(f.Window.Core->Motion.Settings().GyroTarget, TGyroTarget::DualShockRightStick);
+  EXPECT_EQ(f.Window.Core->Motion().Settings().GyroTarget, TGyroTarget::DualShockRightStick);
 }
 
 TEST(MotionGroupTest, TheLiveTurnRateComesFromTheGamePadsMessages) {

@@ -18,12 +18,13 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   {
     TPreferences preferences(file);
     ASSERT_EQ(preferences.Load(), "");
-    TWindowOptions options = TWindowFixture::Options(false);
-    options.Preferences = &preferences;
-    options.TrayAvailable = false;
+    TProgramOptions options = TWindowFixture::Options(false);
     options.MouseSpeed = 7;  // from a command line: not a choice to remember
+    TWindowOptions window;
+    window.Preferences = &preferences;
+    window.TrayAvailable = false;
     TFakeDialogs dialogs;
-    TForm1 w(options, &dialogs);
+    TForm1 w(options, &dialogs, window);
     EXPECT_EQ(w.TrackBarMouseSpeed->value(), 7);
     w.ComboBoxServerType->setCurrentIndex(1);
     w.EditPort->selectAll();
@@ -43,17 +44,18 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   ASSERT_EQ(preferences.Load(), "");
   EXPECT_FALSE(preferences.Get("mouse-speed"));
   EXPECT_EQ(preferences.Get("dead-zone"), "12.5");
-  THeadlessOptions remembered;
+  TProgramOptions remembered;
   ASSERT_EQ(preferences.ApplyTo(remembered), "");
   EXPECT_EQ(remembered.Client, TClientType::Homebrew);
   EXPECT_EQ(remembered.EffectivePort(), 5001);
   EXPECT_EQ(remembered.SettingsFile, settings.toStdString());
 
   remembered.Output = "log:/dev/null";
-  TWindowOptions options = WindowOptions(remembered, &preferences);
-  EXPECT_EQ(options.SettingsFile, settings.toStdString());
-  options.SettingsFile.clear();
-  TForm1 w(options);
+  const TWindowOptions window = WindowOptionsFrom(&preferences);
+  EXPECT_TRUE(window.StartServer);
+  EXPECT_EQ(window.Preferences, &preferences);
+  remembered.SettingsFile.clear();
+  TForm1 w(remembered, nullptr, window);
   EXPECT_EQ(w.ComboBoxServerType->currentText(), "Homebrew");
   EXPECT_EQ(w.EditPort->text(), "5001");
   EXPECT_EQ(w.SpinBoxStickDeadZone->value(), 12.5);
@@ -67,12 +69,12 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
 
 TEST(PreferencesWindowTest, LaunchTellsWhatThePreferencesHadToSayAndShowsTheWindowWithoutATray) {
   TUserFolder user;
-  TWindowOptions options = TWindowFixture::Options(false);
-  options.TrayAvailable = false;
-  options.StartMinimised = true;  // without a tray there is nothing to start in
-  options.PreferencesNote = "The preferences file x has a bad \"port\"";
+  TWindowOptions window;
+  window.TrayAvailable = false;
+  window.StartMinimised = true;  // without a tray there is nothing to start in
+  window.PreferencesNote = "The preferences file x has a bad \"port\"";
   TFakeDialogs dialogs;
-  TForm1 w(options, &dialogs);
+  TForm1 w(TWindowFixture::Options(false), &dialogs, window);
   w.Launch();
   EXPECT_EQ(dialogs.Errors, QStringList{"The preferences file x has a bad \"port\""});
   EXPECT_TRUE(w.isVisible());
@@ -83,18 +85,19 @@ TEST(PreferencesWindowTest, LaunchTellsWhatThePreferencesHadToSayAndShowsTheWind
 
 TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
   TUserFolder user;
-  TWindowOptions options = TWindowFixture::Options(false);
-  options.TrayAvailable = true;
-  options.StartMinimised = true;
-  options.StartServer = true;
+  TProgramOptions options = TWindowFixture::Options(false);
   options.Client = TClientType::Homebrew;
   options.Port = UnassignedPort();
+  TWindowOptions window;
+  window.TrayAvailable = true;
+  window.StartMinimised = true;
+  window.StartServer = true;
   TFakeDialogs dialogs;
-  TForm1 w(options, &dialogs);
+  TForm1 w(options, &dialogs, window);
   ASSERT_NE(w.Tray, nullptr);
   w.Launch();
   EXPECT_FALSE(w.isVisible()) << "opened in the tray";
-  ASSERT_TRUE(w.IdUDPServer->Active()) << dialogs.Errors.join(';').toStdString();
+  ASSERT_TRUE(w.Core->ServerRunning(TClientType::Homebrew)) << dialogs.Errors.join(';').toStdString();
   w.ApplicationIdle();
   EXPECT_EQ(w.Tray->State(), TTray::TState::Listening);
   EXPECT_EQ(w.Tray->StartStopAction()->text(), "Stop");
@@ -106,19 +109,19 @@ TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
 
   w.Tray->StartStopAction()->trigger();
   w.ApplicationIdle();
-  EXPECT_FALSE(w.IdUDPServer->Active());
+  EXPECT_FALSE(w.Core->ServerRunning(TClientType::Homebrew));
   EXPECT_EQ(w.Tray->State(), TTray::TState::Stopped);
   EXPECT_EQ(w.Tray->StartStopAction()->text(), "Start");
   w.Tray->StartStopAction()->trigger();
   w.ApplicationIdle();
-  EXPECT_TRUE(w.IdUDPServer->Active());
+  EXPECT_TRUE(w.Core->ServerRunning(TClientType::Homebrew));
 
   w.Tray->ShowAction()->trigger();
   EXPECT_TRUE(w.isVisible());
   // Opened in the tray, closing puts it back there; the server goes on.
   w.close();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_TRUE(w.IdUDPServer->Active());
+  EXPECT_TRUE(w.Core->ServerRunning(TClientType::Homebrew));
   w.Tray->ShowAction()->trigger();
   EXPECT_TRUE(w.isVisible());
   w.Tray->QuitAction()->trigger();
@@ -128,21 +131,21 @@ TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
 
 TEST(TrayTest, PairAConsoleShowsTheSettingsPageWithANewCode) {
   TUserFolder user;
-  TWindowOptions options = TWindowFixture::Options(false);
-  options.TrayAvailable = true;
-  options.StartMinimised = true;
+  TWindowOptions window;
+  window.TrayAvailable = true;
+  window.StartMinimised = true;
   TFakeDialogs dialogs;
-  TForm1 w(options, &dialogs);
+  TForm1 w(TWindowFixture::Options(false), &dialogs, window);
   ASSERT_NE(w.Tray, nullptr);
   w.Launch();
   ASSERT_FALSE(w.isVisible());
   w.SideMenu->List()->setCurrentRow(1);
-  const std::string before = w.Core->Pairing->Code();
+  const std::string before = w.Core->PairingGate().Code();
   EXPECT_EQ(w.Tray->PairAction()->text(), QStringLiteral("Pair a console…"));
   w.Tray->PairAction()->trigger();
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.TabControlPages->currentWidget(), w.TabItemSettings);
-  const std::string code = w.Core->Pairing->Code();
+  const std::string code = w.Core->PairingGate().Code();
   ASSERT_EQ(code.size(), 8u);
   EXPECT_NE(code, before);
   EXPECT_TRUE(w.LabelPairingCode->text().contains(QString::fromStdString(GroupedCode(code))))
@@ -154,10 +157,10 @@ TEST(TrayTest, PairAConsoleShowsTheSettingsPageWithANewCode) {
 
 TEST(TrayTest, ClosingQuitsUnlessTheUserChoseTheTray) {
   TUserFolder user;
-  TWindowOptions options = TWindowFixture::Options(false);
-  options.TrayAvailable = true;
+  TWindowOptions window;
+  window.TrayAvailable = true;
   TFakeDialogs dialogs;
-  TForm1 w(options, &dialogs);
+  TForm1 w(TWindowFixture::Options(false), &dialogs, window);
   w.Launch();
   ASSERT_TRUE(w.isVisible());
   ASSERT_TRUE(w.CheckBoxCloseToTray->isEnabled());

@@ -48,7 +48,7 @@ TEST(ScreenMappingEditorTest, NewRegionsAreNamedByTheCounter) {
   f.Remove();
   f.Add();
   EXPECT_EQ(f.Names(), QStringList({"Region 1", "Region 3", "Region 4"}));
-  EXPECT_EQ(f.Window.Regions.size(), 3u);
+  EXPECT_EQ(f.Window.Core->Regions().size(), 3u);
 }
 
 TEST(ScreenMappingEditorTest, NameFieldAndButtonEditTheModel) {
@@ -186,7 +186,7 @@ TEST(ScreenMappingEditorTest, ClickOnARowsNameOrButtonSelectsThatRegionForRemova
 
     f.Remove();
     EXPECT_EQ(f.Names(), part.Selects ? QStringList({"Region 1", "Region 3"}) : QStringList({"Region 1", "Region 2"}));
-    EXPECT_EQ(f.Window.Regions.size(), 2u);
+    EXPECT_EQ(f.Window.Core->Regions().size(), 2u);
     EXPECT_EQ(f.Editor.EntryOf(&other->Region), other);
   }
 }

@@ -12,6 +12,13 @@
 namespace kestrova {
 namespace {
 
+// Whether the homebrew console at address is in the core's list.
+bool Approved(TProgramCore& core, const std::string& address) {
+  for (const TApprovedConsole& console : core.Consoles())
+    if (console.Kind == TApprovedConsole::TKind::Homebrew && console.Address == address) return true;
+  return false;
+}
+
 struct TServerFixture : TWindowFixture {
   explicit TServerFixture(bool debug = false) : TWindowFixture(debug) {
     Window.LocalAddresses = [] {
@@ -101,7 +108,7 @@ const QString ClosedText = QStringLiteral("Pairing is closed. Click “Pair a co
 
 TEST(ServerControlTest, PairAConsoleShowsANewCodeUntilTheFirstPairing) {
   TServerFixture f;
-  TConsolePairing& pairing = *f.Window.Core->Pairing;
+  TConsolePairing& pairing = f.Window.Core->PairingGate();
   QLabel* label = f.Window.LabelPairingCode;
   QLabel* news = f.Window.LabelPairingNews;
   // Nothing is paired yet: pairing is open until the first console pairs.
@@ -150,9 +157,9 @@ TEST(ServerControlTest, WithAPairedConsoleCodesWaitForPairAConsole) {
   TFakeDialogs dialogs;
   TForm1 w(TWindowFixture::Options(false), &dialogs);
   EXPECT_EQ(ShownText(w.LabelPairingCode), ClosedText);
-  EXPECT_EQ(w.Core->Pairing->TryCode("192.0.2.9", "12345678", "").Result, TConsolePairing::TAttempt::TResult::Closed);
+  EXPECT_EQ(w.Core->PairingGate().TryCode("192.0.2.9", "12345678", "").Result, TConsolePairing::TAttempt::TResult::Closed);
   QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
-  const std::string code = w.Core->Pairing->Code();
+  const std::string code = w.Core->PairingGate().Code();
   EXPECT_TRUE(ShownText(w.LabelPairingCode).startsWith(QString::fromStdString("Pairing code: " + GroupedCode(code) + " (open for ")))
       << w.LabelPairingCode->text().toStdString();
   // Removing the last paired browser opens pairing as at a first start.
@@ -168,11 +175,11 @@ TEST(ServerControlTest, PairAConsoleForHomebrewApprovesTheFirstNewSender) {
   QTest::mouseClick(f.Window.ButtonPairConsole, Qt::LeftButton);
   EXPECT_TRUE(ShownText(f.Window.LabelPairingCode).startsWith("Pairing is open for ")) << f.Window.LabelPairingCode->text().toStdString();
   // The first new sender is taken without a question, and the window says so.
-  std::thread([&] { EXPECT_TRUE(f.Window.Core->Senders->Allows(boost::asio::ip::make_address("192.0.2.70"))); }).join();
+  std::thread([&] { EXPECT_TRUE(f.Window.Core->SenderGate().Allows(boost::asio::ip::make_address("192.0.2.70"))); }).join();
   QTRY_VERIFY(f.Window.LabelPairingNews->text().endsWith("Approved the console at 192.0.2.70."));
   QTRY_COMPARE(ShownText(f.Window.LabelPairingCode), QStringLiteral("Click “Pair a console…”, then send from the new console."));
   EXPECT_TRUE(f.Dialogs.Questions.isEmpty());
-  EXPECT_TRUE(f.Window.Core->Approvals.AddressApproved("192.0.2.70"));
+  EXPECT_TRUE(Approved(*f.Window.Core, "192.0.2.70"));
   QTRY_COMPARE(f.Window.ListBoxConsoles->count(), 1);
 }
 
@@ -200,9 +207,9 @@ TEST(ServerControlTest, ConsolesListFollowsApprovalsAndRemoveTakesOneAway) {
   EXPECT_FALSE(f.Window.ButtonRemoveConsole->isEnabled());
   // A browser pairs and a homebrew console is approved on other threads.
   std::thread other([&] {
-    ASSERT_EQ(f.Window.Core->Pairing->TryCode("192.0.2.30", f.Window.Core->Pairing->Code(), "192.0.2.30 (Wii U)").Result,
+    ASSERT_EQ(f.Window.Core->PairingGate().TryCode("192.0.2.30", f.Window.Core->PairingGate().Code(), "192.0.2.30 (Wii U)").Result,
               TConsolePairing::TAttempt::TResult::Paired);
-    f.Window.Core->Senders->Approve("192.0.2.40");
+    f.Window.Core->ApproveSender("192.0.2.40");
   });
   other.join();
   QTRY_COMPARE(f.Window.ListBoxConsoles->count(), 2);
@@ -211,8 +218,8 @@ TEST(ServerControlTest, ConsolesListFollowsApprovalsAndRemoveTakesOneAway) {
   f.Window.ListBoxConsoles->setCurrentRow(1);
   QTest::mouseClick(f.Window.ButtonRemoveConsole, Qt::LeftButton);
   EXPECT_EQ(f.Window.ListBoxConsoles->count(), 1);
-  EXPECT_FALSE(f.Window.Core->Approvals.AddressApproved("192.0.2.40"));
-  EXPECT_EQ(f.Window.Core->Approvals.List().size(), 1u);
+  EXPECT_FALSE(Approved(*f.Window.Core, "192.0.2.40"));
+  EXPECT_EQ(f.Window.Core->Consoles().size(), 1u);
 }
 
 TEST(ServerControlTest, AnUnknownHomebrewConsoleIsAskedAboutOnce) {
@@ -223,29 +230,29 @@ TEST(ServerControlTest, AnUnknownHomebrewConsoleIsAskedAboutOnce) {
     f.Dialogs.NextAnswer = allow;
     const std::string address = allow ? "192.0.2.51" : "192.0.2.50";
     std::thread listener([&] {
-      for (int i = 0; i < 3; ++i) f.Window.Core->Senders->Allows(boost::asio::ip::make_address(address));
+      for (int i = 0; i < 3; ++i) f.Window.Core->SenderGate().Allows(boost::asio::ip::make_address(address));
     });
     listener.join();
     QTRY_COMPARE(f.Dialogs.Questions.size(), 1);
     QTest::qWait(50);
     EXPECT_EQ(f.Dialogs.Questions.size(), 1);
     EXPECT_EQ(f.Dialogs.Questions.front().toStdString(), "A console at " + address + " is sending input. Allow it?");
-    EXPECT_EQ(f.Window.Core->Approvals.AddressApproved(address), allow);
+    EXPECT_EQ(Approved(*f.Window.Core, address), allow);
     EXPECT_EQ(f.Window.ListBoxConsoles->count(), allow ? 1 : 0);
   }
 }
 
 TEST(ServerControlTest, AcceptAnyConsoleTurnsPairingOff) {
   TServerFixture f;
-  EXPECT_TRUE(f.Window.WebDataModule->RequirePairing.load());
-  EXPECT_TRUE(f.Window.Core->Senders->Required.load());
+  EXPECT_TRUE(f.Window.Core->PairingRequired());
+  EXPECT_TRUE(f.Window.Core->PairingRequired());
   f.Window.CheckBoxAnyConsole->setChecked(true);
-  EXPECT_FALSE(f.Window.WebDataModule->RequirePairing.load());
-  EXPECT_FALSE(f.Window.Core->Senders->Required.load());
-  EXPECT_TRUE(f.Window.Core->Senders->Allows(boost::asio::ip::make_address("192.0.2.60")));
+  EXPECT_FALSE(f.Window.Core->PairingRequired());
+  EXPECT_FALSE(f.Window.Core->PairingRequired());
+  EXPECT_TRUE(f.Window.Core->SenderGate().Allows(boost::asio::ip::make_address("192.0.2.60")));
   f.Window.CheckBoxAnyConsole->setChecked(false);
-  EXPECT_TRUE(f.Window.WebDataModule->RequirePairing.load());
-  EXPECT_TRUE(f.Window.Core->Senders->Required.load());
+  EXPECT_TRUE(f.Window.Core->PairingRequired());
+  EXPECT_TRUE(f.Window.Core->PairingRequired());
 }
 
 TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessage) {
@@ -257,7 +264,7 @@ TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessage) {
     EXPECT_EQ(f.Dialogs.Errors[0],
               "Server could not be started! Try changing the port number and click on Start again. Your firewall "
               "may also block this application.");
-    EXPECT_FALSE(f.Window.WebDataModule->HTTPServer.Active());
+    EXPECT_FALSE(f.Window.Core->ServerRunning(TClientType::InternetBrowser));
   }
 }
 
@@ -269,7 +276,7 @@ TEST(ServerControlTest, PortInUseShowsTheFailureMessage) {
   f.Window.EditPort->setText(QString::number(blocker.localPort()));
   QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
   EXPECT_EQ(f.Dialogs.Errors.size(), 1);
-  EXPECT_FALSE(f.Window.IdUDPServer->Active());
+  EXPECT_FALSE(f.Window.Core->ServerRunning(TClientType::Homebrew));
 }
 
 TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
@@ -297,8 +304,8 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     f.Window.Controllers().SetDeadZone(0.5f);
     QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
     ASSERT_TRUE(f.Dialogs.Errors.isEmpty());
-    EXPECT_TRUE(f.Window.IdUDPServer->Active());
-    EXPECT_EQ(f.Window.IdUDPServer->LocalPort(), port);
+    EXPECT_TRUE(f.Window.Core->ServerRunning(TClientType::Homebrew));
+    EXPECT_EQ(f.Window.Core->ServerPort(TClientType::Homebrew), port);
     EXPECT_FLOAT_EQ(f.Window.Controllers().GamePad->DeadZone(), c.DeadZone) << c.Percent;
     EXPECT_FLOAT_EQ(f.Window.Controllers().Remotes[3]->Classic->DeadZone(), c.DeadZone);
 
@@ -314,7 +321,7 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     f.Window.ShowTouchMark(10, 10);
     f.Window.SetCubeAngles(-30, 0, 45);
     QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
-    EXPECT_FALSE(f.Window.IdUDPServer->Active());
+    EXPECT_FALSE(f.Window.Core->ServerRunning(TClientType::Homebrew));
     f.Window.ApplicationIdle();
     EXPECT_TRUE(f.Window.ButtonStart->isEnabled());
     EXPECT_FALSE(f.Window.ButtonStop->isEnabled());
@@ -339,12 +346,12 @@ TEST(ServerControlTest, HttpServerStartsAndStopsOnThePort) {
   f.Window.EditPort->setText(QString::number(port));
   QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
   if (!f.Dialogs.Errors.isEmpty()) GTEST_SKIP() << "port taken meanwhile";
-  EXPECT_TRUE(f.Window.WebDataModule->HTTPServer.Active());
+  EXPECT_TRUE(f.Window.Core->ServerRunning(TClientType::InternetBrowser));
   // A second start while running fails; Stop ends it.
   EXPECT_THROW(f.Window.StartServer(), std::runtime_error);
   f.Window.ApplicationIdle();
   QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
-  EXPECT_FALSE(f.Window.WebDataModule->HTTPServer.Active());
+  EXPECT_FALSE(f.Window.Core->ServerRunning(TClientType::InternetBrowser));
 }
 
 }  // namespace
@@ -359,16 +366,16 @@ TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
   const quint16 first = UnassignedPort();
   f.Window.EditPort->setText(QString::number(first));
   QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
-  ASSERT_TRUE(f.Window.IdUDPServer->Active());
-  EXPECT_EQ(f.Window.IdUDPServer->LocalPort(), first);
+  ASSERT_TRUE(f.Window.Core->ServerRunning(TClientType::Homebrew));
+  EXPECT_EQ(f.Window.Core->ServerPort(TClientType::Homebrew), first);
   f.Window.ApplicationIdle();
   QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
   f.Window.ApplicationIdle();
   const quint16 second = UnassignedPort();
   f.Window.EditPort->setText(QString::number(second));
   QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
-  ASSERT_TRUE(f.Window.IdUDPServer->Active());
-  EXPECT_EQ(f.Window.IdUDPServer->LocalPort(), second);
+  ASSERT_TRUE(f.Window.Core->ServerRunning(TClientType::Homebrew));
+  EXPECT_EQ(f.Window.Core->ServerPort(TClientType::Homebrew), second);
   EXPECT_TRUE(f.Dialogs.Errors.isEmpty());
 }
 
@@ -446,11 +453,12 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
   for (const auto& c : cases) {
     SCOPED_TRACE(c.How);
     TUserFolder user;
-    TWindowOptions options = TWindowFixture::Options(false);
-    options.TrayAvailable = true;
+    TProgramOptions options = TWindowFixture::Options(false);
     options.Port = c.Option;
+    TWindowOptions window;
+    window.TrayAvailable = true;
     TFakeDialogs dialogs;
-    TForm1 w(options, &dialogs);
+    TForm1 w(options, &dialogs, window);
     w.LocalAddresses = [] { return std::vector<TLocalAddress>{{"192.0.2.7", "eth0"}}; };
     w.EditPortChangeTracking();
     if (c.Typed) {
@@ -466,7 +474,7 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
       EXPECT_TRUE(text.startsWith(QString::fromLatin1(ServerStartFailedText) + "\n\nPorts below ")) << text.toStdString();
       EXPECT_TRUE(text.contains(" need a privilege on Linux: use a port of ")) << text.toStdString();
       EXPECT_TRUE(text.contains("grant it once: sudo setcap cap_net_bind_service=+ep ")) << text.toStdString();
-      EXPECT_FALSE(w.WebDataModule->HTTPServer.Active());
+      EXPECT_FALSE(w.Core->ServerRunning(TClientType::InternetBrowser));
       EXPECT_EQ(w.EditPort->text(), c.Typed ? c.Typed : "80");
       continue;
     }
@@ -474,8 +482,8 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
     for (int start = 0; start < 2; ++start) {
       SCOPED_TRACE(start);
       ASSERT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
-      ASSERT_TRUE(w.WebDataModule->HTTPServer.Active());
-      const quint16 port = w.WebDataModule->HTTPServer.LocalPort();
+      ASSERT_TRUE(w.Core->ServerRunning(TClientType::InternetBrowser));
+      const quint16 port = w.Core->ServerPort(TClientType::InternetBrowser);
       EXPECT_GE(port, 8080);
       EXPECT_LE(port, 8099);
       const QString url = QStringLiteral("http://192.0.2.7:%1").arg(port);

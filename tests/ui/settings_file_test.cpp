@@ -37,7 +37,7 @@ TEST(SettingsFileTest, SaveAndLoadRoundTripThroughTheCore) {
   {
     TWindowFixture f;
     remote3A = f.Control(*f.Window.Controllers().Remotes[2], "A");
-    f.Window.ControlBindings.SetAssignment(remote3A, 0x2001);
+    f.Window.Core->Bindings().SetAssignment(remote3A, 0x2001);
     f.Window.ScreenMapping->AddRegion(0x00390000, "Jump", {10.25f, 20, 60.25f, 70}, true);
     f.Window.ScreenMapping->AddRegion(0, "", {0, 0, 50, 50}, false);
     f.Dialogs.NextFile = path;
@@ -94,7 +94,7 @@ TEST(SettingsFileTest, BrokenFilesShowTheErrorAndChangeNothing) {
   for (const QByteArray os : {QByteArray(" os=\"Linux\""), QByteArray()}) {
     const QString path = dir.filePath("any.xml");
     Write(path, "<Setting" + os + "><WiiUGamePad><Button name=\"A\" value=\"1\"/></WiiUGamePad></Setting>");
-    f.Window.ControlBindings.SetAssignment(a, 0x001E0000u);
+    f.Window.Core->Bindings().SetAssignment(a, 0x001E0000u);
     f.Dialogs.Errors.clear();
     f.Dialogs.NextFile = path;
     QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);

@@ -85,7 +85,7 @@ TEST(UserDialogsTest, WindowWithItsOwnDialogsShowsErrorsTitledWithTheProgramName
   EXPECT_EQ(answerer.Text, QString::fromLatin1(ServerStartFailedText));
   EXPECT_EQ(answerer.Icon, QMessageBox::Critical);
   EXPECT_EQ(answerer.Parent, &window);
-  EXPECT_FALSE(window.WebDataModule->HTTPServer.Active());
+  EXPECT_FALSE(window.Core->ServerRunning(TClientType::InternetBrowser));
 }
 
 }  // namespace

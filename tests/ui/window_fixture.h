@@ -92,8 +92,8 @@ inline quint16 UnassignedPort() {
 
 struct TWindowFixture {
   explicit TWindowFixture(bool debug = false) : Window(Options(debug), &Dialogs) {}
-  static TWindowOptions Options(bool debug) {
-    TWindowOptions options;
+  static TProgramOptions Options(bool debug) {
+    TProgramOptions options;
     options.Debug = debug;
     options.Output = "log:/dev/null";  // devices log too, so every menu entry is there
     return options;
@@ -108,7 +108,7 @@ struct TWindowFixture {
     return nullptr;
   }
   AssignmentCode CodeOf(const TGameControl* control) {
-    const TControlBinding* binding = Window.ControlBindings.Find(control);
+    const TControlBinding* binding = Window.Core->Bindings().Find(control);
     return binding ? binding->Code : 0xFFFFFFFF;
   }
 };

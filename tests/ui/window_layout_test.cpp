@@ -41,7 +41,7 @@ TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConso
   EXPECT_LT(label->geometry().bottom(), w.LabelPairingNews->geometry().top());
   EXPECT_LT(w.LabelPairingNews->geometry().bottom(), w.ListBoxConsoles->geometry().top());
 
-  const std::string code = w.Core->Pairing->Code();
+  const std::string code = w.Core->PairingGate().Code();
   const auto fits = [&] {
     SCOPED_TRACE(ShownText(label).toStdString());
     EXPECT_LE(label->heightForWidth(label->width()), label->height());
@@ -50,7 +50,7 @@ TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConso
   for (bool pairClicked : {false, true}) {
     SCOPED_TRACE(pairClicked);
     if (pairClicked) QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
-    const QString shown = QString::fromStdString(GroupedCode(w.Core->Pairing->Code()));
+    const QString shown = QString::fromStdString(GroupedCode(w.Core->PairingGate().Code()));
     ASSERT_TRUE(ShownText(label).startsWith("Pairing code: " + shown + " (open ")) << ShownText(label).toStdString();
     fits();
     QTextDocument document;
@@ -70,9 +70,9 @@ TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConso
     EXPECT_TRUE(codeBold);
     EXPECT_GE(codeSize * 10, sentenceSize * 15) << codeSize << " px against " << sentenceSize << " px";
   }
-  EXPECT_NE(w.Core->Pairing->Code(), code);
+  EXPECT_NE(w.Core->PairingGate().Code(), code);
   // Closed, and the homebrew client's texts.
-  std::thread([&] { w.Core->Pairing->TryCode("192.0.2.9", w.Core->Pairing->Code(), "192.0.2.9 (Wii U)"); }).join();
+  std::thread([&] { w.Core->PairingGate().TryCode("192.0.2.9", w.Core->PairingGate().Code(), "192.0.2.9 (Wii U)"); }).join();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShownText(label).startsWith("Pairing is closed."); }, 5000));
   fits();
   w.ComboBoxServerType->setCurrentIndex(1);

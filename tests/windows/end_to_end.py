@@ -1070,7 +1070,7 @@ def check_readme(readme):
         assert f'"{name}"' in read_text(os.path.join(SOURCE_ROOT, source)), (name, source)
         assert name in readme, f"README.txt does not name {name}"
     # Every option of the program's option table, and the messages quoted from the program.
-    options = re.findall(r'\{"(-{1,2}[a-z-]+)",', read_text(os.path.join(SOURCE_ROOT, "src/app/headless_options.cpp")))
+    options = re.findall(r'\{"(-{1,2}[a-z-]+)",', read_text(os.path.join(SOURCE_ROOT, "src/app/program_options.cpp")))
     assert len(options) > 15, options
     # An indented line of the option list for each.
     missing = [o for o in options if not re.search(r"^ {4}" + re.escape(o) + r"(?![\w-])", readme, re.M)]

@@ -1,6 +1,7 @@
 #pragma once
-// The command line of the program. Every option is one row of OptionTable(); adding an option
-// means adding a field here and a row there.
+// The program's options: the command line on top of the user's preferences, for the window and
+// the headless runner alike. Every option is one row of OptionTable(); adding an option means
+// adding a field here and a row there. The defaults are those of the parts that use the values.
 
 #include <cstdint>
 #include <functional>
@@ -10,19 +11,21 @@
 #include <vector>
 
 #include "app/client_address.h"
+#include "controllers/controller_set.h"
+#include "mapping/mouse_speed.h"
 #include "mapping/pointer_motion.h"
 
 namespace kestrova {
 
-struct THeadlessOptions {
+struct TProgramOptions {
   bool Headless = false;
   TClientType Client = TClientType::InternetBrowser;
-  std::optional<uint16_t> Port;   // default: 80 for the browser, 4242 for homebrew; 0 picks a free port
+  std::optional<uint16_t> Port;   // unset: the client type's DefaultPort; 0 picks a free port
   std::string MediaFolder;
-  std::string DeadZoneText = "10";  // percent; --dead-zone takes numbers from 0 to 100 only
-  int MouseSpeed = 12;              // track value 5..20
-  bool PointerSmoothing = true;     // motion spread over the time between messages
-  TPointerCurve PointerCurve = TPointerCurve::Linear;
+  double DeadZonePercent = TControllerSet::DefaultDeadZonePercent;  // 0 to 100
+  int MouseSpeed = TMouseSpeed::Default;                            // track value
+  bool PointerSmoothing = TPointerMotion::DefaultSmoothing;         // spread over the time between messages
+  TPointerCurve PointerCurve = DefaultPointerCurve;
   std::string Output = "auto";      // auto, uinput, xtest, log, log:PATH
   bool AllowAnySender = false;
   bool NoPairing = false;        // any browser of the local networks may send input
@@ -40,8 +43,8 @@ struct THeadlessOptions {
   bool Version = false;
 
   uint16_t EffectivePort() const { return Port.value_or(DefaultPort(Client)); }
-  // The dead zone as a fraction: the percent text / 100; text that is no number counts as 10.
-  float DeadZone() const;
+  // A settings file named for this run (it must load), not the preferences' last one.
+  bool SettingsFileNamed() const { return SettingsRequired && !SettingsFile.empty(); }
 };
 
 // A bad command line; the message is the one line shown to the user.
@@ -53,15 +56,15 @@ class TOptionError : public std::runtime_error {
 struct TOptionSpec {
   const char* Name;      // "--port"
   const char* Argument;  // "N", or nullptr for a switch
-  const char* Help;
-  std::function<void(THeadlessOptions&, const std::string&)> Apply;  // throws TOptionError
+  std::string Help;
+  std::function<void(TProgramOptions&, const std::string&)> Apply;  // throws TOptionError
 };
 
 const std::vector<TOptionSpec>& OptionTable();
 
 // Reads "--name value" and "--name=value" forms, and the window's switch "d" ("-d" or "/d", any
 // case), on top of base (the preferences). Throws TOptionError.
-THeadlessOptions ParseOptions(const std::vector<std::string>& args, THeadlessOptions base = {});
+TProgramOptions ParseOptions(const std::vector<std::string>& args, TProgramOptions base = {});
 
 std::string UsageText();
 

@@ -1,4 +1,4 @@
-#include "app/headless_options.h"
+#include "app/program_options.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,6 +24,19 @@ int ReadInteger(const std::string& text, int minimum, int maximum, const std::st
   return value;
 }
 
+// A default as the help shows it: "10", "12.5".
+std::string Shown(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+// "5..20", the track's range.
+const char* MouseSpeedArgument() {
+  static const std::string text = std::to_string(TMouseSpeed::Minimum) + ".." + std::to_string(TMouseSpeed::Maximum);
+  return text.c_str();
+}
+
 }  // namespace
 
 std::optional<double> ReadDecimal(std::string text) {
@@ -38,8 +51,6 @@ std::optional<double> ReadDecimal(std::string text) {
   return value;
 }
 
-float THeadlessOptions::DeadZone() const { return static_cast<float>(ReadDecimal(DeadZoneText).value_or(10.0) / 100.0); }
-
 // The --output words of this platform, as the help shows them.
 const char* OutputArgument() {
   static const std::string text = ListedInputSimulations("|") + "log[:PATH]";
@@ -49,9 +60,9 @@ const char* OutputArgument() {
 const std::vector<TOptionSpec>& OptionTable() {
   static const std::vector<TOptionSpec> table = {
       {"--headless", nullptr, "run without a window (needed when there is no display)",
-       [](THeadlessOptions& o, const std::string&) { o.Headless = true; }},
+       [](TProgramOptions& o, const std::string&) { o.Headless = true; }},
       {"--client", "browser|homebrew", "client type: the console's Internet Browser (HTTP) or the homebrew client (UDP)",
-       [](THeadlessOptions& o, const std::string& v) {
+       [](TProgramOptions& o, const std::string& v) {
          if (v == "browser")
            o.Client = TClientType::InternetBrowser;
          else if (v == "homebrew")
@@ -59,37 +70,47 @@ const std::vector<TOptionSpec>& OptionTable() {
          else
            throw TOptionError("--client must be 'browser' or 'homebrew', not '" + v + "'");
        }},
-      {"--port", "N", "port to listen on (default 80 for browser, 4242 for homebrew; 0 picks a free one)",
-       [](THeadlessOptions& o, const std::string& v) { o.Port = static_cast<uint16_t>(ReadInteger(v, 0, 65535, "--port")); }},
+      {"--port", "N",
+       "port to listen on (default " + std::to_string(DefaultPort(TClientType::InternetBrowser)) + " for browser, " +
+           std::to_string(DefaultPort(TClientType::Homebrew)) + " for homebrew; 0 picks a free one)",
+       [](TProgramOptions& o, const std::string& v) { o.Port = static_cast<uint16_t>(ReadInteger(v, 0, 65535, "--port")); }},
       {"--media", "DIR", "folder of the videos and images offered to the console",
-       [](THeadlessOptions& o, const std::string& v) {
+       [](TProgramOptions& o, const std::string& v) {
          std::error_code ec;
          if (!std::filesystem::is_directory(PathFromUtf8(v), ec)) throw TOptionError("--media: '" + v + "' is not a folder");
          o.MediaFolder = v;
        }},
-      {"--dead-zone", "PERCENT", "stick dead zone in percent, 0 to 100 (default 10)",
-       [](THeadlessOptions& o, const std::string& v) {
+      {"--dead-zone", "PERCENT",
+       "stick dead zone in percent, 0 to 100 (default " + Shown(TControllerSet::DefaultDeadZonePercent) + ")",
+       [](TProgramOptions& o, const std::string& v) {
          const std::optional<double> percent = ReadDecimal(v);
          if (!percent || *percent < 0 || *percent > 100)
            throw TOptionError("--dead-zone needs a number from 0 to 100, not '" + v + "'");
-         o.DeadZoneText = v;
+         o.DeadZonePercent = *percent;
        }},
-      {"--mouse-speed", "5..20", "mouse speed (default 12; the pointer moves value x 0.5 per message)",
-       [](THeadlessOptions& o, const std::string& v) { o.MouseSpeed = ReadInteger(v, 5, 20, "--mouse-speed"); }},
-      {"--pointer-smoothing", "on|off", "spread stick pointer motion over the time between messages (default on)",
-       [](THeadlessOptions& o, const std::string& v) {
+      {"--mouse-speed", MouseSpeedArgument(),
+       "mouse speed (default " + std::to_string(TMouseSpeed::Default) +
+           "; the pointer moves value x 0.5 per message)",
+       [](TProgramOptions& o, const std::string& v) {
+         o.MouseSpeed = ReadInteger(v, TMouseSpeed::Minimum, TMouseSpeed::Maximum, "--mouse-speed");
+       }},
+      {"--pointer-smoothing", "on|off",
+       std::string("spread stick pointer motion over the time between messages (default ") +
+           (TPointerMotion::DefaultSmoothing ? "on" : "off") + ")",
+       [](TProgramOptions& o, const std::string& v) {
          if (v != "on" && v != "off") throw TOptionError("--pointer-smoothing must be 'on' or 'off', not '" + v + "'");
          o.PointerSmoothing = v == "on";
        }},
       {"--pointer-curve", "linear|quadratic|cubic",
-       "response of stick pointer motion; quadratic and cubic aim finer near the centre (default linear)",
-       [](THeadlessOptions& o, const std::string& v) {
+       std::string("response of stick pointer motion; quadratic and cubic aim finer near the centre (default ") +
+           PointerCurveName(DefaultPointerCurve) + ")",
+       [](TProgramOptions& o, const std::string& v) {
          const auto curve = PointerCurveFromName(v);
          if (!curve) throw TOptionError("--pointer-curve must be 'linear', 'quadratic' or 'cubic', not '" + v + "'");
          o.PointerCurve = *curve;
        }},
       {"--output", OutputArgument(), "where key, mouse and pad output goes (log: JSON lines, '-' standard output)",
-       [](THeadlessOptions& o, const std::string& v) {
+       [](TProgramOptions& o, const std::string& v) {
          const auto& words = PlatformInputSimulations();
          if (std::find(words.begin(), words.end(), v) == words.end() && v != "log" && v.rfind("log:", 0) != 0)
            throw TOptionError("--output must be " + ListedInputSimulations(", ") + "log or log:PATH, not '" + v + "'");
@@ -97,11 +118,11 @@ const std::vector<TOptionSpec>& OptionTable() {
          o.Output = v;
        }},
       {"--allow-any-sender", nullptr, "also answer consoles outside the local networks (off by default)",
-       [](THeadlessOptions& o, const std::string&) { o.AllowAnySender = true; }},
+       [](TProgramOptions& o, const std::string&) { o.AllowAnySender = true; }},
       {"--no-pairing", nullptr, "accept input from any console on the local network, paired or not",
-       [](THeadlessOptions& o, const std::string&) { o.NoPairing = true; }},
+       [](TProgramOptions& o, const std::string&) { o.NoPairing = true; }},
       {"--allow", "ADDRESS", "approve the homebrew console at this IP address of the local networks (may be repeated; kept for later starts)",
-       [](THeadlessOptions& o, const std::string& v) {
+       [](TProgramOptions& o, const std::string& v) {
          boost::system::error_code ec;
          const auto address = boost::asio::ip::make_address(v, ec);
          if (ec) throw TOptionError("--allow needs an IP address, not '" + v + "'");
@@ -109,28 +130,28 @@ const std::vector<TOptionSpec>& OptionTable() {
          o.AllowSenders.push_back(Unmapped(address).to_string());
        }},
       {"--pair", nullptr, "open pairing for 5 minutes: a browser pairs with the printed code, or the first new homebrew console that sends is approved",
-       [](THeadlessOptions& o, const std::string&) { o.PairSender = true; }},
+       [](TProgramOptions& o, const std::string&) { o.PairSender = true; }},
       {"--forget-consoles", nullptr, "remove every paired or approved console, then end",
-       [](THeadlessOptions& o, const std::string&) { o.ForgetConsoles = true; }},
+       [](TProgramOptions& o, const std::string&) { o.ForgetConsoles = true; }},
       {"--settings", "FILE", "load assignments and screen regions from a settings file at start",
-       [](THeadlessOptions& o, const std::string& v) {
+       [](TProgramOptions& o, const std::string& v) {
          if (v.empty()) throw TOptionError("--settings needs a file name");
          o.SettingsFile = v;
        }},
       {"--save-settings", "FILE", "write the assignments and screen regions (after --settings) to FILE and exit",
-       [](THeadlessOptions& o, const std::string& v) {
+       [](TProgramOptions& o, const std::string& v) {
          if (v.empty()) throw TOptionError("--save-settings needs a file name");
          o.SaveSettingsFile = v;
        }},
       {"-d", nullptr, "window: show the status lamp and the request mean time",
-       [](THeadlessOptions& o, const std::string&) { o.Debug = true; }},
-      {"--help", nullptr, "show this help", [](THeadlessOptions& o, const std::string&) { o.Help = true; }},
-      {"--version", nullptr, "show the version", [](THeadlessOptions& o, const std::string&) { o.Version = true; }},
+       [](TProgramOptions& o, const std::string&) { o.Debug = true; }},
+      {"--help", nullptr, "show this help", [](TProgramOptions& o, const std::string&) { o.Help = true; }},
+      {"--version", nullptr, "show the version", [](TProgramOptions& o, const std::string&) { o.Version = true; }},
   };
   return table;
 }
 
-THeadlessOptions ParseOptions(const std::vector<std::string>& args, THeadlessOptions options) {
+TProgramOptions ParseOptions(const std::vector<std::string>& args, TProgramOptions options) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> value;

@@ -1,16 +1,16 @@
-#include "app/headless_options.h"
+#include "app/program_options.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrova {
 namespace {
 
-TEST(HeadlessOptionsTest, Defaults) {
+TEST(ProgramOptionsTest, Defaults) {
   const auto o = ParseOptions({"--headless"});
   EXPECT_TRUE(o.Headless);
   EXPECT_EQ(o.Client, TClientType::InternetBrowser);
   EXPECT_EQ(o.EffectivePort(), 80);
-  EXPECT_FLOAT_EQ(o.DeadZone(), 0.10f);
+  EXPECT_DOUBLE_EQ(o.DeadZonePercent, 10);
   EXPECT_EQ(o.MouseSpeed, 12);
   EXPECT_EQ(o.Output, "auto");
   EXPECT_FALSE(o.AllowAnySender);
@@ -19,14 +19,14 @@ TEST(HeadlessOptionsTest, Defaults) {
   EXPECT_EQ(ParseOptions({"--client", "homebrew"}).EffectivePort(), 4242);
 }
 
-TEST(HeadlessOptionsTest, ReadsEveryOption) {
+TEST(ProgramOptionsTest, ReadsEveryOption) {
   const auto o = ParseOptions({"--client=homebrew", "--port", "5000", "--media", ".", "--dead-zone", "12,5",
                                "--mouse-speed", "20", "--output", "log:/tmp/x.log", "--allow-any-sender",
                                "--pointer-smoothing", "off", "--pointer-curve=cubic"});
   EXPECT_EQ(o.Client, TClientType::Homebrew);
   EXPECT_EQ(o.EffectivePort(), 5000);
   EXPECT_EQ(o.MediaFolder, ".");
-  EXPECT_FLOAT_EQ(o.DeadZone(), 0.125f);
+  EXPECT_DOUBLE_EQ(o.DeadZonePercent, 12.5);
   EXPECT_EQ(o.MouseSpeed, 20);
   EXPECT_EQ(o.Output, "log:/tmp/x.log");
   EXPECT_TRUE(o.AllowAnySender);
@@ -35,7 +35,7 @@ TEST(HeadlessOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(ParseOptions({"--pointer-curve", "quadratic"}).PointerCurve, TPointerCurve::Quadratic);
 }
 
-TEST(HeadlessOptionsTest, SettingsFileAndTheWindowDebugSwitch) {
+TEST(ProgramOptionsTest, SettingsFileAndTheWindowDebugSwitch) {
   EXPECT_EQ(ParseOptions({"--settings", "my.xml"}).SettingsFile, "my.xml");
   EXPECT_EQ(ParseOptions({}).SettingsFile, "");
   const struct {
@@ -47,30 +47,20 @@ TEST(HeadlessOptionsTest, SettingsFileAndTheWindowDebugSwitch) {
   for (const char* bad : {"-dd", "d", "/x"}) EXPECT_THROW(ParseOptions({bad}), TOptionError) << bad;
 }
 
-// The command line refuses such text (below); options made otherwise may still hold it.
-TEST(HeadlessOptionsTest, DeadZoneTextThatIsNoNumberCountsAsTen) {
-  for (const char* text : {"abc", "", "12%", "nan", "inf"}) {
-    THeadlessOptions options;
-    options.DeadZoneText = text;
-    EXPECT_FLOAT_EQ(options.DeadZone(), 0.10f) << text;
-  }
-  EXPECT_FLOAT_EQ(ParseOptions({"--dead-zone", "0"}).DeadZone(), 0.0f);
-  EXPECT_FLOAT_EQ(ParseOptions({"--dead-zone", "2.5e1"}).DeadZone(), 0.25f);
-}
-
-TEST(HeadlessOptionsTest, DeadZoneTakesPercentsFromZeroToHundredOnly) {
+TEST(ProgramOptionsTest, DeadZoneTakesPercentsFromZeroToHundredOnly) {
   const struct {
     const char* Text;
-    float DeadZone;  // negative: refused
+    double Percent;  // negative: refused
   } cases[] = {
-      {"12.5", 0.125f}, {"12,5", 0.125f}, {"0", 0.0f},   {"100", 1.0f},   {" 7 ", 0.07f},  {"100.0", 1.0f},
+      {"12.5", 12.5},   {"12,5", 12.5},   {"0", 0},      {"100", 100},    {" 7 ", 7},      {"100.0", 100},
+      {"2.5e1", 25},
       {"abc", -1},      {"-1", -1},       {"101", -1},   {"1e999", -1},   {"100.01", -1},  {"-0.5", -1},
       {"", -1},         {"12%", -1},      {"nan", -1},   {"inf", -1},     {"10 20", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
-    if (c.DeadZone >= 0) {
-      EXPECT_FLOAT_EQ(ParseOptions({"--dead-zone", c.Text}).DeadZone(), c.DeadZone);
+    if (c.Percent >= 0) {
+      EXPECT_DOUBLE_EQ(ParseOptions({"--dead-zone", c.Text}).DeadZonePercent, c.Percent);
       continue;
     }
     try {
@@ -83,7 +73,7 @@ TEST(HeadlessOptionsTest, DeadZoneTakesPercentsFromZeroToHundredOnly) {
   }
 }
 
-TEST(HeadlessOptionsTest, BadCommandLinesGiveOneClearLine) {
+TEST(ProgramOptionsTest, BadCommandLinesGiveOneClearLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},           {"--client", "wii"},    {"--port", "65536"},       {"--port", "80x"},
       {"--port"},            {"--mouse-speed", "4"}, {"--mouse-speed", "21"},   {"--mouse-speed", "1.5"},
@@ -103,7 +93,7 @@ TEST(HeadlessOptionsTest, BadCommandLinesGiveOneClearLine) {
   }
 }
 
-TEST(HeadlessOptionsTest, AllowTakesAddressesOfTheLocalNetworksUnlessAnySenderIsAllowed) {
+TEST(ProgramOptionsTest, AllowTakesAddressesOfTheLocalNetworksUnlessAnySenderIsAllowed) {
   const struct {
     std::vector<std::string> Args;
     std::vector<std::string> Allowed;  // empty: refused
@@ -139,12 +129,12 @@ TEST(HeadlessOptionsTest, AllowTakesAddressesOfTheLocalNetworksUnlessAnySenderIs
     }
   }
   // The remembered options count too: a base that allows any sender takes any address.
-  THeadlessOptions anySender;
+  TProgramOptions anySender;
   anySender.AllowAnySender = true;
   EXPECT_EQ(ParseOptions({"--allow", "8.8.8.8"}, anySender).AllowSenders, std::vector<std::string>{"8.8.8.8"});
 }
 
-TEST(HeadlessOptionsTest, HelpListsEveryOption) {
+TEST(ProgramOptionsTest, HelpListsEveryOption) {
   const std::string usage = UsageText();
   for (const auto& row : OptionTable()) EXPECT_NE(usage.find(row.Name), std::string::npos) << row.Name;
 }
