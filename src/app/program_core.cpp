@@ -167,13 +167,14 @@ void TProgramCore::SetPairingRequired(bool required) {
 
 bool TProgramCore::PairingRequired() const { return Web->RequirePairing; }
 
-std::chrono::steady_clock::time_point TProgramCore::OpenPairing(TClientType client) {
+std::optional<std::chrono::steady_clock::time_point> TProgramCore::OpenPairing(TClientType client) {
   const auto now = std::chrono::steady_clock::now();
-  if (client == TClientType::Homebrew)
+  if (client == TClientType::Homebrew) {
     Senders->OpenPairing(TConsolePairing::UserWindowLength, now);
-  else
-    Pairing->OpenWindow(now);
-  return now + TConsolePairing::UserWindowLength;
+    return now + TConsolePairing::UserWindowLength;
+  }
+  Pairing->OpenWindow(now);
+  return Pairing->Window(now).End;
 }
 
 TConsolePairing::TWindow TProgramCore::PairingWindow(TConsolePairing::TClock::time_point now) {

@@ -143,8 +143,9 @@ class TProgramCore {
   bool PairingRequired() const;
   // The user asks to pair a console of the client type: a new code for browsers, or the first new
   // homebrew sender is approved, for TConsolePairing::UserWindowLength. Returns when it closes by
-  // itself (a browser window also closes at the first pairing, homebrew at the first approval).
-  std::chrono::steady_clock::time_point OpenPairing(TClientType client);
+  // itself; none while no browser is paired (the window is open until the first pairing). It also
+  // closes at the first pairing or approval.
+  std::optional<std::chrono::steady_clock::time_point> OpenPairing(TClientType client);
   // The browser pairing window as it is now; one whose time is up closes here.
   TConsolePairing::TWindow PairingWindow(TConsolePairing::TClock::time_point now = TConsolePairing::TClock::now());
   std::vector<TApprovedConsole> Consoles() const;
