@@ -34,9 +34,14 @@ int main(int argc, char** argv) {
   UseUtf8Console();
   // The user's preferences first; the command line overrides them for this run.
   TPreferences preferences(DefaultPreferencesFile());
-  std::string preferencesNote = preferences.Load();
+  std::string preferencesNote;
   TProgramOptions remembered;
-  if (preferencesNote.empty()) preferencesNote = preferences.ApplyTo(remembered);
+  try {
+    preferences.Load();
+    preferencesNote = preferences.ApplyTo(remembered);
+  } catch (const std::exception& e) {
+    preferencesNote = e.what();
+  }
   TProgramOptions options;
   try {
     options = ParseOptions(CommandLineArguments(argc, argv), remembered);

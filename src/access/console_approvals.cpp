@@ -52,9 +52,8 @@ std::vector<TApprovedConsole> ParseConsoles(const std::string& text) {
 
 // The list in the file; a missing file is an empty list. Throws when the file cannot be read as one.
 std::vector<TApprovedConsole> ReadConsoles(const fs::path& path) {
-  bool missing = false;
-  const std::string text = ReadFileText(path, missing);
-  return missing ? std::vector<TApprovedConsole>() : ParseConsoles(text);
+  const std::optional<std::string> text = ReadFileText(path);
+  return text ? ParseConsoles(*text) : std::vector<TApprovedConsole>();
 }
 
 std::string ConsolesText(const std::vector<TApprovedConsole>& consoles) {
@@ -124,9 +123,9 @@ TConsoleApprovals::TStamp TConsoleApprovals::ReadStamp() const {
   return stamp;
 }
 
-bool TConsoleApprovals::ReloadIfChanged(std::string& problem) {
-  problem.clear();
+bool TConsoleApprovals::ReloadIfChanged() {
   if (Path.empty()) return false;
+  std::string problem;
   {
     std::lock_guard<std::mutex> lock(Lock);
     const TStamp now = ReadStamp();
@@ -141,6 +140,7 @@ bool TConsoleApprovals::ReloadIfChanged(std::string& problem) {
     }
   }
   Notify();
+  if (!problem.empty()) throw std::runtime_error(problem);
   return true;
 }
 
@@ -150,31 +150,32 @@ void TConsoleApprovals::WatchFile(std::chrono::milliseconds interval, std::funct
     std::unique_lock<std::mutex> lock(WatchLock);
     while (!WatchWake.wait_for(lock, interval, [this] { return WatchStop; })) {
       lock.unlock();
-      std::string problem;
-      ReloadIfChanged(problem);
-      if (!problem.empty() && onProblem) onProblem(problem);
+      try {
+        ReloadIfChanged();
+      } catch (const std::exception& e) {
+        if (onProblem) onProblem(e.what());
+      }
       lock.lock();
     }
   });
 }
 
-std::string TConsoleApprovals::Load() {
+void TConsoleApprovals::Load() {
   std::lock_guard<std::mutex> lock(Lock);
   Consoles.clear();
-  if (Path.empty()) return {};
+  if (Path.empty()) return;
   Known = ReadStamp();
   try {
     Consoles = ReadConsoles(Path);
-    return {};
   } catch (const std::exception& e) {
     fs::path aside = Path;
     aside += ".broken";
     std::error_code ec;
     fs::rename(Path, aside, ec);
     Known = ReadStamp();
-    return "The list of approved consoles " + Utf8FromPath(Path) + " " + e.what() +
-           (ec ? std::string("; it is left as it is") : "; it was moved to " + Utf8FromPath(aside)) +
-           ". Consoles must be paired again.";
+    throw std::runtime_error("The list of approved consoles " + Utf8FromPath(Path) + " " + e.what() +
+                             (ec ? std::string("; it is left as it is") : "; it was moved to " + Utf8FromPath(aside)) +
+                             ". Consoles must be paired again.");
   }
 }
 

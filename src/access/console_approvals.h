@@ -36,9 +36,9 @@ class TConsoleApprovals {
   TConsoleApprovals& operator=(const TConsoleApprovals&) = delete;
 
   // Reads the file. A missing file is an empty list. A file that cannot be read as a list is moved
-  // aside to "<name>.broken" (nothing is lost) and the list starts empty; the text says what
-  // happened. Returns the empty text when all went well.
-  std::string Load();
+  // aside to "<name>.broken" (nothing is lost) and the list starts empty; then throws
+  // std::runtime_error saying what happened.
+  void Load();
 
   std::vector<TApprovedConsole> List() const;
   bool BrowserApproved(std::string_view tokenHash) const;
@@ -59,10 +59,10 @@ class TConsoleApprovals {
   std::function<void()> OnRevisited;
 
   // Another program may change the file (another "kestrova --forget-consoles"): read it again when
-  // it changed since this list last read or wrote it. Returns whether the list was read again;
-  // problem tells why a changed file could not be read (the list is then empty: a file that
-  // cannot be read approves no one).
-  bool ReloadIfChanged(std::string& problem);
+  // it changed since this list last read or wrote it. Returns whether the list was read again.
+  // A changed file that cannot be read empties the list (it approves no one), tells the
+  // listeners, then throws std::runtime_error saying why.
+  bool ReloadIfChanged();
   // Calls ReloadIfChanged every interval on a thread of its own until destruction; problems go to
   // onProblem. Changes are told through OnChanged and OnRevisited.
   void WatchFile(std::chrono::milliseconds interval, std::function<void(const std::string&)> onProblem);

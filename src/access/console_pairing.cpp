@@ -213,7 +213,7 @@ TConsolePairing::TAttempt TConsolePairing::TryCode(const std::string& address, s
   try {
     Approvals.AddBrowser(label, Sha256Hex(attempt.Token));
   } catch (const std::exception& e) {
-    attempt.Error = e.what();
+    attempt.Note = e.what();
   }
   {
     std::lock_guard<std::mutex> lock(Lock);

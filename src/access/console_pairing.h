@@ -61,7 +61,7 @@ class TConsolePairing {
     TResult Result = TResult::WrongCode;
     std::string Token;                   // Paired: what the browser keeps in its cookie
     std::chrono::seconds RetryAfter{0};  // TooManyAttempts: how long until the next try counts
-    std::string Error;                   // Paired, but the approval could not be saved
+    std::string Note;                    // Paired, but the approval could not be saved: why
   };
   // address: the sender's IP address (what the limits count by); code: the digits as entered
   // (spaces and dashes are ignored); label: how the list shows the console.

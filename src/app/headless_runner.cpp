@@ -27,7 +27,11 @@ std::string PairingWindowLine(const TConsolePairing::TWindow& window) {
 
 int ForgetConsoles(std::ostream& out, std::ostream& err) {
   TConsoleApprovals approvals(DefaultApprovalsFile());
-  if (const std::string problem = approvals.Load(); !problem.empty()) err << "kestrova: " << problem << std::endl;
+  try {
+    approvals.Load();
+  } catch (const std::exception& e) {
+    err << "kestrova: " << e.what() << std::endl;
+  }
   const size_t count = approvals.List().size();
   try {
     approvals.Clear();

@@ -13,12 +13,15 @@ bool LoadStartSettings(const TProgramOptions& options, TSettingsModel& model, st
   const bool named = options.SettingsRequired && !options.SettingsFile.empty();
   if (!named && !options.CurrentSettingsFile.empty()) {
     TCurrentSettings current(PathFromUtf8(options.CurrentSettingsFile));
-    if (const TCurrentSettings::TLoad load = current.Load(model); load.Found) {
-      if (!load.Problem.empty())
-        err << "kestrova: " << load.Problem << std::endl;
-      else
+    try {
+      if (current.Load(model)) {
         err << "kestrova: the settings set in the window were loaded from \"" << options.CurrentSettingsFile << "\""
             << std::endl;
+        return true;
+      }
+    } catch (const std::exception& e) {
+      // Moved aside: the start-up assignments stay.
+      err << "kestrova: " << e.what() << std::endl;
       return true;
     }
   }

@@ -25,19 +25,19 @@ std::filesystem::path DefaultPreferencesFile() {
   return folder.empty() ? folder : folder / "Kestrova.conf";
 }
 
-std::string TPreferences::Load() {
+void TPreferences::Load() {
   Lines.clear();
   Broken = Changed = false;
-  if (File.empty()) return {};
+  if (File.empty()) return;
   const std::string where = "The preferences file " + Utf8FromPath(File);
   std::string text;
   try {
-    bool missing = false;
-    text = ReadFileText(File, missing);
-    if (missing) return {};
+    std::optional<std::string> read = ReadFileText(File);
+    if (!read) return;
+    text = std::move(*read);
   } catch (const std::exception& e) {
     Broken = true;
-    return where + " " + e.what() + "; the defaults are used and the file is left as it is.";
+    throw std::runtime_error(where + " " + e.what() + "; the defaults are used and the file is left as it is.");
   }
   size_t number = 0;
   for (size_t at = 0; at < text.size();) {
@@ -54,15 +54,14 @@ std::string TPreferences::Load() {
       if (eq == std::string::npos || eq == 0) {
         Lines.clear();
         Broken = true;
-        return where + " has a line that is not \"name=value\" (line " + std::to_string(number) +
-               "); the defaults are used and the file is left as it is.";
+        throw std::runtime_error(where + " has a line that is not \"name=value\" (line " + std::to_string(number) +
+                                 "); the defaults are used and the file is left as it is.");
       }
       entry.Key = Trimmed(bare.substr(0, eq));
       entry.Value = Trimmed(bare.substr(eq + 1));
     }
     Lines.push_back(std::move(entry));
   }
-  return {};
 }
 
 std::string TPreferences::ApplyTo(TProgramOptions& base) {
@@ -85,8 +84,8 @@ std::string TPreferences::ApplyTo(TProgramOptions& base) {
         continue;
       }
       Broken = true;
-      return "The preferences file " + Utf8FromPath(File) + " has a bad \"" + key + "\": " + e.what() +
-             "; the defaults are used and the file is left as it is.";
+      throw std::runtime_error("The preferences file " + Utf8FromPath(File) + " has a bad \"" + key + "\": " +
+                               e.what() + "; the defaults are used and the file is left as it is.");
     }
   }
   base = std::move(options);
@@ -123,8 +122,8 @@ void TPreferences::Set(const std::string& key, const std::string& value) {
   Changed = true;
 }
 
-std::string TPreferences::Save() {
-  if (Broken || !Changed || File.empty()) return {};
+void TPreferences::Save() {
+  if (Broken || !Changed || File.empty()) return;
   std::string text;
   for (const TLine& line : Lines) text += line.Text + "\n";
   try {
@@ -132,10 +131,9 @@ std::string TPreferences::Save() {
     std::filesystem::create_directories(File.parent_path(), ec);
     ReplaceFileContent(File, text, true);
   } catch (const std::exception& e) {
-    return "The preferences could not be saved to " + Utf8FromPath(File) + ": " + e.what();
+    throw std::runtime_error("The preferences could not be saved to " + Utf8FromPath(File) + ": " + e.what());
   }
   Changed = false;
-  return {};
 }
 
 }  // namespace kestrova

@@ -30,14 +30,16 @@ class TPreferences {
 
   explicit TPreferences(std::filesystem::path file) : File(std::move(file)) {}
 
-  // Reads the file (a missing one is empty). Returns a message for the user when it is broken or
-  // unreadable; then every preference reads as unset and Save writes nothing.
-  std::string Load();
+  // Reads the file (a missing one is empty). A broken or unreadable file throws
+  // std::runtime_error with the message for the user; then every preference reads as unset and
+  // Save writes nothing.
+  void Load();
 
   // The options the preferences set, on top of base: the values a command line then overrides.
   // A remembered port that is the client type's default leaves the port unset (not asked for).
-  // Returns a message, and base unchanged, when a value does not read (the file is then treated
-  // as broken); a remembered media folder that is gone is only told, and skipped.
+  // A value that does not read throws std::runtime_error with the message for the user, base
+  // unchanged (the file is then treated as broken). Returns a note for the user when a remembered
+  // media folder is gone (it is skipped, the rest applies), else nothing.
   std::string ApplyTo(TProgramOptions& base);
 
   std::optional<std::string> Get(const std::string& key) const;
@@ -46,9 +48,9 @@ class TPreferences {
   void Set(const std::string& key, const std::string& value);
   void SetFlag(const std::string& key, bool on) { Set(key, on ? "true" : "false"); }
 
-  // Writes the file (atomically) when something changed. Returns an error message, or empty.
-  // Does nothing for a file that could not be read.
-  std::string Save();
+  // Writes the file (atomically) when something changed; throws std::runtime_error with the
+  // message for the user. Does nothing for a file that could not be read.
+  void Save();
 
   bool Writable() const { return !Broken; }
   const std::filesystem::path& Path() const { return File; }

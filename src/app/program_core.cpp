@@ -13,7 +13,11 @@ namespace kestrova {
 
 TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher, std::ostream& warnings)
     : Warnings(warnings), ControlBindings(&view) {
-  if (const std::string problem = Approvals.Load(); !problem.empty()) warnings << "kestrova: " << problem << std::endl;
+  try {
+    Approvals.Load();
+  } catch (const std::exception& e) {
+    warnings << "kestrova: " << e.what() << std::endl;
+  }
   Pairing = std::make_unique<TConsolePairing>(Approvals);
   Web = std::make_unique<TWebDataModule>();
   Web->Pairing = Pairing.get();
@@ -208,12 +212,12 @@ bool TProgramCore::LoadStartSettings(const TProgramOptions& options, std::ostrea
   return kestrova::LoadStartSettings(options, model, err);
 }
 
-TCurrentSettings::TLoad TProgramCore::LoadCurrentSettings(TCurrentSettings& current) {
+bool TProgramCore::LoadCurrentSettings(TCurrentSettings& current) {
   TSettingsModel model = SettingsModel();
   return current.Load(model);
 }
 
-std::string TProgramCore::KeepCurrentSettings(TCurrentSettings& current) { return current.Keep(SettingsModel()); }
+void TProgramCore::KeepCurrentSettings(TCurrentSettings& current) { current.Keep(SettingsModel()); }
 
 TAssignmentMenu TProgramCore::AssignmentMenu() {
   TAssignmentMenu menu = BuildAssignmentMenu(VJoy.get(), Xbox.get(), DualShock.get(), OutputStatus());

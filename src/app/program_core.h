@@ -165,9 +165,10 @@ class TProgramCore {
   void SaveSettings(const std::string& file);
   // The settings a run starts with, as the options name them (app/headless_settings.h).
   bool LoadStartSettings(const TProgramOptions& options, std::ostream& err);
-  // The user's current settings (settings/current_settings.h): read at start, kept after changes.
-  TCurrentSettings::TLoad LoadCurrentSettings(TCurrentSettings& current);
-  std::string KeepCurrentSettings(TCurrentSettings& current);
+  // The user's current settings (settings/current_settings.h): read at start (false: there were
+  // none), kept after changes; both throw as TCurrentSettings does.
+  bool LoadCurrentSettings(TCurrentSettings& current);
+  void KeepCurrentSettings(TCurrentSettings& current);
 
   // --- Outputs ------------------------------------------------------------------------------------
 

@@ -26,28 +26,24 @@ class TCurrentSettings {
   // The file was renamed by the caller: what it holds, and what this object knows of it, stay.
   void Moved(std::filesystem::path file, std::string subject = {});
 
-  struct TLoad {
-    bool Found = false;   // there was a file (applied, or moved aside)
-    bool Loaded = false;  // the file was there and was applied
-    // What the user should hear: a file that could not be read and was moved aside (and where),
-    // or one that was applied only in part. Empty when all went well or there was no file.
-    std::string Problem;
-  };
-  // Applies the file to model. A file that cannot be read or applied whole is moved aside
-  // ("... broken YYYYMMDD-HHMMSS.xml"), so that what it held is kept for the user and never
-  // overwritten by the defaults.
-  TLoad Load(TSettingsModel& model);
+  // Applies the file to model; false when there is none. A file that cannot be read or applied
+  // whole is moved aside ("... broken YYYYMMDD-HHMMSS.xml"), so that what it held is kept for the
+  // user and never overwritten by the defaults; then std::runtime_error tells the user so (what
+  // was applied before an error stays applied).
+  bool Load(TSettingsModel& model);
 
   // Writes model when it differs from what the file holds as far as this object knows; atomic
-  // (a new file replaces the old in one step). Returns the reason when the write failed, else "".
-  std::string Keep(const TSettingsModel& model);
+  // (a new file replaces the old in one step). Throws std::runtime_error with the reason.
+  void Keep(const TSettingsModel& model);
 
  private:
   std::filesystem::path Path;
   std::string Subject;
   std::string Written;  // the text last read or written
   bool Frozen = false;  // a broken file that could not be moved aside stays untouched
-  std::string MoveAside(const std::string& why);
+  // What the user is told about a file that could not be read for reason, once it is moved aside
+  // (or could not be).
+  std::string MoveAside(const std::string& reason);
 };
 
 }  // namespace kestrova

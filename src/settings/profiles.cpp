@@ -1,6 +1,7 @@
 #include "settings/profiles.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "controllers/controller_set.h"
@@ -47,11 +48,11 @@ std::string Subject(std::string_view name, const fs::path& file) {
   return "The settings of the profile " + Quoted(name) + " in " + Quoted(Utf8FromPath(file));
 }
 
-// A settings file's bytes. missing: nothing has that name (then nothing is thrown).
-std::string ReadSettingsBytes(const fs::path& file, bool& missing) {
+// A settings file's bytes; nothing when nothing has that name.
+std::optional<std::string> ReadSettingsBytes(const fs::path& file) {
   try {
-    std::string text = ReadFileText(file, missing);
-    if (text.size() > MaxSettingsFileSize)
+    std::optional<std::string> text = ReadFileText(file);
+    if (text && text->size() > MaxSettingsFileSize)
       throw std::runtime_error("it is larger than " + std::to_string(MaxSettingsFileSize / (1024 * 1024)) + " MB");
     return text;
   } catch (const std::runtime_error& e) {
@@ -131,11 +132,9 @@ void TProfiles::Open() {
   if (ScanFolder(ProfilesFolder).empty() && fs::exists(CurrentSettingsFile, ec)) {
     const fs::path target = FileFor(DefaultName);
     try {
-      bool missing = false;
-      const std::string text = ReadSettingsBytes(CurrentSettingsFile, missing);
-      if (!missing) {
+      if (const std::optional<std::string> text = ReadSettingsBytes(CurrentSettingsFile)) {
         fs::create_directories(ProfilesFolder);
-        ReplaceFileContent(target, text, false);
+        ReplaceFileContent(target, *text, false);
       }
     } catch (const std::exception& e) {
       Fail("The current settings " + Quoted(Utf8FromPath(CurrentSettingsFile)) +
@@ -228,11 +227,9 @@ void TProfiles::WriteNew(std::string_view name, std::string_view text) const {
 }
 
 std::string TProfiles::TextOf(const TProfile& profile) const {
-  bool missing = false;
   try {
-    std::string text = ReadSettingsBytes(profile.File, missing);
     // A profile never written since it was made holds the start-up assignments.
-    return missing ? StartUpText() : text;
+    return ReadSettingsBytes(profile.File).value_or(StartUpText());
   } catch (const std::exception& e) {
     Fail("The profile " + Quoted(profile.Name) + " could not be read from " + Quoted(Utf8FromPath(profile.File)) +
          " (" + e.what() + ").");
@@ -265,16 +262,18 @@ std::string TProfiles::Rename(std::string_view from, std::string_view to) {
   const fs::path oldFile = source.File, newFile = FileFor(to);
   std::error_code ec;
   if (fs::exists(oldFile, ec)) {
-    std::string reason = RenameDurably(oldFile, newFile);
-    // A file system that keeps letter case but ignores it may take a new case alone for no change
-    // (Wine does); then the file goes by way of another name.
-    if (reason.empty() && SameProfileName(oldName, to) && NameOnDisk(newFile) != newFile.filename()) {
-      const fs::path between = PathFromUtf8(Utf8FromPath(newFile) + ".renaming");
-      reason = RenameDurably(newFile, between);
-      if (reason.empty()) reason = RenameDurably(between, newFile);
+    try {
+      RenameDurably(oldFile, newFile);
+      // A file system that keeps letter case but ignores it may take a new case alone for no
+      // change (Wine does); then the file goes by way of another name.
+      if (SameProfileName(oldName, to) && NameOnDisk(newFile) != newFile.filename()) {
+        const fs::path between = PathFromUtf8(Utf8FromPath(newFile) + ".renaming");
+        RenameDurably(newFile, between);
+        RenameDurably(between, newFile);
+      }
+    } catch (const std::exception& e) {
+      Fail("The profile " + Quoted(oldName) + " could not be renamed to " + Quoted(to) + " (" + e.what() + ").");
     }
-    if (!reason.empty())
-      Fail("The profile " + Quoted(oldName) + " could not be renamed to " + Quoted(to) + " (" + reason + ").");
   }
   if (SameProfileName(oldName, ActiveName)) {
     ActiveName = std::string(to);
@@ -286,14 +285,14 @@ std::string TProfiles::Rename(std::string_view from, std::string_view to) {
 
 std::string TProfiles::Import(const fs::path& file) {
   const std::string fileName = Utf8FromPath(file);
-  bool missing = false;
-  std::string text;
+  std::optional<std::string> read;
   try {
-    text = ReadSettingsBytes(file, missing);
+    read = ReadSettingsBytes(file);
   } catch (const std::exception& e) {
     Fail("The settings file " + Quoted(fileName) + " could not be read (" + e.what() + ").");
   }
-  if (missing) Fail("There is no settings file " + Quoted(fileName) + ".");
+  if (!read) Fail("There is no settings file " + Quoted(fileName) + ".");
+  const std::string text = std::move(*read);
 
   // Loaded as a start with that file would load it, so a file that is taken also works.
   TControllerSet controllers;
@@ -378,17 +377,26 @@ TProfileOpen TProfiles::Activate(std::string_view name, TSettingsModel& model) {
   ActiveName = newName;
   TSettingsModel withPrograms = model;
   withPrograms.Programs = &ActivePrograms;
-  const TCurrentSettings::TLoad load = Current->Load(withPrograms);
+  TProfileOpen open;
+  try {
+    open.Loaded = Current->Load(withPrograms);
+  } catch (const std::exception& e) {
+    // Set aside: the profile starts from the start-up assignments.
+    open.Note = e.what();
+  }
   Refresh();
-  return {load.Loaded, load.Problem};
+  return open;
 }
 
 void TProfiles::Keep(const TSettingsModel& model) {
   if (!Current) return;
   TSettingsModel withPrograms = model;
   withPrograms.Programs = &ActivePrograms;
-  if (std::string reason = Current->Keep(withPrograms); !reason.empty())
-    Fail("The profile " + Quoted(ActiveName) + " could not be saved (" + reason + ").");
+  try {
+    Current->Keep(withPrograms);
+  } catch (const std::exception& e) {
+    Fail("The profile " + Quoted(ActiveName) + " could not be saved (" + e.what() + ").");
+  }
 }
 
 std::vector<TProfileProgram> TProfiles::Programs(std::string_view name) const { return Existing(name).Programs; }

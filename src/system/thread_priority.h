@@ -3,14 +3,12 @@
 // threads where the system allows it without extra rights, so that a loaded machine still
 // delivers a press at once.
 
-#include <string>
-
 namespace kestrova {
 
 // Raises the calling thread: Windows THREAD_PRIORITY_HIGHEST; Linux the real-time policy
 // SCHED_FIFO at its lowest priority when RLIMIT_RTPRIO (or CAP_SYS_NICE) permits it. Returns
-// an empty text when raised, else why not. The first refusal is also told once on standard
-// error, for the whole process.
-std::string RaiseInputThreadPriority();
+// whether it was raised. Not raised is no failure (the thread runs at normal priority): why is
+// told once on standard error, for the whole process.
+bool RaiseInputThreadPriority();
 
 }  // namespace kestrova

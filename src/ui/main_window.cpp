@@ -878,7 +878,8 @@ namespace {
 uint16_t PortOf(const QString& text) {
   bool ok = false;
   const uint value = text.toUInt(&ok);
-  if (!ok || value == 0 || value > 65535) throw std::runtime_error("invalid port \"" + text.toStdString() + "\"");
+  if (!ok || value == 0 || value > 65535)
+    throw TServerStartError("The port \"" + text.toStdString() + "\" is not a whole number from 1 to 65535", {});
   return static_cast<uint16_t>(value);
 }
 
@@ -899,13 +900,14 @@ void TForm1::StartServer() {
 void TForm1::ButtonStartClick() {
   try {
     StartServer();
-  } catch (const std::exception& e) {
+  } catch (const TServerStartError& e) {
+    // The fixed line, why, and what to do when the system says more than "try another port" (a
+    // port that needs a privilege).
     Tell(std::string("The server could not be started: ") + e.what());
-    QString text = QString::fromLatin1(ServerStartFailedText);
-    // Why, when the system says more than "try another port" (a port that needs a privilege).
-    if (const auto* start = dynamic_cast<const TServerStartError*>(&e); start && !start->Advice.empty()) {
-      Tell(start->Advice);
-      text += QStringLiteral("\n\n") + QString::fromStdString(start->Advice);
+    QString text = QString::fromLatin1(ServerStartFailedText) + QStringLiteral("\n\n") + QString::fromStdString(e.what());
+    if (!e.Advice.empty()) {
+      Tell(e.Advice);
+      text += QStringLiteral("\n\n") + QString::fromStdString(e.Advice);
     }
     Dialogs->ShowError(this, text);
   }
@@ -1006,12 +1008,14 @@ void TForm1::Remember(const char* key, const QString& value) {
 void TForm1::SavePreferences() {
   if (!WindowOptions.Preferences) return;
   if (PreferencesTimer) PreferencesTimer->stop();
-  const std::string error = WindowOptions.Preferences->Save();
-  // Told once; later choices are still kept for this run.
-  if (!error.empty() && !PreferencesErrorShown) {
+  try {
+    WindowOptions.Preferences->Save();
+  } catch (const std::exception& e) {
+    // Told once; later choices are still kept for this run.
+    if (PreferencesErrorShown) return;
     PreferencesErrorShown = true;
-    std::cerr << "kestrova: " << error << std::endl;
-    if (isVisible()) Dialogs->ShowError(this, QString::fromStdString(error));
+    std::cerr << "kestrova: " << e.what() << std::endl;
+    if (isVisible()) Dialogs->ShowError(this, QString::fromStdString(e.what()));
   }
 }
 
@@ -1031,11 +1035,13 @@ void TForm1::CheckBoxAutostartChange(bool on) {
 
 void TForm1::KeepCurrentSettings() {
   if (!CurrentSettings) return;
-  const std::string error = Core->KeepCurrentSettings(*CurrentSettings);
-  // Told once; the next change tries again.
-  if (!error.empty() && !CurrentSettingsErrorShown) {
+  try {
+    Core->KeepCurrentSettings(*CurrentSettings);
+  } catch (const std::exception& e) {
+    // Told once; the next change tries again.
+    if (CurrentSettingsErrorShown) return;
     CurrentSettingsErrorShown = true;
-    TellWarning("kestrova: the current settings could not be kept: " + error);
+    TellWarning(std::string("kestrova: the current settings could not be kept: ") + e.what());
   }
 }
 
@@ -1045,16 +1051,25 @@ void TForm1::Launch() {
   // A file named on the command line, else what the user set last time, else the file remembered
   // from before there were current settings.
   if (!Options.CurrentSettingsFile.empty()) CurrentSettings.emplace(PathFromUtf8(Options.CurrentSettingsFile));
-  TCurrentSettings::TLoad load;
-  if (CurrentSettings && !Options.SettingsFileNamed()) load = Core->LoadCurrentSettings(*CurrentSettings);
-  if (!load.Found) {
+  bool found = false;
+  std::string problem;
+  if (CurrentSettings && !Options.SettingsFileNamed()) {
+    try {
+      found = Core->LoadCurrentSettings(*CurrentSettings);
+    } catch (const std::exception& e) {
+      // Moved aside: the start-up assignments (and what came before the error) stay.
+      found = true;
+      problem = e.what();
+    }
+  }
+  if (!found) {
     if (!Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
   } else {
     ScreenMapping->Reload(Core->Regions().FirstEnabled());
     MotionGroup->ShowSettings();
-    if (!load.Problem.empty()) {
-      TellWarning("kestrova: " + load.Problem);
-      Dialogs->ShowError(this, QString::fromStdString(load.Problem));
+    if (!problem.empty()) {
+      TellWarning("kestrova: " + problem);
+      Dialogs->ShowError(this, QString::fromStdString(problem));
     }
   }
   if (CurrentSettings) {

@@ -71,7 +71,7 @@ struct TWindowOptions {
 // (null: nowhere).
 TWindowOptions WindowOptionsFrom(TPreferences* preferences);
 
-// The text of the start failure message box.
+// The first line of the start failure message box; why follows below it.
 inline constexpr const char* ServerStartFailedText =
     "Server could not be started! Try changing the port number and click on Start again. Your firewall may also "
     "block this application.";
@@ -145,7 +145,8 @@ class TForm1 : public QWidget, public IUpdateView {
   void AskToAllowSender(const std::string& address);
   // Starts the server on the port in the box, or on the client type's default when the user has
   // not chosen one; a default that needs a privilege the program lacks gives way to a free port,
-  // which the box then shows, and the note says so. Throws when the server cannot be started.
+  // which the box then shows, and the note says so. Throws TServerStartError when the server
+  // cannot be started (ButtonStartClick shows why).
   void StartServer();
   // The text the window itself put in the port box (the client type's default, or where a start
   // on it moved); unset once the user or the command line chose a port. Other text is a choice.

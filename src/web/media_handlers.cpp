@@ -87,8 +87,12 @@ class TUploadSaver : public TPartSink {
     const auto path = ResolveMediaPath(MediaFolder, name);
     if (!path) return false;
     // A folder missing or not writable ends it too; the answer stays 204 as for the other failures.
-    const TNewFile file = CreateTemporaryFile(path->parent_path() / ".upload", false);
-    if (file.Result != TNewFile::TResult::Created) return false;
+    TNewFile file;
+    try {
+      file = CreateTemporaryFile(path->parent_path() / ".upload", false);
+    } catch (const std::exception&) {
+      return false;
+    }
     Target = *path;
     Temporary = file.Path;
     Stream = file.Stream;

@@ -101,7 +101,7 @@ void AnswerPairPage(TConsolePairing& pairing, const TWebRequest& request, TWebRe
   using TResult = TConsolePairing::TAttempt::TResult;
   switch (attempt.Result) {
     case TResult::Paired:
-      if (!attempt.Error.empty()) ErrorReporter.Report(attempt.Error);
+      if (!attempt.Note.empty()) ErrorReporter.Report(attempt.Note);
       // Ten years: the console stays paired until the user removes it on the PC.
       response.AddHeader("Set-Cookie", std::string(PairingCookieName) + "=" + attempt.Token +
                                            "; Path=/; Max-Age=315360000; HttpOnly; SameSite=Strict");

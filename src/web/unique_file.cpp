@@ -26,13 +26,15 @@ fs::path NumberedFileName(const fs::path& path, unsigned number) {
 TUniqueFile CreateUniqueFile(const fs::path& path, unsigned firstNumber) {
   for (unsigned number = firstNumber; number <= kLastNumber; ++number) {
     const fs::path candidate = number == 0 ? path : NumberedFileName(path, number);
-    TNewFile file = CreateNewFile(candidate);
-    if (file.Result == TNewFile::TResult::Created) return TUniqueFile{candidate, file.Stream, number};
-    if (file.Result == TNewFile::TResult::NameTaken) continue;
-    // Some systems refuse a name taken by a folder with another error; try the next number then.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(candidate, ec))) continue;
-    throw std::runtime_error("Cannot create the file " + Utf8FromPath(candidate) + ": " + file.Error);
+    try {
+      TNewFile file = CreateNewFile(candidate);
+      if (file.Result == TNewFile::TResult::Created) return TUniqueFile{candidate, file.Stream, number};
+    } catch (const std::exception& e) {
+      // Some systems refuse a name taken by a folder with another error; try the next number then.
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(candidate, ec)))
+        throw std::runtime_error("Cannot create the file " + Utf8FromPath(candidate) + ": " + e.what());
+    }
   }
   throw std::runtime_error("No free file name for " + Utf8FromPath(path));
 }

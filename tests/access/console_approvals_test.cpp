@@ -24,7 +24,7 @@ TEST(ConsoleApprovalsTest, ChangesAreWrittenAtOnceAndReadBack) {
   const fs::path file = folder.Path / "sub" / "consoles.xml";  // the folder is made when needed
   {
     TConsoleApprovals approvals(file);
-    EXPECT_EQ(approvals.Load(), "");  // no file yet: an empty list
+    EXPECT_NO_THROW(approvals.Load());  // no file yet: an empty list
     int changes = 0;
     approvals.SetOnChanged([&] { ++changes; });
     approvals.AddBrowser("192.168.1.23 (Wii U)", Hash);
@@ -34,7 +34,7 @@ TEST(ConsoleApprovalsTest, ChangesAreWrittenAtOnceAndReadBack) {
     EXPECT_EQ(changes, 3);
   }
   TConsoleApprovals approvals(file);
-  EXPECT_EQ(approvals.Load(), "");
+  EXPECT_NO_THROW(approvals.Load());
   const auto list = approvals.List();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].Kind, TApprovedConsole::TKind::Browser);
@@ -52,7 +52,7 @@ TEST(ConsoleApprovalsTest, ChangesAreWrittenAtOnceAndReadBack) {
   EXPECT_FALSE(approvals.AddressApproved("192.168.1.40"));
   approvals.Clear();
   TConsoleApprovals reread(file);
-  EXPECT_EQ(reread.Load(), "");
+  EXPECT_NO_THROW(reread.Load());
   EXPECT_TRUE(reread.List().empty());
   // Only the list is left in the folder: no temporary files.
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
@@ -73,8 +73,12 @@ TEST(ConsoleApprovalsTest, UnreadableFilesAreKeptAsideAndTheListStartsEmpty) {
     const fs::path file = folder.Path / "consoles.xml";
     WriteFile(file.string(), c.Text);
     TConsoleApprovals approvals(file);
-    const std::string problem = approvals.Load();
-    EXPECT_NE(problem.find("moved to"), std::string::npos) << problem;
+    try {
+      approvals.Load();
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("moved to"), std::string::npos) << e.what();
+    }
     EXPECT_TRUE(approvals.List().empty());
     EXPECT_EQ(ReadFile(file.string() + ".broken"), c.Text);
     approvals.AddBrowser("x", Hash);
@@ -91,7 +95,7 @@ TEST(ConsoleApprovalsTest, EntriesThisVersionCannotUseAreLeftOut) {
             "<Console kind=\"bluetooth\" label=\"a later kind\"/>"
             "<Console kind=\"homebrew\" label=\"kept\" address=\"10.0.0.2\"/></Consoles>");
   TConsoleApprovals approvals(file);
-  EXPECT_EQ(approvals.Load(), "");
+  EXPECT_NO_THROW(approvals.Load());
   ASSERT_EQ(approvals.List().size(), 1u);
   EXPECT_EQ(approvals.List()[0].Label, "kept");
 }
@@ -110,39 +114,42 @@ TEST(ConsoleApprovalsTest, ChangesByAnotherProgramAreReadAgainOwnWritesAreNot) {
   TempFolder folder;
   const fs::path file = folder.Path / "consoles.xml";
   TConsoleApprovals running(file);
-  EXPECT_EQ(running.Load(), "");
-  std::string problem;
-  EXPECT_FALSE(running.ReloadIfChanged(problem));
+  EXPECT_NO_THROW(running.Load());
+  EXPECT_FALSE(running.ReloadIfChanged());
   running.AddBrowser("192.168.1.23 (Wii U)", Hash);
   running.AddAddress("192.168.1.40", "192.168.1.40");
-  EXPECT_FALSE(running.ReloadIfChanged(problem));  // its own write
+  EXPECT_FALSE(running.ReloadIfChanged());  // its own write
 
   int revisits = 0, changes = 0;
   running.OnRevisited = [&] { ++revisits; };
   running.SetOnChanged([&] { ++changes; });
   {
     TConsoleApprovals other(file);
-    EXPECT_EQ(other.Load(), "");
+    EXPECT_NO_THROW(other.Load());
     other.Remove(0);
   }
-  EXPECT_TRUE(running.ReloadIfChanged(problem));
-  EXPECT_EQ(problem, "");
+  EXPECT_TRUE(running.ReloadIfChanged());
   EXPECT_FALSE(running.BrowserApproved(Hash));
   EXPECT_TRUE(running.AddressApproved("192.168.1.40"));
   EXPECT_EQ(revisits, 1);
   EXPECT_EQ(changes, 1);
-  EXPECT_FALSE(running.ReloadIfChanged(problem));
+  EXPECT_FALSE(running.ReloadIfChanged());
 
   // A file that cannot be read approves no one, and is left for the user to look at.
   std::ofstream(file) << "<Consoles><Console kind=";
-  EXPECT_TRUE(running.ReloadIfChanged(problem));
-  EXPECT_NE(problem.find("No console is approved"), std::string::npos) << problem;
+  try {
+    running.ReloadIfChanged();
+    ADD_FAILURE() << "read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("No console is approved"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(changes, 2);  // told before the throw
   EXPECT_TRUE(running.List().empty());
   EXPECT_TRUE(fs::exists(file));
   // Gone altogether: the same as an empty list.
   running.AddAddress("192.168.1.41", "192.168.1.41");
   fs::remove(file);
-  EXPECT_TRUE(running.ReloadIfChanged(problem));
+  EXPECT_TRUE(running.ReloadIfChanged());
   EXPECT_TRUE(running.List().empty());
 }
 

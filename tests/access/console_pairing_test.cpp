@@ -52,7 +52,7 @@ TEST(ConsolePairingTest, WithNothingPairedTheWindowIsOpenUntilTheFirstPairing) {
   const auto attempt = pairing.TryCode("192.168.1.23", window.Code, "192.168.1.23 (Wii U)", start);
   ASSERT_EQ(attempt.Result, TResult::Paired);
   EXPECT_EQ(attempt.Token.size(), 32u);  // 128 random bits
-  EXPECT_TRUE(attempt.Error.empty());
+  EXPECT_TRUE(attempt.Note.empty());
   EXPECT_TRUE(pairing.IsPaired(attempt.Token));
   EXPECT_FALSE(pairing.IsPaired(""));
   EXPECT_FALSE(pairing.IsPaired(attempt.Token + "0"));

@@ -293,7 +293,7 @@ TEST_F(PairingRunTest, ForgetConsolesEmptiesTheListAndEnds) {
   EXPECT_EQ(program.ReadLine(), "Forgot 2 approved consoles; each must be paired again.");
   EXPECT_EQ(program.Wait(), 0) << program.Errors();
   TConsoleApprovals after(file);
-  EXPECT_EQ(after.Load(), "");
+  EXPECT_NO_THROW(after.Load());
   EXPECT_TRUE(after.List().empty());
 }
 

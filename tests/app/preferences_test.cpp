@@ -53,7 +53,7 @@ TEST(Preferences, WhatTheWindowRemembersStartsTheNextRunAndTheCommandLineWins) {
   fs::create_directories(media);
   {
     TPreferences preferences(file);
-    EXPECT_EQ(preferences.Load(), "");  // no file yet: nothing to say
+    EXPECT_NO_THROW(preferences.Load());  // no file yet: nothing to say
     preferences.Set("client", "homebrew");
     preferences.Set("port", "5000");
     preferences.Set("media", media.string());
@@ -63,10 +63,10 @@ TEST(Preferences, WhatTheWindowRemembersStartsTheNextRunAndTheCommandLineWins) {
     preferences.Set("pointer-smoothing", "off");
     preferences.Set("settings", (folder.Path / "My Settings.xml").string());
     preferences.SetFlag(TPreferences::StartServer, true);
-    EXPECT_EQ(preferences.Save(), "");
+    EXPECT_NO_THROW(preferences.Save());
   }
   TPreferences preferences(file);
-  ASSERT_EQ(preferences.Load(), "");
+  ASSERT_NO_THROW(preferences.Load());
   TProgramOptions remembered;
   ASSERT_EQ(preferences.ApplyTo(remembered), "");
   EXPECT_EQ(remembered.Client, TClientType::Homebrew);
@@ -105,7 +105,7 @@ TEST(Preferences, ARememberedPortIsAskedForOnlyWhenItIsNotTheClientTypesDefault)
     TFolder folder;
     Write(folder.Path / "Kestrova.conf", std::string("[General]\n") + c.Lines);
     TPreferences preferences(folder.Path / "Kestrova.conf");
-    ASSERT_EQ(preferences.Load(), "");
+    ASSERT_NO_THROW(preferences.Load());
     TProgramOptions remembered;
     ASSERT_EQ(preferences.ApplyTo(remembered), "");
     EXPECT_EQ(remembered.Port, c.Port);
@@ -117,12 +117,12 @@ TEST(Preferences, LinesOfALaterVersionAreKeptAndAValueIsOneLine) {
   const fs::path file = folder.Path / "Kestrova.conf";
   Write(file, "# mine\r\n[General]\r\nport=8080\r\nfuture-thing = 3\r\n\r\n[Other]\r\nx=y\r\n");
   TPreferences preferences(file);
-  ASSERT_EQ(preferences.Load(), "");
+  ASSERT_NO_THROW(preferences.Load());
   EXPECT_EQ(preferences.Get("future-thing"), "3");
   preferences.Set("port", "9090");
   preferences.Set("settings", "a\nb");
   preferences.Set("port", "9090");
-  ASSERT_EQ(preferences.Save(), "");
+  ASSERT_NO_THROW(preferences.Save());
   EXPECT_EQ(Read(file), "# mine\n[General]\nport=9090\nfuture-thing = 3\n\n[Other]\nx=y\nsettings=a b\n");
 }
 
@@ -151,9 +151,15 @@ TEST(Preferences, ABrokenOrUnreadableFileGivesAMessageAndDefaultsAndIsNeverWritt
     else
       Write(file, c.Text);
     TPreferences preferences(file);
-    std::string message = preferences.Load();
+    std::string message;
     TProgramOptions options;
-    if (message.empty()) message = preferences.ApplyTo(options);
+    try {
+      preferences.Load();
+      preferences.ApplyTo(options);
+      ADD_FAILURE() << "taken";
+    } catch (const std::runtime_error& e) {
+      message = e.what();
+    }
     EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_NE(message.find("the defaults are used"), std::string::npos) << message;
@@ -163,7 +169,7 @@ TEST(Preferences, ABrokenOrUnreadableFileGivesAMessageAndDefaultsAndIsNeverWritt
     EXPECT_FALSE(options.Port);
     EXPECT_FALSE(preferences.Get("mouse-speed"));
     preferences.Set("port", "1234");
-    EXPECT_EQ(preferences.Save(), "");
+    EXPECT_NO_THROW(preferences.Save());
     if (!c.Text.empty()) EXPECT_EQ(Read(file), c.Text);
   }
 }
@@ -173,7 +179,7 @@ TEST(Preferences, AMediaFolderThatWentAwayIsToldAndTheRestStillHolds) {
   const fs::path file = folder.Path / "Kestrova.conf";
   Write(file, "media=" + (folder.Path / "gone").string() + "\nmouse-speed=8\n");
   TPreferences preferences(file);
-  ASSERT_EQ(preferences.Load(), "");
+  ASSERT_NO_THROW(preferences.Load());
   TProgramOptions options;
   const std::string note = preferences.ApplyTo(options);
   EXPECT_NE(note.find("is no longer there"), std::string::npos) << note;

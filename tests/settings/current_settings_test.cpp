@@ -51,21 +51,17 @@ TEST(CurrentSettingsTest, WhatIsSetComesBackAtTheNextStart) {
   {
     TProgram program;
     TCurrentSettings current(file);
-    TCurrentSettings::TLoad load = current.Load(program.Model);
-    EXPECT_FALSE(load.Loaded);
-    EXPECT_EQ(load.Problem, "");
+    EXPECT_FALSE(current.Load(program.Model));  // none yet
     program.Bindings.SetAssignment(program.Pad("A"), 0x00200000);
     TMotionSettings motion = program.Motion.Settings();
     motion.GyroTarget = TGyroTarget::Pointer;
     motion.Trackpad = true;
     program.Motion.Configure(motion);
-    EXPECT_EQ(current.Keep(program.Model), "");  // the folder is made too
+    current.Keep(program.Model);  // the folder is made too
   }
   TProgram next;
   TCurrentSettings current(file);
-  TCurrentSettings::TLoad load = current.Load(next.Model);
-  EXPECT_TRUE(load.Loaded);
-  EXPECT_EQ(load.Problem, "");
+  EXPECT_TRUE(current.Load(next.Model));
   EXPECT_EQ(next.Bindings.Find(next.Pad("A"))->Code, 0x00200000u);
   EXPECT_EQ(next.Motion.Settings().GyroTarget, TGyroTarget::Pointer);
   EXPECT_TRUE(next.Motion.Settings().Trackpad);
@@ -77,14 +73,14 @@ TEST(CurrentSettingsTest, WritesOnlyWhenSomethingChanged) {
   const fs::path file = folder.Path / "Current settings.xml";
   TProgram program;
   TCurrentSettings current(file);
-  ASSERT_EQ(current.Keep(program.Model), "");
+  ASSERT_NO_THROW(current.Keep(program.Model));
   const auto written = fs::last_write_time(file);
   // Another program's (or the user's) edit stays while nothing changes here.
   std::ofstream(file, std::ios::app) << "<!-- kept -->";
-  EXPECT_EQ(current.Keep(program.Model), "");
+  EXPECT_NO_THROW(current.Keep(program.Model));
   EXPECT_NE(Read(file).find("<!-- kept -->"), std::string::npos);
   program.Bindings.SetAssignment(program.Pad("B"), 0x00210000);
-  EXPECT_EQ(current.Keep(program.Model), "");
+  EXPECT_NO_THROW(current.Keep(program.Model));
   EXPECT_EQ(Read(file).find("<!-- kept -->"), std::string::npos);
   EXPECT_GE(fs::last_write_time(file), written);
 }
@@ -94,13 +90,13 @@ TEST(CurrentSettingsTest, AFileJustReadIsNotWrittenAgainWhileNothingChanged) {
   const fs::path file = folder.Path / "Current settings.xml";
   {
     TProgram program;  // no regions: the file has no Screen
-    ASSERT_EQ(TCurrentSettings(file).Keep(program.Model), "");
+    ASSERT_NO_THROW(TCurrentSettings(file).Keep(program.Model));
   }
   std::ofstream(file, std::ios::app) << "<!-- kept -->";
   TProgram next;
   TCurrentSettings current(file);
-  ASSERT_TRUE(current.Load(next.Model).Loaded);
-  EXPECT_EQ(current.Keep(next.Model), "");
+  ASSERT_TRUE(current.Load(next.Model));
+  EXPECT_NO_THROW(current.Keep(next.Model));
   EXPECT_NE(Read(file).find("<!-- kept -->"), std::string::npos);
 }
 
@@ -124,16 +120,21 @@ TEST(CurrentSettingsTest, ABrokenFileIsMovedAsideAndKept) {
     std::ofstream(file, std::ios::binary) << c.Text;
     TProgram program;
     TCurrentSettings current(file);
-    TCurrentSettings::TLoad load = current.Load(program.Model);
-    EXPECT_FALSE(load.Loaded && load.Problem.empty());
-    EXPECT_NE(load.Problem.find("could not be read"), std::string::npos) << load.Problem;
+    std::string problem;
+    try {
+      current.Load(program.Model);
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+      problem = e.what();
+    }
+    EXPECT_NE(problem.find("could not be read"), std::string::npos) << problem;
     std::vector<std::string> names = Names(folder.Path);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].rfind("Current settings broken ", 0), 0u) << names[0];
     EXPECT_EQ(Read(folder.Path / names[0]), c.Text);
-    EXPECT_NE(load.Problem.find(names[0]), std::string::npos) << load.Problem;
+    EXPECT_NE(problem.find(names[0]), std::string::npos) << problem;
     // From here on the current file is this run's.
-    EXPECT_EQ(current.Keep(program.Model), "");
+    EXPECT_NO_THROW(current.Keep(program.Model));
     EXPECT_EQ(Names(folder.Path).size(), 2u);
     EXPECT_EQ(Read(folder.Path / names[0]), c.Text);
   }

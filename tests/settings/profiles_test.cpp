@@ -90,7 +90,7 @@ TEST(Profiles, TheCurrentSettingsBecomeDefaultAndStayWhereTheyWere) {
     before.Set("A", 0x00200000);
     fs::create_directories(config.Config);
     TCurrentSettings current(config.CurrentSettings);
-    ASSERT_EQ(current.Keep(before.Model), "");
+    ASSERT_NO_THROW(current.Keep(before.Model));
   }
   const std::string old = ReadFile(config.CurrentSettings.string());
   TProfiles profiles = config.Open();

@@ -65,7 +65,7 @@ class FileAccessTest : public ::testing::Test {
 TEST_F(FileAccessTest, NewFileIsCreatedOnceAndNeverOpensAnExistingOne) {
   const fs::path path = Folder / "shot.jpg";
   TNewFile first = CreateNewFile(path);
-  ASSERT_EQ(first.Result, TNewFile::TResult::Created) << first.Error;
+  ASSERT_EQ(first.Result, TNewFile::TResult::Created);
   ASSERT_NE(first.Stream, nullptr);
   std::fputs("first", first.Stream);
   std::fclose(first.Stream);
@@ -80,10 +80,17 @@ TEST_F(FileAccessTest, NewFileIsCreatedOnceAndNeverOpensAnExistingOne) {
 }
 
 TEST_F(FileAccessTest, MissingFolderFailsWithTheSystemsReason) {
-  const TNewFile file = CreateNewFile(Folder / "no such folder" / "x.jpg");
-  EXPECT_EQ(file.Result, TNewFile::TResult::Failed);
-  EXPECT_EQ(file.Stream, nullptr);
-  EXPECT_FALSE(file.Error.empty());
+  for (const bool temporary : {false, true}) {
+    SCOPED_TRACE(temporary);
+    const fs::path path = Folder / "no such folder" / "x.jpg";
+    try {
+      temporary ? CreateTemporaryFile(path, false) : CreateNewFile(path);
+      ADD_FAILURE() << "created";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()), "");
+    }
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 TEST_F(FileAccessTest, TwoCreatesAtOnceGetOneFile) {
@@ -107,7 +114,7 @@ TEST_F(FileAccessTest, Utf8NamesReachTheFileSystemUnchanged) {
     SCOPED_TRACE(name);
     const fs::path path = Folder / PathFromUtf8(name);
     TNewFile file = CreateNewFile(path);
-    ASSERT_EQ(file.Result, TNewFile::TResult::Created) << file.Error;
+    ASSERT_EQ(file.Result, TNewFile::TResult::Created);
     std::fputs(name, file.Stream);
     std::fclose(file.Stream);
     EXPECT_EQ(Read(path), name);
@@ -154,15 +161,20 @@ TEST_F(FileAccessTest, AFailedReplaceThrowsAndLeavesEverythingAsItWas) {
 TEST_F(FileAccessTest, RenameDurablyReplacesTheTargetAlsoByABareName) {
   Write(Folder / "a.tmp", "new");
   Write(Folder / "a.txt", "old");
-  EXPECT_EQ(RenameDurably(Folder / "a.tmp", Folder / "a.txt"), "");
+  EXPECT_NO_THROW(RenameDurably(Folder / "a.tmp", Folder / "a.txt"));
   EXPECT_EQ(Read(Folder / "a.txt"), "new");
-  EXPECT_NE(RenameDurably(Folder / "missing.tmp", Folder / "a.txt"), "");
+  EXPECT_THROW(RenameDurably(Folder / "missing.tmp", Folder / "a.txt"), std::runtime_error);
   EXPECT_EQ(Read(Folder / "a.txt"), "new");
   // A name without a folder ("--save-settings my.xml") lives in the current folder.
   const fs::path here = fs::current_path();
   fs::current_path(Folder);
   Write("b.tmp", "bare");
-  const std::string reason = RenameDurably("b.tmp", "b.txt");
+  std::string reason;
+  try {
+    RenameDurably("b.tmp", "b.txt");
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
   fs::current_path(here);
   EXPECT_EQ(reason, "");
   EXPECT_EQ(Read(Folder / "b.txt"), "bare");
@@ -171,10 +183,10 @@ TEST_F(FileAccessTest, RenameDurablyReplacesTheTargetAlsoByABareName) {
 
 TEST_F(FileAccessTest, FlushToDiskWritesWhatIsBuffered) {
   TNewFile file = CreateNewFile(Folder / "flushed.txt");
-  ASSERT_EQ(file.Result, TNewFile::TResult::Created) << file.Error;
+  ASSERT_EQ(file.Result, TNewFile::TResult::Created);
   std::fputs("buffered", file.Stream);
   EXPECT_EQ(Read(Folder / "flushed.txt"), "");  // still in the stream's buffer
-  EXPECT_EQ(FlushToDisk(file.Stream), "");
+  EXPECT_NO_THROW(FlushToDisk(file.Stream));
   EXPECT_EQ(Read(Folder / "flushed.txt"), "buffered");
   std::fclose(file.Stream);
 }
@@ -187,7 +199,7 @@ TEST_F(FileAccessTest, FlushToDiskReportsWhatCouldNotBeWrittenOrSynced) {
     std::FILE* stream = OpenFile(device, "wb");
     ASSERT_NE(stream, nullptr);
     std::fputs("text", stream);
-    EXPECT_NE(FlushToDisk(stream), "");
+    EXPECT_THROW(FlushToDisk(stream), std::runtime_error);
     std::fclose(stream);
   }
 }

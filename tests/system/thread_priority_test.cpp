@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 
 #ifdef _WIN32
@@ -17,11 +19,13 @@
 namespace kestrova {
 namespace {
 
-TEST(ThreadPriority, RaisesTheCallingThreadOrSaysWhy) {
-  std::string why;
-  bool raised = false, othersUntouched = false;
+// Whether a refusal was told in this process already (it is told once, and a fork inherits that).
+bool RefusalTold = false;
+
+TEST(ThreadPriority, RaisesTheCallingThreadOrSaysSo) {
+  bool told = false, raised = false, othersUntouched = false;
   std::thread worker([&] {
-    why = RaiseInputThreadPriority();
+    told = RaiseInputThreadPriority();
 #ifdef _WIN32
     raised = GetThreadPriority(GetCurrentThread()) == THREAD_PRIORITY_HIGHEST;
 #else
@@ -32,13 +36,11 @@ TEST(ThreadPriority, RaisesTheCallingThreadOrSaysWhy) {
 #endif
   });
   worker.join();
-  if (why.empty())
-    EXPECT_TRUE(raised);
-  else
-    EXPECT_FALSE(raised) << why;
+  EXPECT_EQ(told, raised);
+  RefusalTold = RefusalTold || !told;
 #ifdef _WIN32
   othersUntouched = GetThreadPriority(GetCurrentThread()) == THREAD_PRIORITY_NORMAL;
-  EXPECT_TRUE(why.empty()) << "any program may raise its own threads: " << why;
+  EXPECT_TRUE(raised) << "any program may raise its own threads";
 #else
   int policy = -1;
   sched_param param{};
@@ -57,11 +59,22 @@ TEST(ThreadPriority, WithoutTheRightItSaysWhyAndStaysNormal) {
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     rlimit none{0, 0};
     setrlimit(RLIMIT_RTPRIO, &none);
-    const std::string why = RaiseInputThreadPriority();
+    // Why is told on standard error, once.
+    char told[] = "/tmp/kestrova-priority-XXXXXX";
+    const int fd = mkstemp(told);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(4);
+    const bool raised = RaiseInputThreadPriority();
+    RaiseInputThreadPriority();
     int policy = -1;
     sched_param param{};
     pthread_getschedparam(pthread_self(), &policy, &param);
-    _exit(why.find("RLIMIT_RTPRIO is 0") != std::string::npos && policy == SCHED_OTHER ? 0 : 1);
+    std::string text(4096, '\0');
+    text.resize(std::max<ssize_t>(0, pread(fd, text.data(), text.size(), 0)));
+    unlink(told);
+    const size_t first = text.find("RLIMIT_RTPRIO is 0");
+    const bool toldOnce = RefusalTold ? first == std::string::npos
+                                      : first != std::string::npos && first == text.rfind("RLIMIT_RTPRIO is 0");
+    _exit(!raised && toldOnce && policy == SCHED_OTHER ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -17,7 +17,7 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   const QString settings = dir.filePath("Mine.xml");
   {
     TPreferences preferences(file);
-    ASSERT_EQ(preferences.Load(), "");
+    ASSERT_NO_THROW(preferences.Load());
     TProgramOptions options = TWindowFixture::Options(false);
     options.MouseSpeed = 7;  // from a command line: not a choice to remember
     TWindowOptions window;
@@ -41,7 +41,7 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   }  // closing writes what waits
 
   TPreferences preferences(file);
-  ASSERT_EQ(preferences.Load(), "");
+  ASSERT_NO_THROW(preferences.Load());
   EXPECT_FALSE(preferences.Get("mouse-speed"));
   EXPECT_EQ(preferences.Get("dead-zone"), "12.5");
   TProgramOptions remembered;

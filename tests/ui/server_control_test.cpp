@@ -255,28 +255,54 @@ TEST(ServerControlTest, AcceptAnyConsoleTurnsPairingOff) {
   EXPECT_TRUE(f.Window.Core->PairingRequired());
 }
 
-TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessage) {
+const QString FailedLine = QStringLiteral(
+    "Server could not be started! Try changing the port number and click on Start again. Your firewall may also block "
+    "this application.");
+
+TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessageAndWhy) {
   for (const char* port : {"", "0", "70000", "123456789012"}) {
+    SCOPED_TRACE(port);
     TServerFixture f;
     f.Window.EditPort->setText(port);
     QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
-    ASSERT_EQ(f.Dialogs.Errors.size(), 1) << port;
+    ASSERT_EQ(f.Dialogs.Errors.size(), 1);
     EXPECT_EQ(f.Dialogs.Errors[0],
-              "Server could not be started! Try changing the port number and click on Start again. Your firewall "
-              "may also block this application.");
+              FailedLine + QStringLiteral("\n\nThe port \"%1\" is not a whole number from 1 to 65535").arg(port));
     EXPECT_FALSE(f.Window.Core->ServerRunning(TClientType::InternetBrowser));
   }
 }
 
-TEST(ServerControlTest, PortInUseShowsTheFailureMessage) {
-  QUdpSocket blocker;
-  ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, 0));
-  TServerFixture f;
-  f.Window.ComboBoxServerType->setCurrentIndex(1);
-  f.Window.EditPort->setText(QString::number(blocker.localPort()));
-  QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
-  EXPECT_EQ(f.Dialogs.Errors.size(), 1);
-  EXPECT_FALSE(f.Window.Core->ServerRunning(TClientType::Homebrew));
+// A port another program holds: the box says so below its first line, and so does the Messages
+// group, for either client type.
+TEST(ServerControlTest, APortInUseShowsTheFailureMessageAndWhy) {
+  QUdpSocket udp;
+  ASSERT_TRUE(udp.bind(QHostAddress::AnyIPv4, 0));
+  QTcpServer tcp;
+  ASSERT_TRUE(tcp.listen(QHostAddress::AnyIPv4, 0));
+  const struct {
+    TClientType Client;
+    quint16 Port;
+    QString Reason;
+  } cases[] = {
+      {TClientType::Homebrew, udp.localPort(), QStringLiteral("Could not listen on UDP port %1: ").arg(udp.localPort())},
+      {TClientType::InternetBrowser, tcp.serverPort(), QStringLiteral("Could not listen on port %1: ").arg(tcp.serverPort())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reason.toStdString());
+    TServerFixture f;
+    f.Window.ComboBoxServerType->setCurrentIndex(c.Client == TClientType::Homebrew ? 1 : 0);
+    f.Window.EditPort->setText(QString::number(c.Port));
+    QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+    ASSERT_EQ(f.Dialogs.Errors.size(), 1);
+    const QString text = f.Dialogs.Errors[0];
+    EXPECT_TRUE(text.startsWith(FailedLine + QStringLiteral("\n\n") + c.Reason)) << text.toStdString();
+    // The system's words follow, on the same line.
+    EXPECT_GT(text.size(), FailedLine.size() + 2 + c.Reason.size());
+    EXPECT_FALSE(text.mid(FailedLine.size() + 2).contains(QLatin1Char('\n'))) << text.toStdString();
+    QTRY_VERIFY2(f.Window.LabelStatus->text().contains(QStringLiteral("The server could not be started: ") + c.Reason),
+                 qPrintable(f.Window.LabelStatus->text()));
+    EXPECT_FALSE(f.Window.Core->ServerRunning(c.Client));
+  }
 }
 
 TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
@@ -338,14 +364,11 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
 
 TEST(ServerControlTest, HttpServerStartsAndStopsOnThePort) {
   TServerFixture f;
-  f.Window.EditPort->setText("0");
-  QUdpSocket probe;  // a port number that is very likely free for TCP too
-  ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
-  const quint16 port = probe.localPort();
-  probe.close();
-  f.Window.EditPort->setText(QString::number(port));
+  // Below the automatic ports: one a probe was given there may be the local end of another
+  // program's connection by the time the server listens.
+  f.Window.EditPort->setText(QString::number(UnassignedPort()));
   QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
-  if (!f.Dialogs.Errors.isEmpty()) GTEST_SKIP() << "port taken meanwhile";
+  ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   EXPECT_TRUE(f.Window.Core->ServerRunning(TClientType::InternetBrowser));
   // A second start while running fails; Stop ends it.
   EXPECT_THROW(f.Window.StartServer(), std::runtime_error);
@@ -471,7 +494,9 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
     if (!c.Moves) {
       ASSERT_EQ(dialogs.Errors.size(), 1);
       const QString text = dialogs.Errors[0];
-      EXPECT_TRUE(text.startsWith(QString::fromLatin1(ServerStartFailedText) + "\n\nPorts below ")) << text.toStdString();
+      EXPECT_TRUE(text.startsWith(QString::fromLatin1(ServerStartFailedText) + "\n\nCould not listen on port " +
+                                  (c.Typed ? c.Typed : "80") + ": Permission denied\n\nPorts below "))
+          << text.toStdString();
       EXPECT_TRUE(text.contains(" need a privilege on Linux: use a port of ")) << text.toStdString();
       EXPECT_TRUE(text.contains("grant it once: sudo setcap cap_net_bind_service=+ep ")) << text.toStdString();
       EXPECT_FALSE(w.Core->ServerRunning(TClientType::InternetBrowser));

@@ -82,7 +82,9 @@ TEST(UserDialogsTest, WindowWithItsOwnDialogsShowsErrorsTitledWithTheProgramName
   window.ButtonStartClick();
   ASSERT_TRUE(answerer.Seen);
   EXPECT_EQ(answerer.Title, "Kestrova");
-  EXPECT_EQ(answerer.Text, QString::fromLatin1(ServerStartFailedText));
+  // The fixed line, and why below it.
+  EXPECT_EQ(answerer.Text, QString::fromLatin1(ServerStartFailedText) +
+                               QStringLiteral("\n\nThe port \"0\" is not a whole number from 1 to 65535"));
   EXPECT_EQ(answerer.Icon, QMessageBox::Critical);
   EXPECT_EQ(answerer.Parent, &window);
   EXPECT_FALSE(window.Core->ServerRunning(TClientType::InternetBrowser));

@@ -23,7 +23,6 @@ using testing::WriteFile;
 // Writes content to a temporary file beside target, then names it as an upload is named.
 TUniqueFile SaveUniqueFile(const fs::path& target, std::string_view content, unsigned firstNumber = 0) {
   const TNewFile file = CreateTemporaryFile(target.parent_path() / ".upload", false);
-  if (file.Result != TNewFile::TResult::Created) throw std::runtime_error(file.Error);
   std::fwrite(content.data(), 1, content.size(), file.Stream);
   std::fclose(file.Stream);
   return MoveToUniqueName(file.Path, target, firstNumber);

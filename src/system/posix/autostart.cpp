@@ -151,15 +151,14 @@ std::string AutostartCaption() { return "Start with the desktop"; }
 bool AutostartStarts(const fs::path& program) {
   const fs::path file = EntryFile();
   if (file.empty() || program.empty()) return false;
-  std::string text;
+  std::optional<std::string> text;
   try {
-    bool missing = false;
-    text = ReadFileText(file, missing);
-    if (missing) return false;
+    text = ReadFileText(file);
   } catch (const std::exception&) {
     return false;
   }
-  const TEntry entry = ReadEntry(text);
+  if (!text) return false;
+  const TEntry entry = ReadEntry(*text);
   if (!entry.Exec || !entry.Enabled) return false;
   const fs::path started = Resolved(ExecProgram(*entry.Exec));
   std::error_code ec;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 namespace kestrova {
 
@@ -16,32 +17,27 @@ TNewFile CreateNewFile(const std::filesystem::path& path, bool ownerOnly) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
   if (fd < 0) {
     const int error = errno;
-    if (error == EEXIST || error == EISDIR) {
-      file.Result = TNewFile::TResult::NameTaken;
-    } else {
-      file.Error = std::strerror(error);
-    }
-    return file;
+    if (error == EEXIST || error == EISDIR) return file;
+    throw std::runtime_error(std::strerror(error));
   }
   file.Stream = ::fdopen(fd, "wb");
   if (!file.Stream) {
-    file.Error = std::strerror(errno);
+    const int error = errno;
     ::close(fd);
     ::unlink(path.c_str());
-    return file;
+    throw std::runtime_error(std::strerror(error));
   }
   file.Result = TNewFile::TResult::Created;
   file.Path = path;
   return file;
 }
 
-std::string FlushToDisk(std::FILE* stream) {
-  if (std::fflush(stream) != 0 || ::fsync(::fileno(stream)) != 0) return std::strerror(errno);
-  return {};
+void FlushToDisk(std::FILE* stream) {
+  if (std::fflush(stream) != 0 || ::fsync(::fileno(stream)) != 0) throw std::runtime_error(std::strerror(errno));
 }
 
-std::string RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::strerror(errno);
+void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw std::runtime_error(std::strerror(errno));
   // The new name is an entry of the folder: until the folder is synced, a power cut can bring the
   // old file back, or leave no file at all.
   std::filesystem::path folder = to.parent_path();
@@ -49,14 +45,14 @@ std::string RenameDurably(const std::filesystem::path& from, const std::filesyst
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     // A folder one may write in but not read cannot be opened to sync; the file itself is synced.
-    return errno == EACCES ? std::string() : std::strerror(errno);
+    if (errno == EACCES) return;
+    throw std::runtime_error(std::strerror(errno));
   }
   const int result = ::fsync(fd);
   const int error = errno;
   ::close(fd);
   // EINVAL: a file system that does not sync folders (its entries are written at once or never).
-  if (result != 0 && error != EINVAL) return std::strerror(error);
-  return {};
+  if (result != 0 && error != EINVAL) throw std::runtime_error(std::strerror(error));
 }
 
 }  // namespace kestrova

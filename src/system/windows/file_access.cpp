@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "system/windows/wide_text.h"
@@ -27,45 +28,38 @@ TNewFile CreateNewFile(const std::filesystem::path& path, bool) {
     // A folder of that name answers "access denied".
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-        (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES)) {
-      file.Result = TNewFile::TResult::NameTaken;
-    } else {
-      file.Error = SystemMessage(error);
-    }
-    return file;
+        (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES))
+      return file;
+    throw std::runtime_error(SystemMessage(error));
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
     DeleteFileW(path.c_str());
-    file.Error = "the file could not be opened for writing";
-    return file;
+    throw std::runtime_error("the file could not be opened for writing");
   }
   file.Stream = _fdopen(fd, "wb");
   if (!file.Stream) {
     _close(fd);
     DeleteFileW(path.c_str());
-    file.Error = "the file could not be opened for writing";
-    return file;
+    throw std::runtime_error("the file could not be opened for writing");
   }
   file.Result = TNewFile::TResult::Created;
   file.Path = path;
   return file;
 }
 
-std::string FlushToDisk(std::FILE* stream) {
-  if (std::fflush(stream) != 0) return std::strerror(errno);
+void FlushToDisk(std::FILE* stream) {
+  if (std::fflush(stream) != 0) throw std::runtime_error(std::strerror(errno));
   const intptr_t handle = _get_osfhandle(_fileno(stream));
-  if (handle == -1) return "the file could not be written";
-  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) return SystemMessage(GetLastError());
-  return {};
+  if (handle == -1) throw std::runtime_error("the file could not be written");
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) throw std::runtime_error(SystemMessage(GetLastError()));
 }
 
-std::string RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Write-through: the call returns once the move is on the disk.
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return SystemMessage(GetLastError());
-  return {};
+    throw std::runtime_error(SystemMessage(GetLastError()));
 }
 
 }  // namespace kestrova
