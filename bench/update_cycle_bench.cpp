@@ -61,10 +61,8 @@ class TCountingViGEmApi : public IViGEmApi {
   void vigem_target_free(void*) override {}
   uint32_t vigem_target_add(void*, void*) override { return VIGEM_ERROR_NONE; }
   uint32_t vigem_target_remove(void*, void*) override { return VIGEM_ERROR_NONE; }
-  uint32_t vigem_target_x360_update(void*, void*, const uint8_t (&)[12]) override { return ++Reports, VIGEM_ERROR_NONE; }
-  uint32_t vigem_target_ds4_update_ex(void*, void*, const uint8_t (&)[63]) override {
-    return ++Reports, VIGEM_ERROR_NONE;
-  }
+  uint32_t UpdateXbox(void*, void*, const TXboxState&) override { return ++Reports, VIGEM_ERROR_NONE; }
+  uint32_t UpdateDualShock(void*, void*, const TDS4State&) override { return ++Reports, VIGEM_ERROR_NONE; }
 };
 
 // Every kind of code, keys weighted as users weight them.

@@ -5,13 +5,25 @@
 namespace kestrova {
 
 namespace {
-unsigned U16(const uint8_t* at) { return unsigned(at[0] | (at[1] << 8)); }
-int S16(const uint8_t* at) { return int(int16_t(uint16_t(at[0] | (at[1] << 8)))); }
-
 // Appends "name":number; these lines are written on every update.
 void Field(std::string& out, std::string_view name, int number) {
   out.append(",\"").append(name).append("\":");
   AppendLogNumber(out, number);
+}
+
+// Appends "buttons":["A","B"], in the pad's button order.
+template <class TButton, size_t Count>
+void Buttons(std::string& out, const TButtonSet<TButton, Count>& held, std::string_view (*name)(TButton)) {
+  out.append(R"("buttons":[)");
+  bool first = true;
+  for (size_t i = 0; i < Count; ++i) {
+    const auto button = static_cast<TButton>(i);
+    if (!held[button]) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    out.append("\"").append(name(button)).push_back('"');
+  }
+  out.push_back(']');
 }
 }  // namespace
 
@@ -25,30 +37,30 @@ bool TLogViGEmApi::PlugIn(void* target) {
   return true;
 }
 
-uint32_t TLogViGEmApi::vigem_target_x360_update(void*, void*, const uint8_t (&r)[12]) {
+uint32_t TLogViGEmApi::UpdateXbox(void*, void*, const TXboxState& state) {
   if (!XboxPlugged) return VIGEM_ERROR_NONE;
-  Line.assign(R"({"dev":"xbox","op":"SendReport")");
-  Field(Line, "buttons", U16(&r[0]));
-  Field(Line, "lt", r[2]);
-  Field(Line, "rt", r[3]);
-  Field(Line, "lx", S16(&r[4]));
-  Field(Line, "ly", S16(&r[6]));
-  Field(Line, "rx", S16(&r[8]));
-  Field(Line, "ry", S16(&r[10]));
+  Line.assign(R"({"dev":"xbox","op":"SendReport",)");
+  Buttons(Line, state.Buttons, XboxButtonName);
+  Field(Line, "lt", state.LeftTrigger);
+  Field(Line, "rt", state.RightTrigger);
+  Field(Line, "lx", state.Sticks[0]);
+  Field(Line, "ly", state.Sticks[1]);
+  Field(Line, "rx", state.Sticks[2]);
+  Field(Line, "ry", state.Sticks[3]);
   Line.push_back('}');
   Log->WriteLine(Line);
   return VIGEM_ERROR_NONE;
 }
 
-uint32_t TLogViGEmApi::vigem_target_ds4_update_ex(void*, void*, const uint8_t (&r)[63]) {
+uint32_t TLogViGEmApi::UpdateDualShock(void*, void*, const TDS4State& state) {
   if (!DS4Plugged) return VIGEM_ERROR_NONE;
   Line.assign(R"({"dev":"ds4","op":"SendReport")");
-  Field(Line, "lx", r[0]);
-  Field(Line, "ly", r[1]);
-  Field(Line, "rx", r[2]);
-  Field(Line, "ry", r[3]);
-  Field(Line, "buttons", U16(&r[4]));
-  Field(Line, "special", r[6]);
+  Field(Line, "lx", state.Sticks[0]);
+  Field(Line, "ly", state.Sticks[1]);
+  Field(Line, "rx", state.Sticks[2]);
+  Field(Line, "ry", state.Sticks[3]);
+  Line.append(R"(,"dpad":")").append(HatDirectionName(state.DPad)).append("\",");
+  Buttons(Line, state.Buttons, DS4ButtonName);
   Line.push_back('}');
   Log->WriteLine(Line);
   return VIGEM_ERROR_NONE;

@@ -1,5 +1,6 @@
 #pragma once
-// A ViGEm client "library" that writes every pad report to the output log as one JSON line. The
+// A ViGEm client "library" that writes every pad report to the output log as one JSON line: the
+// buttons held by name, the triggers, the sticks and the DS4's D-pad direction. The
 // bus is always there and both pads plug in, so the pad features are offered in the log dry run.
 // Like the uinput pads, a pad is there only from its first binding on (PlugIn, one "PlugIn"
 // line): before that its reports write nothing.
@@ -25,8 +26,8 @@ class TLogViGEmApi : public IViGEmApi {
   void vigem_target_free(void*) override {}
   uint32_t vigem_target_add(void*, void*) override { return VIGEM_ERROR_NONE; }
   uint32_t vigem_target_remove(void*, void*) override { return VIGEM_ERROR_NONE; }
-  uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) override;
-  uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override;
+  uint32_t UpdateXbox(void* client, void* target, const TXboxState& state) override;
+  uint32_t UpdateDualShock(void* client, void* target, const TDS4State& state) override;
   bool PlugIn(void* target) override;
 
  private:

@@ -7,32 +7,19 @@ namespace kestrova {
 
 namespace {
 
-void PutU16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value & 0xFF);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t GetU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-
-void SetBits16(uint8_t* at, uint16_t mask, bool on) {
-  const uint16_t value = GetU16(at);
-  PutU16(at, on ? static_cast<uint16_t>(value | mask) : static_cast<uint16_t>(value & ~mask));
-}
-
-void SetBits8(uint8_t& at, uint8_t mask, bool on) {
-  at = on ? static_cast<uint8_t>(at | mask) : static_cast<uint8_t>(at & ~mask);
-}
-
-// Xbox button bits for indices 0 to 14; 15 and 16 are the triggers.
-constexpr uint16_t kXboxButtons[15] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080,
-                                       0x0100, 0x0200, 0x0400, 0x1000, 0x2000, 0x4000, 0x8000};
-// DS4 D-pad bits for indices 0 to 3: up, down, left, right.
+// Pad button index (the assignment table's) to button: Xbox 0 to 14 (15 and 16 are the triggers).
+constexpr TXboxButton kXboxButtons[15] = {
+    TXboxButton::Up,           TXboxButton::Down,          TXboxButton::Left,      TXboxButton::Right,
+    TXboxButton::Start,        TXboxButton::Back,          TXboxButton::LeftThumb, TXboxButton::RightThumb,
+    TXboxButton::LeftShoulder, TXboxButton::RightShoulder, TXboxButton::Guide,     TXboxButton::A,
+    TXboxButton::B,            TXboxButton::X,             TXboxButton::Y};
+// DS4 indices 0 to 3 are the D-pad: up, down, left, right.
 constexpr uint8_t kDS4Directions[4] = {1, 4, 8, 2};
-// DS4 button bits for indices 4 to 15.
-constexpr uint16_t kDS4Buttons[12] = {0x8000, 0x4000, 0x2000, 0x1000, 0x0800, 0x0400,
-                                      0x0200, 0x0100, 0x0080, 0x0040, 0x0020, 0x0010};
-constexpr int kDS4ButtonsOffset = 4;
-constexpr int kDS4SpecialOffset = 6;
+// DS4 indices 4 to 17.
+constexpr TDS4Button kDS4Buttons[14] = {
+    TDS4Button::R3,       TDS4Button::L3,     TDS4Button::Options, TDS4Button::Share,  TDS4Button::R2,
+    TDS4Button::L2,       TDS4Button::R1,     TDS4Button::L1,      TDS4Button::Triangle, TDS4Button::Circle,
+    TDS4Button::Cross,    TDS4Button::Square, TDS4Button::PS,      TDS4Button::TouchpadClick};
 
 std::string ErrorCode(uint32_t error) {
   char text[16];
@@ -95,15 +82,14 @@ void TViGEm::AddTarget(void* target) {
 TXboxController::TXboxController(std::shared_ptr<IViGEmApi> api) : TViGEm(std::move(api)) {
   if (!Joined) return;
   AddTarget(Api->vigem_target_x360_alloc());
-  if (AvailableFlag) Report.fill(0);
 }
 
 bool TXboxController::SetButton(bool pressed, int index) {
   if (!AvailableFlag) return false;
   if (index >= 0 && index < 15) {
-    SetBits16(&Report[0], kXboxButtons[index], pressed);
+    Pad.Buttons.Set(kXboxButtons[index], pressed);
   } else if (index == 15 || index == 16) {
-    Report[index == 15 ? 2 : 3] = pressed ? 255 : 0;
+    (index == 15 ? Pad.LeftTrigger : Pad.RightTrigger) = pressed ? 255 : 0;
   } else {
     return false;
   }
@@ -112,35 +98,27 @@ bool TXboxController::SetButton(bool pressed, int index) {
 
 bool TXboxController::SetStick(int32_t value, int stick) {
   if (!AvailableFlag || stick < 0 || stick > 3) return false;
-  PutU16(&Report[4 + 2 * stick], static_cast<uint16_t>(value));
+  Pad.Sticks[stick] = static_cast<int16_t>(value);  // low 16 bits, as the report field holds
   return true;
 }
 
 bool TXboxController::SendReport() {
   if (!AvailableFlag) return false;
-  const auto& bytes = *reinterpret_cast<const uint8_t(*)[12]>(Report.data());
-  return Api->vigem_target_x360_update(Api->ViGEmClient, Target, bytes) == VIGEM_ERROR_NONE;
+  return Api->UpdateXbox(Api->ViGEmClient, Target, Pad) == VIGEM_ERROR_NONE;
 }
 
 TDualShockController::TDualShockController(std::shared_ptr<IViGEmApi> api) : TViGEm(std::move(api)) {
-  Directions = 0;
   if (!Joined) return;
   AddTarget(Api->vigem_target_ds4_alloc());
-  if (AvailableFlag) {
-    Report.fill(0);
-    for (int stick = 0; stick < 4; ++stick) Report[stick] = 0x80;
-    Report[kDS4ButtonsOffset] = 8;  // D-pad centred
-  }
 }
 
 bool TDualShockController::SetButton(bool pressed, int index) {
   if (!AvailableFlag) return false;
   if (index >= 0 && index < 4) {
-    SetBits8(Directions, kDS4Directions[index], pressed);
-  } else if (index >= 4 && index < 16) {
-    SetBits16(&Report[kDS4ButtonsOffset], kDS4Buttons[index - 4], pressed);
-  } else if (index == 16 || index == 17) {
-    SetBits8(Report[kDS4SpecialOffset], index == 16 ? 0x01 : 0x02, pressed);
+    DPadHeld = pressed ? static_cast<uint8_t>(DPadHeld | kDS4Directions[index])
+                       : static_cast<uint8_t>(DPadHeld & ~kDS4Directions[index]);
+  } else if (index >= 4 && index < 18) {
+    Pad.Buttons.Set(kDS4Buttons[index - 4], pressed);
   } else {
     return false;
   }
@@ -149,28 +127,27 @@ bool TDualShockController::SetButton(bool pressed, int index) {
 
 bool TDualShockController::SetStick(int32_t value, int stick) {
   if (!AvailableFlag || stick < 0 || stick > 3) return false;
-  Report[stick] = static_cast<uint8_t>(value);
+  Pad.Sticks[stick] = static_cast<uint8_t>(value);  // low 8 bits, as the report field holds
   return true;
 }
 
 bool TDualShockController::SendReport() {
   if (!AvailableFlag) return false;
-  Report[kDS4ButtonsOffset] = static_cast<uint8_t>((Report[kDS4ButtonsOffset] & 0xF0) | DS4DPadValue(Directions));
-  const auto& bytes = *reinterpret_cast<const uint8_t(*)[63]>(Report.data());
-  return Api->vigem_target_ds4_update_ex(Api->ViGEmClient, Target, bytes) == VIGEM_ERROR_NONE;
+  Pad.DPad = DS4DPad(DPadHeld);
+  return Api->UpdateDualShock(Api->ViGEmClient, Target, Pad) == VIGEM_ERROR_NONE;
 }
 
-uint8_t DS4DPadValue(uint8_t directions) {
+THatDirection DS4DPad(uint8_t directions) {
   const bool n = directions & 1, e = directions & 2, s = directions & 4, w = directions & 8;
-  if (!n && !e && !s && !w) return 8;
-  if (n && w) return 7;
-  if (s && w) return 5;
-  if (n && e) return 1;
-  if (e && s) return 3;
-  if (w) return 6;
-  if (s) return 4;
-  if (e) return 2;
-  return 0;
+  if (!n && !e && !s && !w) return THatDirection::Centred;
+  if (n && w) return THatDirection::NW;
+  if (s && w) return THatDirection::SW;
+  if (n && e) return THatDirection::NE;
+  if (e && s) return THatDirection::SE;
+  if (w) return THatDirection::W;
+  if (s) return THatDirection::S;
+  if (e) return THatDirection::E;
+  return THatDirection::N;
 }
 
 int32_t ScaleXboxStick(float sum) {

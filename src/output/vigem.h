@@ -1,11 +1,14 @@
 #pragma once
 // Virtual Xbox 360 and DualShock 4 pads (ViGEm on Windows, uinput pads on Linux, or the log).
-// Report layouts, button tables and D-pad rules live here; IViGEmApi is the client library.
+// The button tables and the D-pad rule live here and fill each pad's neutral state; IViGEmApi is
+// the client library, which gets that state once per pass (the Windows one packs it into the
+// driver's report).
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "output/device_state.h"
 
 namespace kestrova {
 
@@ -24,8 +27,9 @@ class IViGEmApi {
   virtual void vigem_target_free(void* target) = 0;
   virtual uint32_t vigem_target_add(void* client, void* target) = 0;
   virtual uint32_t vigem_target_remove(void* client, void* target) = 0;
-  virtual uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) = 0;
-  virtual uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) = 0;
+  // What the pad shows now (vigem_target_x360_update and vigem_target_ds4_update_ex).
+  virtual uint32_t UpdateXbox(void* client, void* target, const TXboxState& state) = 0;
+  virtual uint32_t UpdateDualShock(void* client, void* target, const TDS4State& state) = 0;
   // The first binding to the pad was set: a library that makes a pad's device only when it is
   // used (uinput: no idle pads for games to find) makes it now. False when it cannot.
   virtual bool PlugIn(void* /*target*/) { return true; }
@@ -77,7 +81,10 @@ class TXboxController : public TViGEm {
   bool SetButton(bool pressed, int index) override;
   bool SetStick(int32_t value, int stick) override;
   bool SendReport() override;
-  std::array<uint8_t, 12> Report{};
+  const TXboxState& State() const { return Pad; }
+
+ private:
+  TXboxState Pad;
 };
 
 class TDualShockController : public TViGEm {
@@ -86,13 +93,19 @@ class TDualShockController : public TViGEm {
   bool SetButton(bool pressed, int index) override;
   bool SetStick(int32_t value, int stick) override;
   bool SendReport() override;
-  std::array<uint8_t, 63> Report{};
-  uint8_t Directions = 0;
+  // What the pad shows; its D-pad is worked out from the held directions at each report.
+  const TDS4State& State() const { return Pad; }
+  // The D-pad buttons held (N = 1, E = 2, S = 4, W = 8); the report shows them as one direction.
+  uint8_t Directions() const { return DPadHeld; }
+
+ private:
+  TDS4State Pad;
+  uint8_t DPadHeld = 0;
 };
 
-// D-pad value of the DS4 report for a direction set (N = 1, E = 2, S = 4, W = 8): 0 = N clockwise
-// to 7 = NW, 8 = centred.
-uint8_t DS4DPadValue(uint8_t directions);
+// The DS4 D-pad position for a direction set (N = 1, E = 2, S = 4, W = 8): with N and S both held
+// it shows S, with E and W both held W.
+THatDirection DS4DPad(uint8_t directions);
 
 // s * 32767 rounded half away from zero, limited to -32767..32767.
 int32_t ScaleXboxStick(float sum);

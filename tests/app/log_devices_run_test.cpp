@@ -76,8 +76,11 @@ TEST(LogDevicesRunTest, JoystickAndPadsAppearInTheLogOnceBound) {
       EXPECT_EQ(text.find(std::string(R"({"dev":")") + d.Dev + "\"") != std::string::npos, d.Expected) << d.Dev;
     }
     // Only the bound pad's button is pressed in its reports.
-    if (c.Xbox) EXPECT_NE(text.find(R"({"dev":"xbox","op":"SendReport","buttons":4096,)"), std::string::npos) << text;
-    if (c.DualShock) EXPECT_NE(text.find(R"({"dev":"ds4","op":"SendReport","lx":128,"ly":128,"rx":128,"ry":128,"buttons":40,)"), std::string::npos) << text;
+    if (c.Xbox) EXPECT_NE(text.find(R"({"dev":"xbox","op":"SendReport","buttons":["A"],)"), std::string::npos) << text;
+    if (c.DualShock)
+      EXPECT_NE(text.find(R"({"dev":"ds4","op":"SendReport","lx":128,"ly":128,"rx":128,"ry":128,"dpad":"centred","buttons":["Cross"]})"),
+                std::string::npos)
+          << text;
   }
   fs::remove_all(folder);
 }

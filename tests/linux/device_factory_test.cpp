@@ -32,7 +32,7 @@ TEST(DeviceFactoryTest, AutoFallsBackToTheLogWhenTheOutputIsALog) {
             "{\"dev\":\"vjoy\",\"op\":\"PlugIn\"}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":2}\n"
             "{\"dev\":\"xbox\",\"op\":\"PlugIn\"}\n"
-            "{\"dev\":\"xbox\",\"op\":\"SendReport\",\"buttons\":0,\"lt\":0,\"rt\":0,\"lx\":0,\"ly\":0,\"rx\":0,\"ry\":0}\n");
+            "{\"dev\":\"xbox\",\"op\":\"SendReport\",\"buttons\":[],\"lt\":0,\"rt\":0,\"lx\":0,\"ly\":0,\"rx\":0,\"ry\":0}\n");
 }
 
 TEST(DeviceFactoryTest, AutoWithoutUinputOrLogHasNoDevices) {

@@ -204,7 +204,7 @@ TEST_F(GamePadMotion, PassesForOtherControllersAddNoGyroMotion) {
 
 TEST_F(GamePadMotion, StickTargetsDeflectThePadsRightStickAndCentreWhenAimingStops) {
   TLoggedPads pads(Cycle);
-  auto xboxStick = [&](int axis) { return pads.XboxStick(2 + axis); };  // the right stick
+  auto xboxStick = [&](int axis) { return pads.Xbox.State().Sticks[2 + axis]; };  // the right stick
   const TDualShockController& ds4 = pads.DualShock;
 
   Configure([](TMotionSettings& s) {
@@ -222,8 +222,8 @@ TEST_F(GamePadMotion, StickTargetsDeflectThePadsRightStickAndCentreWhenAimingSto
 
   Configure([](TMotionSettings& s) { s.GyroTarget = TGyroTarget::DualShockRightStick; });
   Report(Turns(25), Turns(-50), 0);
-  EXPECT_EQ(ds4.Report[2], 192);
-  EXPECT_EQ(ds4.Report[3], 96);  // the DualShock 4 report grows downward
+  EXPECT_EQ(ds4.State().Sticks[2], 192);
+  EXPECT_EQ(ds4.State().Sticks[3], 96);  // the DualShock 4's Y grows downward
 }
 
 struct TTouchCase {

@@ -67,11 +67,6 @@ struct TLoggedPads {
     Xbox.PlugIn();
     DualShock.PlugIn();
   }
-  // Stick 0-3 (LX, LY, RX, RY) of the last Xbox report.
-  int16_t XboxStick(int stick) const {
-    const size_t at = 4 + 2 * static_cast<size_t>(stick);
-    return static_cast<int16_t>(Xbox.Report[at] | (Xbox.Report[at + 1] << 8));
-  }
 
   TCapturedLog Log;
   std::shared_ptr<TLogViGEmApi> Api = std::make_shared<TLogViGEmApi>(Log.Log);

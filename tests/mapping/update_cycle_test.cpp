@@ -418,16 +418,16 @@ TEST_F(UpdateCycle, PadsGetSticksAndAReportEveryPass) {
   Set.GamePad->SetLeftStick(0.0f, 0.5f);
   Set.GamePad->SetRightStick(0.0f, 0.5f);
   Pass();
-  EXPECT_EQ(xbox.Report[2], 255);                                   // left trigger
-  EXPECT_EQ(pads.XboxStick(1), 16384);                               // left stick Y
-  EXPECT_EQ(ds4.Report[1], 192);
+  EXPECT_EQ(xbox.State().LeftTrigger, 255);
+  EXPECT_EQ(xbox.State().Sticks[1], 16384);  // left stick Y
+  EXPECT_EQ(ds4.State().Sticks[1], 192);
   Set.GamePad->SetButtons(0);
   Set.GamePad->SetLeftStick(0.0f, 0.0f);
   Set.GamePad->SetRightStick(0.0f, 0.0f);
   Pass();
-  EXPECT_EQ(xbox.Report[2], 0);
-  EXPECT_EQ(xbox.Report[6], 0);
-  EXPECT_EQ(ds4.Report[1], 128);
+  EXPECT_EQ(xbox.State().LeftTrigger, 0);
+  EXPECT_EQ(xbox.State().Sticks[1], 0);
+  EXPECT_EQ(ds4.State().Sticks[1], 128);
   std::string text = pads.Log.Text();
   size_t xboxReports = 0, ds4Reports = 0;
   for (size_t at = 0; (at = text.find(R"("dev":"xbox","op":"SendReport")", at)) != std::string::npos; ++at) ++xboxReports;
@@ -447,8 +447,8 @@ TEST_F(UpdateCycle, ReleaseAllLetsGoOfEverythingHeldAndCentresThePads) {
   Set.GamePad->SetButtons(0x8000 | 0x4000 | 0x2000);            // A (the A key), B, X
   Set.GamePad->SetLeftStick(0.0f, 1.0f);
   Pass();
-  ASSERT_NE(xbox.Report[6] | xbox.Report[7], 0);
-  ASSERT_NE(xbox.Report[0] | xbox.Report[1], 0);
+  ASSERT_NE(xbox.State().Sticks[1], 0);
+  ASSERT_FALSE(xbox.State().Buttons.Empty());
   const size_t passes = Service->Sent.size();
 
   Cycle.ReleaseAll();
@@ -459,8 +459,7 @@ TEST_F(UpdateCycle, ReleaseAllLetsGoOfEverythingHeldAndCentresThePads) {
   const TEvents& sent = Service->Sent.back();
   EXPECT_NE(std::find(sent.begin(), sent.end(), Key(TInputEvent::KeyUp, KeyA)), sent.end());
   EXPECT_NE(std::find(sent.begin(), sent.end(), up), sent.end());
-  EXPECT_EQ(xbox.Report[0] | xbox.Report[1], 0) << "the Xbox A is let go";
-  EXPECT_EQ(xbox.Report[6] | xbox.Report[7], 0) << "the stick is centred";
+  EXPECT_EQ(xbox.State(), TXboxState{}) << "the Xbox A is let go and the stick centred";
   for (const auto& [control, binding] : Bindings) EXPECT_TRUE(binding.Released);
 
   // Nothing held: nothing more to let go of.

@@ -23,6 +23,7 @@ TEST(LogViGEmApiTest, BothPadsPlugInAndLogEachReport) {
     ASSERT_TRUE(ds4.PlugIn());
 
     xbox.SetButton(true, 11);  // A
+    xbox.SetButton(true, 0);   // D-pad up
     xbox.SetButton(true, 15);  // left trigger
     xbox.SetStick(ScaleXboxStick(0.5f), 0);
     xbox.SetStick(ScaleXboxStick(-1.0f), 1);
@@ -38,17 +39,18 @@ TEST(LogViGEmApiTest, BothPadsPlugInAndLogEachReport) {
     EXPECT_TRUE(ds4.SendReport());
     ds4.SetButton(false, 0);
     ds4.SetButton(false, 2);
+    ds4.SetButton(true, 17);  // touchpad click
     EXPECT_TRUE(ds4.SendReport());
   }
   EXPECT_EQ(captured.Text(),
             "{\"dev\":\"xbox\",\"op\":\"PlugIn\"}\n"
             "{\"dev\":\"ds4\",\"op\":\"PlugIn\"}\n"
-            "{\"dev\":\"xbox\",\"op\":\"SendReport\",\"buttons\":4096,\"lt\":255,\"rt\":0,\"lx\":16384,"
+            "{\"dev\":\"xbox\",\"op\":\"SendReport\",\"buttons\":[\"DPadUp\",\"A\"],\"lt\":255,\"rt\":0,\"lx\":16384,"
             "\"ly\":-32767,\"rx\":32767,\"ry\":0}\n"
-            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":192,\"ly\":128,\"rx\":128,\"ry\":0,\"buttons\":39,"
-            "\"special\":1}\n"
-            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":192,\"ly\":128,\"rx\":128,\"ry\":0,\"buttons\":40,"
-            "\"special\":1}\n");
+            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":192,\"ly\":128,\"rx\":128,\"ry\":0,\"dpad\":\"NW\","
+            "\"buttons\":[\"Cross\",\"PS\"]}\n"
+            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":192,\"ly\":128,\"rx\":128,\"ry\":0,\"dpad\":\"centred\","
+            "\"buttons\":[\"Cross\",\"PS\",\"TouchpadClick\"]}\n");
 }
 
 // As the uinput pads, a pad is there only once something is bound to it, and each pad for itself.
@@ -68,8 +70,8 @@ TEST(LogViGEmApiTest, APadWritesNothingUntilPluggedIn) {
   EXPECT_TRUE(ds4.SendReport());
   EXPECT_EQ(captured.Text(),
             "{\"dev\":\"ds4\",\"op\":\"PlugIn\"}\n"
-            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":128,\"ly\":128,\"rx\":128,\"ry\":128,\"buttons\":8,"
-            "\"special\":0}\n");
+            "{\"dev\":\"ds4\",\"op\":\"SendReport\",\"lx\":128,\"ly\":128,\"rx\":128,\"ry\":128,"
+            "\"dpad\":\"centred\",\"buttons\":[]}\n");
   EXPECT_FALSE(api->PlugIn(nullptr)) << "no such pad";
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +24,8 @@ class TRecordingViGEmApi : public IViGEmApi {
   explicit TRecordingViGEmApi(TScript script) : Script(script) {}
 
   TCalls Calls;
-  std::vector<uint8_t> LastReport;
+  TXboxState LastXbox;
+  TDS4State LastDS4;
   int Clients = 0;  // handed-out client counter, for fresh handles
 
   void* vigem_alloc() override {
@@ -57,14 +57,14 @@ class TRecordingViGEmApi : public IViGEmApi {
     Calls.push_back("remove " + Name(client) + " " + Name(target));
     return VIGEM_ERROR_NONE;
   }
-  uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) override {
+  uint32_t UpdateXbox(void* client, void* target, const TXboxState& state) override {
     Calls.push_back("x360_update " + Name(client) + " " + Name(target));
-    LastReport.assign(report, report + 12);
+    LastXbox = state;
     return VIGEM_ERROR_NONE;
   }
-  uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override {
+  uint32_t UpdateDualShock(void* client, void* target, const TDS4State& state) override {
     Calls.push_back("ds4_update_ex " + Name(client) + " " + Name(target));
-    LastReport.assign(report, report + 63);
+    LastDS4 = state;
     return VIGEM_ERROR_NONE;
   }
 
@@ -91,8 +91,9 @@ TEST(ViGEmTest, PadsShareOneClientAndTheLastOneFreesIt) {
   EXPECT_TRUE(xbox->SetButton(true, 11));
   EXPECT_TRUE(xbox->SendReport());
   EXPECT_EQ(api->Calls, (TCalls{"x360_update 101 1"}));
-  EXPECT_EQ(api->LastReport[0], 0x00);
-  EXPECT_EQ(api->LastReport[1], 0x10);
+  TXboxState a;
+  a.Buttons.Set(TXboxButton::A, true);
+  EXPECT_EQ(api->LastXbox, a);
 
   api->Calls.clear();
   xbox.reset();
@@ -166,36 +167,51 @@ TEST(ViGEmTest, AFailedPlugInStillJoinsAndReleasesTheClient) {
   EXPECT_EQ(api->Calls, (TCalls{"remove 101 1", "target_free 1", "disconnect 101", "free 101"}));
 }
 
-struct TButtonCase {
-  int Index;
-  int Offset;      // byte of the report that changes
-  uint8_t Value;   // its value while pressed
-};
-
 TEST(ViGEmTest, XboxButtonsAndTriggers) {
-  const TButtonCase cases[] = {
-      {0, 0, 0x01},  {1, 0, 0x02},  {2, 0, 0x04},  {3, 0, 0x08},  {4, 0, 0x10},  {5, 0, 0x20},
-      {6, 0, 0x40},  {7, 0, 0x80},  {8, 1, 0x01},  {9, 1, 0x02},  {10, 1, 0x04}, {11, 1, 0x10},
-      {12, 1, 0x20}, {13, 1, 0x40}, {14, 1, 0x80}, {15, 2, 0xFF}, {16, 3, 0xFF},
+  // Button index (the assignment table's) -> what the pad shows while it is held.
+  struct TCase {
+    int Index;
+    TXboxButton Button;
+  };
+  const TCase buttons[] = {
+      {0, TXboxButton::Up},           {1, TXboxButton::Down},          {2, TXboxButton::Left},
+      {3, TXboxButton::Right},        {4, TXboxButton::Start},         {5, TXboxButton::Back},
+      {6, TXboxButton::LeftThumb},    {7, TXboxButton::RightThumb},    {8, TXboxButton::LeftShoulder},
+      {9, TXboxButton::RightShoulder}, {10, TXboxButton::Guide},       {11, TXboxButton::A},
+      {12, TXboxButton::B},           {13, TXboxButton::X},            {14, TXboxButton::Y},
   };
   auto api = std::make_shared<TRecordingViGEmApi>();
   TXboxController xbox(api);
-  for (const auto& c : cases) {
+  ASSERT_TRUE(xbox.SendReport());
+  EXPECT_EQ(api->LastXbox, TXboxState{}) << "a new pad shows nothing held and its sticks centred";
+  for (const auto& c : buttons) {
     SCOPED_TRACE(c.Index);
     ASSERT_TRUE(xbox.SetButton(true, c.Index));
     ASSERT_TRUE(xbox.SendReport());
-    std::vector<uint8_t> expected(12, 0);
-    expected[c.Offset] = c.Value;
-    EXPECT_EQ(api->LastReport, expected);
+    TXboxState expected;
+    expected.Buttons.Set(c.Button, true);
+    EXPECT_EQ(api->LastXbox, expected);
     ASSERT_TRUE(xbox.SetButton(false, c.Index));
     ASSERT_TRUE(xbox.SendReport());
-    EXPECT_EQ(api->LastReport, std::vector<uint8_t>(12, 0));
+    EXPECT_EQ(api->LastXbox, TXboxState{});
+  }
+  // 15 and 16 are the triggers, all the way or not at all.
+  for (int index : {15, 16}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(xbox.SetButton(true, index));
+    xbox.SendReport();
+    TXboxState expected;
+    (index == 15 ? expected.LeftTrigger : expected.RightTrigger) = 255;
+    EXPECT_EQ(api->LastXbox, expected);
+    ASSERT_TRUE(xbox.SetButton(false, index));
+    xbox.SendReport();
+    EXPECT_EQ(api->LastXbox, TXboxState{});
   }
   EXPECT_FALSE(xbox.SetButton(true, 17));
   EXPECT_FALSE(xbox.SetButton(true, -1));
 }
 
-TEST(ViGEmTest, XboxSticksAreLittleEndian16Bit) {
+TEST(ViGEmTest, XboxSticksKeepTheLow16Bits) {
   auto api = std::make_shared<TRecordingViGEmApi>();
   TXboxController xbox(api);
   EXPECT_TRUE(xbox.SetStick(32767, 0));
@@ -204,62 +220,75 @@ TEST(ViGEmTest, XboxSticksAreLittleEndian16Bit) {
   EXPECT_TRUE(xbox.SetStick(0x12345678, 3));  // low 16 bits kept
   EXPECT_FALSE(xbox.SetStick(1, 4));
   xbox.SendReport();
-  EXPECT_EQ(api->LastReport, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0x7F, 0x01, 0x80, 0x34, 0x12, 0x78, 0x56}));
+  EXPECT_EQ(api->LastXbox.Sticks, (std::array<int16_t, 4>{32767, -32767, 0x1234, 0x5678}));
+  EXPECT_TRUE(xbox.SetStick(0xFFFF8000, 0));
+  xbox.SendReport();
+  EXPECT_EQ(api->LastXbox.Sticks[0], -32768);
 }
 
 TEST(ViGEmTest, DS4StartsCentredWithButtonTable) {
   auto api = std::make_shared<TRecordingViGEmApi>();
   TDualShockController ds4(api);
   ds4.SendReport();
-  std::vector<uint8_t> neutral(63, 0);
-  neutral[0] = neutral[1] = neutral[2] = neutral[3] = 0x80;
-  neutral[4] = 8;
-  EXPECT_EQ(api->LastReport, neutral);
+  const TDS4State neutral;
+  EXPECT_EQ(neutral.Sticks, (std::array<uint8_t, 4>{128, 128, 128, 128}));
+  EXPECT_EQ(neutral.DPad, THatDirection::Centred);
+  EXPECT_TRUE(neutral.Buttons.Empty());
+  EXPECT_EQ(api->LastDS4, neutral);
 
-  // index -> (offset, value) with the D-pad left centred
-  const TButtonCase cases[] = {
-      {4, 5, 0x80},  {5, 5, 0x40},  {6, 5, 0x20},  {7, 5, 0x10},  {8, 5, 0x08},  {9, 5, 0x04},
-      {10, 5, 0x02}, {11, 5, 0x01}, {12, 4, 0x88}, {13, 4, 0x48}, {14, 4, 0x28}, {15, 4, 0x18},
-      {16, 6, 0x01}, {17, 6, 0x02},
+  struct TCase {
+    int Index;
+    TDS4Button Button;
+  };
+  const TCase cases[] = {
+      {4, TDS4Button::R3},        {5, TDS4Button::L3},      {6, TDS4Button::Options}, {7, TDS4Button::Share},
+      {8, TDS4Button::R2},        {9, TDS4Button::L2},      {10, TDS4Button::R1},     {11, TDS4Button::L1},
+      {12, TDS4Button::Triangle}, {13, TDS4Button::Circle}, {14, TDS4Button::Cross},  {15, TDS4Button::Square},
+      {16, TDS4Button::PS},       {17, TDS4Button::TouchpadClick},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Index);
     ASSERT_TRUE(ds4.SetButton(true, c.Index));
     ds4.SendReport();
-    auto expected = neutral;
-    expected[c.Offset] = c.Value;
-    EXPECT_EQ(api->LastReport, expected);
+    TDS4State expected;
+    expected.Buttons.Set(c.Button, true);
+    EXPECT_EQ(api->LastDS4, expected);
     ASSERT_TRUE(ds4.SetButton(false, c.Index));
     ds4.SendReport();
-    EXPECT_EQ(api->LastReport, neutral);
+    EXPECT_EQ(api->LastDS4, neutral);
   }
   EXPECT_FALSE(ds4.SetButton(true, 18));
+  EXPECT_FALSE(ds4.SetButton(true, -1));
   EXPECT_TRUE(ds4.SetStick(0x1FF, 3));  // low 8 bits kept
   EXPECT_FALSE(ds4.SetStick(1, -1));
+  EXPECT_FALSE(ds4.SetStick(1, 4));
   ds4.SendReport();
-  EXPECT_EQ(api->LastReport[3], 0xFF);
+  EXPECT_EQ(api->LastDS4.Sticks, (std::array<uint8_t, 4>{128, 128, 128, 0xFF}));
 }
 
 TEST(ViGEmTest, DS4DPadRules) {
   // Directions by button index: 0 up (N), 1 down (S), 2 left (W), 3 right (E).
+  using D = THatDirection;
   struct TCase {
     std::vector<int> Held;
-    uint8_t Value;
+    THatDirection DPad;
   };
   const TCase cases[] = {
-      {{}, 8},        {{0}, 0},       {{3}, 2},       {{1}, 4},       {{2}, 6},    {{0, 3}, 1},
-      {{3, 1}, 3},    {{1, 2}, 5},    {{0, 2}, 7},    {{0, 1}, 4},    {{2, 3}, 6}, {{0, 1, 2, 3}, 7},
-      {{0, 3, 1}, 1},
+      {{}, D::Centred}, {{0}, D::N},      {{3}, D::E},      {{1}, D::S},    {{2}, D::W},
+      {{0, 3}, D::NE},  {{3, 1}, D::SE},  {{1, 2}, D::SW},  {{0, 2}, D::NW}, {{0, 1}, D::S},
+      {{2, 3}, D::W},   {{0, 1, 2, 3}, D::NW}, {{0, 3, 1}, D::NE},
   };
   auto api = std::make_shared<TRecordingViGEmApi>();
   TDualShockController ds4(api);
-  ds4.SetButton(true, 12);  // triangle keeps bit 7 of the low byte set
+  ds4.SetButton(true, 12);  // triangle stays held beside the D-pad
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held " << c.Held.size() << ", expected " << HatDirectionName(c.DPad));
     for (int i = 0; i < 4; ++i) ds4.SetButton(false, i);
     for (int i : c.Held) ds4.SetButton(true, i);
     ds4.SendReport();
-    EXPECT_EQ(api->LastReport[4], 0x80 | c.Value) << "held " << c.Held.size();
-    EXPECT_EQ(DS4DPadValue(ds4.Directions), c.Value);
+    EXPECT_EQ(api->LastDS4.DPad, c.DPad);
+    EXPECT_TRUE(api->LastDS4.Buttons[TDS4Button::Triangle]);
+    EXPECT_EQ(DS4DPad(ds4.Directions()), c.DPad);
   }
 }
 

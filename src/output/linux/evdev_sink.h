@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "output/device_state.h"
+
 namespace kestrova {
 
 struct TEvdevEvent {
@@ -27,6 +29,17 @@ struct TAbsAxisSpec {
   int32_t Flat = 0;
   int32_t Value = 0;  // where the axis rests when the device appears
 };
+
+// A hat position as evdev's pair of hat axes, each -1, 0 or 1; Y grows downward.
+struct THatAxes {
+  int32_t X = 0;
+  int32_t Y = 0;
+};
+inline THatAxes EvdevHat(THatDirection direction) {
+  static constexpr THatAxes kAxes[] = {{0, -1}, {1, -1}, {1, 0},  {1, 1}, {0, 1},
+                                       {-1, 1}, {-1, 0}, {-1, -1}, {0, 0}};  // clockwise from N, centred
+  return kAxes[static_cast<size_t>(direction)];
+}
 
 struct TEvdevDeviceSpec {
   std::string Name;

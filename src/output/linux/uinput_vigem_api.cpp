@@ -21,30 +21,36 @@ struct TSlot {
   uint16_t Code;
 };
 
-// Xbox 360 buttons as the xpad driver reports them (X is BTN_X, Y is BTN_Y), with their report bits.
-struct TBit {
+// Xbox 360 buttons as the xpad driver reports them (X is BTN_X, Y is BTN_Y); the D-pad is a hat.
+struct TXboxKey {
   uint16_t Code;
-  uint16_t Mask;
+  TXboxButton Button;
 };
-constexpr TBit kXboxButtons[] = {
-    {BTN_A, 0x1000},     {BTN_B, 0x2000},      {BTN_X, 0x4000},      {BTN_Y, 0x8000},
-    {BTN_TL, 0x0100},    {BTN_TR, 0x0200},     {BTN_SELECT, 0x0020}, {BTN_START, 0x0010},
-    {BTN_MODE, 0x0400},  {BTN_THUMBL, 0x0040}, {BTN_THUMBR, 0x0080},
-};
-
-// DualShock 4 buttons as hid-playstation reports them; bits of the 16-bit buttons field.
-constexpr TBit kDS4Buttons[] = {
-    {BTN_SOUTH, 0x0020},  {BTN_EAST, 0x0040},   {BTN_NORTH, 0x0080},  {BTN_WEST, 0x0010},
-    {BTN_TL, 0x0100},     {BTN_TR, 0x0200},     {BTN_TL2, 0x0400},    {BTN_TR2, 0x0800},
-    {BTN_SELECT, 0x1000}, {BTN_START, 0x2000},  {BTN_THUMBL, 0x4000}, {BTN_THUMBR, 0x8000},
+constexpr TXboxKey kXboxButtons[] = {
+    {BTN_A, TXboxButton::A},          {BTN_B, TXboxButton::B},
+    {BTN_X, TXboxButton::X},          {BTN_Y, TXboxButton::Y},
+    {BTN_TL, TXboxButton::LeftShoulder}, {BTN_TR, TXboxButton::RightShoulder},
+    {BTN_SELECT, TXboxButton::Back},  {BTN_START, TXboxButton::Start},
+    {BTN_MODE, TXboxButton::Guide},   {BTN_THUMBL, TXboxButton::LeftThumb},
+    {BTN_THUMBR, TXboxButton::RightThumb},
 };
 
-int16_t S16(const uint8_t* at) { return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8))); }
-uint16_t U16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+// DualShock 4 buttons as hid-playstation reports them; the D-pad is a hat.
+struct TDS4Key {
+  uint16_t Code;
+  TDS4Button Button;
+};
+constexpr TDS4Key kDS4Buttons[] = {
+    {BTN_SOUTH, TDS4Button::Cross},   {BTN_EAST, TDS4Button::Circle},  {BTN_NORTH, TDS4Button::Triangle},
+    {BTN_WEST, TDS4Button::Square},   {BTN_TL, TDS4Button::L1},        {BTN_TR, TDS4Button::R1},
+    {BTN_TL2, TDS4Button::L2},        {BTN_TR2, TDS4Button::R2},       {BTN_SELECT, TDS4Button::Share},
+    {BTN_START, TDS4Button::Options}, {BTN_THUMBL, TDS4Button::L3},    {BTN_THUMBR, TDS4Button::R3},
+    {BTN_MODE, TDS4Button::PS},       {kDS4TouchpadClick, TDS4Button::TouchpadClick},
+};
 
-// The report's -32768 is outside the pad's declared range.
+// -32768 is outside the pad's declared range.
 int32_t StickX(int16_t x) { return x == -32768 ? -32767 : x; }
-// Report Y is positive up, evdev Y positive down.
+// The Xbox pad's Y is positive up, evdev's positive down.
 int32_t InvertY(int16_t y) { return std::clamp(-static_cast<int32_t>(y), -32767, 32767); }
 
 }  // namespace
@@ -94,7 +100,7 @@ TEvdevDeviceSpec TUinputViGEmApi::XboxSpec() {
   spec.Vendor = kXboxVendor;
   spec.Product = kXboxProduct;
   spec.Version = kXboxVersion;
-  for (const TBit& button : kXboxButtons) spec.Keys.push_back(button.Code);
+  for (const TXboxKey& button : kXboxButtons) spec.Keys.push_back(button.Code);
   spec.Axes = {{ABS_X, -32767, 32767, 16, 128, 0}, {ABS_Y, -32767, 32767, 16, 128, 0},
                {ABS_RX, -32767, 32767, 16, 128, 0}, {ABS_RY, -32767, 32767, 16, 128, 0},
                {ABS_Z, 0, 255, 0, 0, 0},            {ABS_RZ, 0, 255, 0, 0, 0},
@@ -109,9 +115,7 @@ TEvdevDeviceSpec TUinputViGEmApi::DS4Spec() {
   spec.Vendor = kDS4Vendor;
   spec.Product = kDS4Product;
   spec.Version = kDS4Version;
-  for (const TBit& button : kDS4Buttons) spec.Keys.push_back(button.Code);
-  spec.Keys.push_back(BTN_MODE);
-  spec.Keys.push_back(kDS4TouchpadClick);
+  for (const TDS4Key& button : kDS4Buttons) spec.Keys.push_back(button.Code);
   spec.Axes = {{ABS_X, 0, 255, 0, 0, 128},   {ABS_Y, 0, 255, 0, 0, 128},  {ABS_RX, 0, 255, 0, 0, 128},
                {ABS_RY, 0, 255, 0, 0, 128},  {ABS_Z, 0, 255, 0, 0, 0},    {ABS_RZ, 0, 255, 0, 0, 0},
                {ABS_HAT0X, -1, 1, 0, 0, 0},  {ABS_HAT0Y, -1, 1, 0, 0, 0}};
@@ -161,46 +165,38 @@ uint32_t TUinputViGEmApi::vigem_target_remove(void*, void* target) {
   return VIGEM_ERROR_NONE;
 }
 
-uint32_t TUinputViGEmApi::vigem_target_x360_update(void*, void* target, const uint8_t (&r)[12]) {
+uint32_t TUinputViGEmApi::UpdateXbox(void*, void* target, const TXboxState& state) {
   TPad* pad = Find(target);
   if (!pad || !pad->Added) return 0xE0000001;
-  const uint16_t buttons = U16(&r[0]);
   auto& next = pad->Next;
   size_t i = 0;
-  for (const TBit& button : kXboxButtons) next[i++] = (buttons & button.Mask) ? 1 : 0;
-  next[i++] = StickX(S16(&r[4]));
-  next[i++] = InvertY(S16(&r[6]));
-  next[i++] = StickX(S16(&r[8]));
-  next[i++] = InvertY(S16(&r[10]));
-  next[i++] = r[2];
-  next[i++] = r[3];
-  next[i++] = ((buttons & 0x0008) ? 1 : 0) - ((buttons & 0x0004) ? 1 : 0);  // right - left
-  next[i++] = ((buttons & 0x0002) ? 1 : 0) - ((buttons & 0x0001) ? 1 : 0);  // down - up
+  for (const TXboxKey& button : kXboxButtons) next[i++] = state.Buttons[button.Button] ? 1 : 0;
+  next[i++] = StickX(state.Sticks[0]);
+  next[i++] = InvertY(state.Sticks[1]);
+  next[i++] = StickX(state.Sticks[2]);
+  next[i++] = InvertY(state.Sticks[3]);
+  next[i++] = state.LeftTrigger;
+  next[i++] = state.RightTrigger;
+  const auto held = [&](TXboxButton button) { return state.Buttons[button] ? 1 : 0; };
+  next[i++] = held(TXboxButton::Right) - held(TXboxButton::Left);
+  next[i++] = held(TXboxButton::Down) - held(TXboxButton::Up);
   pad->Send();
   return VIGEM_ERROR_NONE;
 }
 
-uint32_t TUinputViGEmApi::vigem_target_ds4_update_ex(void*, void* target, const uint8_t (&r)[63]) {
+uint32_t TUinputViGEmApi::UpdateDualShock(void*, void* target, const TDS4State& state) {
   TPad* pad = Find(target);
   if (!pad || !pad->Added) return 0xE0000001;
-  const uint16_t buttons = U16(&r[4]);
   auto& next = pad->Next;
   size_t i = 0;
-  for (const TBit& button : kDS4Buttons) next[i++] = (buttons & button.Mask) ? 1 : 0;
-  next[i++] = (r[6] & 0x01) ? 1 : 0;  // PS
-  next[i++] = (r[6] & 0x02) ? 1 : 0;  // touchpad click
-  // The DS4 report's Y bytes already grow downward, like evdev.
-  next[i++] = r[0];
-  next[i++] = r[1];
-  next[i++] = r[2];
-  next[i++] = r[3];
-  next[i++] = r[7];
-  next[i++] = r[8];
-  // D-pad value 0 = N clockwise to 7 = NW; anything else is centred.
-  static constexpr int32_t kX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-  const unsigned dpad = buttons & 0x0F;
-  next[i++] = dpad < 8 ? kX[dpad] : 0;
-  next[i++] = dpad < 8 ? kY[dpad] : 0;
+  for (const TDS4Key& button : kDS4Buttons) next[i++] = state.Buttons[button.Button] ? 1 : 0;
+  // The DS4's Y already grows downward, like evdev's.
+  for (uint8_t value : state.Sticks) next[i++] = value;
+  next[i++] = 0;  // the analog triggers are not driven
+  next[i++] = 0;
+  const THatAxes dpad = EvdevHat(state.DPad);
+  next[i++] = dpad.X;
+  next[i++] = dpad.Y;
   pad->Send();
   return VIGEM_ERROR_NONE;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The virtual Xbox 360 and DualShock 4 pads on Linux: each target is a uinput pad with the vendor
 // and product numbers and the evdev layout of the real pad's kernel driver, made when the first
-// binding uses the pad (PlugIn). A report becomes the
-// events of the fields that changed since the last one, ended by one SYN_REPORT, in one write;
-// a report that changes nothing writes nothing.
+// binding uses the pad (PlugIn). A pad's state becomes the events of what changed since the last
+// one, ended by one SYN_REPORT, in one write; a state that changes nothing writes nothing.
 
 #include <memory>
 #include <vector>
@@ -31,8 +30,8 @@ class TUinputViGEmApi : public IViGEmApi {
   void vigem_target_free(void* target) override;
   uint32_t vigem_target_add(void* client, void* target) override;
   uint32_t vigem_target_remove(void* client, void* target) override;
-  uint32_t vigem_target_x360_update(void* client, void* target, const uint8_t (&report)[12]) override;
-  uint32_t vigem_target_ds4_update_ex(void* client, void* target, const uint8_t (&report)[63]) override;
+  uint32_t UpdateXbox(void* client, void* target, const TXboxState& state) override;
+  uint32_t UpdateDualShock(void* client, void* target, const TDS4State& state) override;
   // Makes the pad's device, at rest, once; false (now and later) when it cannot be made. Until
   // then its reports change nothing.
   bool PlugIn(void* target) override;
