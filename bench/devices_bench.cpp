@@ -68,7 +68,7 @@ void Pass(TVJoy& vjoy, TViGEm& xbox, TViGEm& ds4, uint64_t pass) {
   const TAxisRange range{32767, 0};
   for (uint32_t axis = 0; axis < 8; ++axis) vjoy.SetAxisValue(ScaleAxis(axis & 1 ? s : -s, range), 0x30 + axis);
   for (uint8_t hat = 1; hat <= 4; ++hat) vjoy.SetContinuousHat(on ? (1u << (hat - 1)) : 0, hat);
-  vjoy.Flush();
+  vjoy.SendReport();
 }
 
 void DevicesLogDevNull(benchmark::State& state) {

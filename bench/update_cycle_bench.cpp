@@ -40,12 +40,9 @@ class TCountingService : public TQueuedInputSimulation {
 
 class TCountingVJoyApi : public TFixedVJoyApi {
  public:
-  uint64_t Calls = 0;
+  uint64_t Reports = 0;
   bool ResetAll() override { return true; }
-  bool SetBtn(bool, uint32_t, uint8_t) override { return ++Calls, true; }
-  bool SetAxis(int32_t, uint32_t, uint32_t) override { return ++Calls, true; }
-  bool SetDiscPov(int32_t, uint32_t, uint8_t) override { return ++Calls, true; }
-  bool SetContPov(uint32_t, uint32_t, uint8_t) override { return ++Calls, true; }
+  void Update(uint32_t, const TJoystickFrame&) override { ++Reports; }
 };
 
 class TCountingViGEmApi : public IViGEmApi {
@@ -190,7 +187,7 @@ void BM_PassCountingSink(benchmark::State& state) {
   state.counters["pass_cpu_us"] = PassCpu * 1e6 / passes;
   state.counters["bindings"] = static_cast<double>(world.Bindings.size());
   state.counters["input_events_per_pass"] = static_cast<double>(service->Events) / passes;
-  state.counters["vjoy_calls_per_pass"] = static_cast<double>(vjoyCalls->Calls) / passes;
+  state.counters["vjoy_reports_per_pass"] = static_cast<double>(vjoyCalls->Reports) / passes;
   state.counters["pad_reports_per_pass"] = static_cast<double>(vigem->Reports) / passes;
 }
 BENCHMARK(BM_PassCountingSink)->Arg(0)->Arg(1)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);

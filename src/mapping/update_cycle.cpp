@@ -102,7 +102,7 @@ void TUpdateCycle::SendDevices() {
       for (int h = 1; h <= std::min(VJoyLayout.ContinuousHatCount, 4); ++h)
         VJoy->SetContinuousHat(Sums.Hats[h - 1], static_cast<uint8_t>(h));
     }
-    VJoy->Flush();
+    VJoy->SendReport();
   }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// What the virtual pads show, as plain values: the core fills these and hands them across the
-// platform seam once per pass; each backend turns them into its own device calls (the Windows
-// library packs its driver's reports, uinput writes evdev events, the log writes lines).
+// What the virtual pads and the joystick show, as plain values: the core fills these and hands them
+// across the platform seam once per pass; each backend turns them into its own device calls (the
+// Windows libraries pack their drivers' reports, uinput writes evdev events, the log writes lines).
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kestrova {
@@ -54,6 +56,36 @@ struct TDS4State {
   std::array<uint8_t, 4> Sticks{128, 128, 128, 128};
   bool operator==(const TDS4State&) const = default;
 };
+
+// One hat of the joystick as a pass sets it. A discrete hat has four directions (never a
+// diagonal); a continuous one has eight.
+struct TJoystickHat {
+  THatDirection Direction = THatDirection::Centred;
+  bool Discrete = false;
+  bool operator==(const TJoystickHat&) const = default;
+};
+
+// What one pass gives the virtual joystick. The buttons are what is held now; the axes and hats
+// are what this pass sets: one it leaves empty keeps what the device shows.
+struct TJoystickFrame {
+  static constexpr int ButtonCount = 128;
+  static constexpr int AxisCount = 8;  // HID usage 0x30 + i
+  static constexpr int HatCount = 4;
+  std::bitset<ButtonCount> Buttons;  // button n (1 to 128) at n - 1
+  std::array<std::optional<int32_t>, AxisCount> Axes;  // in the device's own range
+  std::array<std::optional<TJoystickHat>, HatCount> Hats;
+};
+
+// Calls visit(i) for every set bit i, in order; a pass looks at 128 joystick buttons, mostly none.
+template <size_t Count, class TVisit>
+void ForEachSet(const std::bitset<Count>& bits, TVisit visit) {
+  static_assert(Count % 64 == 0);
+  const std::bitset<Count> word(~uint64_t{0});
+  for (size_t base = 0; base < Count; base += 64) {
+    for (uint64_t rest = ((bits >> base) & word).to_ullong(); rest != 0; rest &= rest - 1)
+      visit(base + static_cast<size_t>(std::countr_zero(rest)));
+  }
+}
 
 // Short names, as the output log writes them.
 std::string_view HatDirectionName(THatDirection direction);

@@ -1,7 +1,5 @@
 #include "output/log_vjoy_api.h"
 
-#include <string_view>
-
 namespace kestrova {
 
 namespace {
@@ -18,49 +16,38 @@ bool TLogVJoyApi::PlugIn() {
   return true;
 }
 
-bool TLogVJoyApi::SetBtn(bool pressed, uint32_t, uint8_t button) {
-  if (!Plugged) return true;
-  Put(Pending, R"({"dev":"vjoy","op":"SetButton","pressed":)");
-  Put(Pending, pressed ? "true" : "false");
-  Put(Pending, R"(,"button":)");
-  Put(Pending, button);
-  Put(Pending, "}\n");
-  return true;
-}
-
-bool TLogVJoyApi::SetAxis(int32_t value, uint32_t, uint32_t usage) {
-  PutLine("SetAxis", "usage", usage, value);
-  return true;
-}
-
-bool TLogVJoyApi::SetDiscPov(int32_t value, uint32_t, uint8_t hat) {
-  PutLine("SetDiscreteHat", "hat", hat, value);
-  return true;
-}
-
-bool TLogVJoyApi::SetContPov(uint32_t value, uint32_t, uint8_t hat) {
-  PutLine("SetContinuousHat", "hat", hat, value);
-  return true;
-}
-
-void TLogVJoyApi::PutLine(std::string_view op, std::string_view what, int64_t which, int64_t value) {
-  if (!Plugged) return;
-  Put(Pending, R"({"dev":"vjoy","op":")");
-  Put(Pending, op);
-  Put(Pending, R"(",")");
-  Put(Pending, what);
-  Put(Pending, R"(":)");
-  Put(Pending, which);
-  Put(Pending, R"(,"value":)");
-  Put(Pending, value);
-  Put(Pending, "}\n");
-}
-
-void TLogVJoyApi::Flush() {
-  if (Pending.empty()) return;
-  Pending.pop_back();  // WriteLine ends the last line itself
-  Log->WriteLine(Pending);
-  Pending.clear();
+void TLogVJoyApi::Update(uint32_t device, const TJoystickFrame& frame) {
+  const auto released = Held & ~frame.Buttons;
+  Held = frame.Buttons;
+  if (!Plugged || !Known(device)) return;
+  Lines.clear();
+  ForEachSet(frame.Buttons | released, [&](size_t i) {
+    Put(Lines, R"({"dev":"vjoy","op":"SetButton","pressed":)");
+    Put(Lines, frame.Buttons[i] ? "true" : "false");
+    Put(Lines, R"(,"button":)");
+    Put(Lines, static_cast<int64_t>(i + 1));
+    Put(Lines, "}\n");
+  });
+  for (int i = 0; i < TJoystickFrame::AxisCount; ++i) {
+    if (!frame.Axes[i]) continue;
+    Put(Lines, R"({"dev":"vjoy","op":"SetAxis","usage":)");
+    Put(Lines, int64_t{FirstAxisUsage + i});
+    Put(Lines, R"(,"value":)");
+    Put(Lines, int64_t{*frame.Axes[i]});
+    Put(Lines, "}\n");
+  }
+  for (int i = 0; i < TJoystickFrame::HatCount; ++i) {
+    if (!frame.Hats[i]) continue;
+    Put(Lines, frame.Hats[i]->Discrete ? R"({"dev":"vjoy","op":"SetDiscreteHat","hat":)"
+                                       : R"({"dev":"vjoy","op":"SetContinuousHat","hat":)");
+    Put(Lines, int64_t{i + 1});
+    Put(Lines, R"(,"direction":")");
+    Put(Lines, HatDirectionName(frame.Hats[i]->Direction));
+    Put(Lines, "\"}\n");
+  }
+  if (Lines.empty()) return;
+  Lines.pop_back();  // WriteLine ends the last line itself
+  Log->WriteLine(Lines);
 }
 
 }  // namespace kestrova

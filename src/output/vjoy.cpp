@@ -7,6 +7,7 @@ namespace kestrova {
 
 namespace {
 constexpr uint32_t kDeviceCount = 16;
+constexpr uint32_t kFirstAxisUsage = 0x30;  // HID usage of X; the other axes follow in order
 }  // namespace
 
 TVJoy::TVJoy(std::unique_ptr<IVJoyApi> api) : Api(std::move(api)) {
@@ -49,47 +50,53 @@ bool TVJoy::AxisRange(uint32_t usage, int32_t& minimum, int32_t& maximum) {
 
 void TVJoy::SetButton(bool pressed, uint32_t code) {
   if (!Api) throw std::runtime_error("The SetBtn function address was not retrieved properly from the vJoy DLL!");
-  Api->SetBtn(pressed, Device, static_cast<uint8_t>(code & 0xFF));
+  const uint32_t button = code & 0xFF;
+  if (button >= 1 && button <= TJoystickFrame::ButtonCount) Frame.Buttons.set(button - 1, pressed);
 }
 
 void TVJoy::SetAxisValue(int32_t value, uint32_t usage) {
-  if (Api) Api->SetAxis(value, Device, usage);
+  if (Api && usage >= kFirstAxisUsage && usage < kFirstAxisUsage + TJoystickFrame::AxisCount)
+    Frame.Axes[usage - kFirstAxisUsage] = value;
 }
 
-int32_t DiscreteHatValue(uint8_t directions) {
-  if (directions & 1) return 0;
-  if (directions & 2) return 1;
-  if (directions & 4) return 2;
-  if (directions & 8) return 3;
-  return -1;
+THatDirection DiscreteHatDirection(uint8_t directions) {
+  if (directions & 1) return THatDirection::N;
+  if (directions & 2) return THatDirection::E;
+  if (directions & 4) return THatDirection::S;
+  if (directions & 8) return THatDirection::W;
+  return THatDirection::Centred;
 }
 
-std::optional<uint32_t> ContinuousHatValue(uint8_t directions) {
+std::optional<THatDirection> ContinuousHatDirection(uint8_t directions) {
   switch (directions & 0x0F) {
-    case 0: return 0xFFFFFFFFu;
-    case 1: return 0;        // N
-    case 1 | 2: return 4500;  // NE
-    case 2: return 9000;     // E
-    case 2 | 4: return 13500;  // SE
-    case 4: return 18000;    // S
-    case 4 | 8: return 22500;  // SW
-    case 8: return 27000;    // W
-    case 1 | 8: return 31500;  // NW
+    case 0: return THatDirection::Centred;
+    case 1: return THatDirection::N;
+    case 1 | 2: return THatDirection::NE;
+    case 2: return THatDirection::E;
+    case 2 | 4: return THatDirection::SE;
+    case 4: return THatDirection::S;
+    case 4 | 8: return THatDirection::SW;
+    case 8: return THatDirection::W;
+    case 1 | 8: return THatDirection::NW;
     default: return std::nullopt;  // opposite directions: leave the hat as it is
   }
 }
 
 void TVJoy::SetDiscreteHat(uint8_t directions, uint8_t hat) {
-  if (Api) Api->SetDiscPov(DiscreteHatValue(directions), Device, hat);
+  if (Api && hat >= 1 && hat <= TJoystickFrame::HatCount)
+    Frame.Hats[hat - 1] = TJoystickHat{DiscreteHatDirection(directions), true};
 }
 
 void TVJoy::SetContinuousHat(uint8_t directions, uint8_t hat) {
-  if (!Api) return;
-  if (auto value = ContinuousHatValue(directions)) Api->SetContPov(*value, Device, hat);
+  if (!Api || hat < 1 || hat > TJoystickFrame::HatCount) return;
+  if (auto direction = ContinuousHatDirection(directions)) Frame.Hats[hat - 1] = TJoystickHat{*direction, false};
 }
 
-void TVJoy::Flush() {
-  if (Api) Api->Flush();
+void TVJoy::SendReport() {
+  if (!Api) return;
+  Api->Update(Device, Frame);
+  Frame.Axes = {};
+  Frame.Hats = {};
 }
 
 int32_t ScaleAxis(float sum, const TAxisRange& range) {

@@ -1,11 +1,14 @@
 #pragma once
 // TVJoy: the virtual joystick (vJoy on Windows, a uinput joystick on Linux, or the log).
-// The device-independent rules live here; IVJoyApi is the feeder library's function set.
+// The device-independent rules live here and fill one neutral frame per pass; IVJoyApi is the
+// feeder library: vJoy's questions about its devices, and the frame, which the Windows library
+// turns into vJoy's calls.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+#include "output/device_state.h"
 
 namespace kestrova {
 
@@ -24,14 +27,10 @@ class IVJoyApi {
   virtual bool GetVJDAxisExist(uint32_t device, uint32_t usage) = 0;
   virtual bool GetVJDAxisMin(uint32_t device, uint32_t usage, int32_t* value) = 0;
   virtual bool GetVJDAxisMax(uint32_t device, uint32_t usage, int32_t* value) = 0;
-  virtual bool SetBtn(bool pressed, uint32_t device, uint8_t button) = 0;
-  virtual bool SetAxis(int32_t value, uint32_t device, uint32_t usage) = 0;
-  virtual bool SetDiscPov(int32_t value, uint32_t device, uint8_t hat) = 0;
-  virtual bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) = 0;
+  // One pass's buttons, axes and hats for the device, once at the end of every update.
+  virtual void Update(uint32_t device, const TJoystickFrame& frame) = 0;
   // Called once after a device was acquired (Windows: find the library's hidden window).
   virtual void DeviceAcquired(uint32_t /*device*/) {}
-  // Ends one update: a backend that collects the device writes of an update sends them now.
-  virtual void Flush() {}
   // The first binding to the joystick was set: a backend that makes its device only when it is
   // used (uinput: no idle joystick for games to find) makes it now. False when it cannot.
   virtual bool PlugIn() { return true; }
@@ -64,14 +63,19 @@ class TVJoy {
   bool AxisExists(uint32_t usage);
   bool AxisRange(uint32_t usage, int32_t& minimum, int32_t& maximum);
 
-  // Throws "The SetBtn function address was not retrieved properly from the vJoy DLL!" without a library.
+  // These fill the frame of the current update. SetButton throws "The SetBtn function address was
+  // not retrieved properly from the vJoy DLL!" without a library; the button is the code's low
+  // byte (vJoy has buttons 1 to 128; others are no button).
   void SetButton(bool pressed, uint32_t code);
+  // usage: 0x30 to 0x37.
   void SetAxisValue(int32_t value, uint32_t usage);
   // directions: N = 1, E = 2, S = 4, W = 8; hat: 1 to 4.
   void SetDiscreteHat(uint8_t directions, uint8_t hat);
   void SetContinuousHat(uint8_t directions, uint8_t hat);
-  // Called once at the end of every update, after the axes and hats (one device write per update).
-  void Flush();
+  // Called once at the end of every update, after the axes and hats: hands the frame to the
+  // library (one device write per update). The buttons stay held; the axes and hats are set anew
+  // by the next update.
+  void SendReport();
   // See IVJoyApi::PlugIn; false without a device.
   bool PlugIn();
 
@@ -80,6 +84,7 @@ class TVJoy {
   uint32_t Device = 0;
   bool EnabledFlag = false;
   int DeviceOneStatus = 3;
+  TJoystickFrame Frame;
 };
 
 // GetVJDStatus's answers.
@@ -88,10 +93,10 @@ enum VJoyDeviceStatus : int { VJoyOwned = 0, VJoyFree = 1, VJoyBusy = 2, VJoyMis
 // (s + 1) * ((max - min) * 0.5) + min, rounded half away from zero; 0 when min >= max.
 int32_t ScaleAxis(float sum, const TAxisRange& range);
 
-// Discrete hat value for a direction set, priority N, E, S, W: 0 to 3, or -1 when centred.
-int32_t DiscreteHatValue(uint8_t directions);
-// Continuous hat value in hundredths of a degree, 0xFFFFFFFF when centred; nothing for a set
-// with opposite directions (the hat then keeps its last value).
-std::optional<uint32_t> ContinuousHatValue(uint8_t directions);
+// A discrete hat's direction for a direction set, priority N, E, S, W, or centred.
+THatDirection DiscreteHatDirection(uint8_t directions);
+// A continuous hat's direction, one of eight or centred; nothing for a set with opposite
+// directions (the hat then keeps its last value).
+std::optional<THatDirection> ContinuousHatDirection(uint8_t directions);
 
 }  // namespace kestrova

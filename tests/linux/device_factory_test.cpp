@@ -23,7 +23,7 @@ TEST(DeviceFactoryTest, AutoFallsBackToTheLogWhenTheOutputIsALog) {
   EXPECT_EQ(vjoy->DeviceId(), 1u);
   EXPECT_TRUE(vjoy->PlugIn());
   vjoy->SetButton(true, 0x1002);
-  vjoy->Flush();  // the end of the update
+  vjoy->SendReport();  // the end of the update
   TXboxController xbox(pads);
   EXPECT_TRUE(xbox.Available());
   EXPECT_TRUE(xbox.PlugIn());

@@ -74,7 +74,7 @@ TEST(UinputVJoyApiTest, AnswersLikeAVJoyDeviceSoConfigured) {
     EXPECT_EQ(maximum, 32767);
   }
   EXPECT_FALSE(vjoy.AxisExists(0x38));
-  vjoy.Flush();
+  vjoy.SendReport();
   // The reset at acquisition changes nothing on a device that starts neutral.
   EXPECT_TRUE(devices.Frames[0].empty());
 }
@@ -94,7 +94,7 @@ TEST(UinputVJoyApiTest, OneFramePerUpdateWithOnlyTheChanges) {
     vjoy.SetContinuousHat(12, 3);  // SW
     vjoy.SetContinuousHat(8, 4);   // W
     EXPECT_TRUE(devices.Frames[0].empty()) << "nothing is written before the update ends";
-    vjoy.Flush();
+    vjoy.SendReport();
     ASSERT_EQ(devices.Frames[0].size(), 1u);
     EXPECT_EQ(devices.Frames[0][0],
               (TFrame{Key(BTN_TRIGGER, 1), Key(BTN_MISC + 15, 1), Abs(ABS_X, 32767), Abs(ABS_RUDDER, 0),
@@ -105,13 +105,13 @@ TEST(UinputVJoyApiTest, OneFramePerUpdateWithOnlyTheChanges) {
     vjoy.SetButton(true, 0x1001);
     vjoy.SetAxisValue(32767, 0x30);
     vjoy.SetContinuousHat(3, 1);
-    vjoy.Flush();
+    vjoy.SendReport();
     EXPECT_EQ(devices.Frames[0].size(), 1u);
 
     vjoy.SetButton(false, 0x1001);
     vjoy.SetContinuousHat(1, 1);  // N
     vjoy.SetDiscreteHat(2, 2);    // E
-    vjoy.Flush();
+    vjoy.SendReport();
     ASSERT_EQ(devices.Frames[0].size(), 2u);
     EXPECT_EQ(devices.Frames[0][1], (TFrame{Key(BTN_TRIGGER, 0), Abs(ABS_HAT0X, 0), Abs(ABS_HAT1X, 1), Syn()}));
   }
@@ -123,44 +123,53 @@ TEST(UinputVJoyApiTest, OneFramePerUpdateWithOnlyTheChanges) {
   EXPECT_EQ(devices.Alive, 0);
 }
 
-TEST(UinputVJoyApiTest, ContinuousHatAnglesGoToTheNearestDirection) {
-  TRecordedDevices devices;
-  auto made = PluggedIn(devices);
-  TUinputVJoyApi& api = *made;
-  const struct {
-    uint32_t Value;
-    int32_t X, Y;
-  } cases[] = {{0, 0, -1},      {4500, 1, -1},  {9000, 1, 0},   {13500, 1, 1}, {18000, 0, 1}, {22500, -1, 1},
-               {27000, -1, 0},  {31500, -1, -1}, {35999, 0, -1}, {2249, 0, -1}, {2250, 1, -1}, {0xFFFFFFFF, 0, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Value);
-    api.SetContPov(c.Value, 1, 1);
-    api.SetContPov(0xFFFFFFFF, 1, 2);
-    api.Flush();
-    api.SetContPov(0xFFFFFFFF, 1, 1);
-    api.Flush();
-    if (c.X == 0 && c.Y == 0) continue;
-    ASSERT_GE(devices.Frames[0].size(), 2u);
-    const TFrame& set = devices.Frames[0][devices.Frames[0].size() - 2];
-    TFrame expected;
-    if (c.X) expected.push_back(Abs(ABS_HAT0X, c.X));
-    if (c.Y) expected.push_back(Abs(ABS_HAT0Y, c.Y));
-    expected.push_back(Syn());
-    EXPECT_EQ(set, expected);
-  }
-}
-
-TEST(UinputVJoyApiTest, RefusesWhatTheDeviceDoesNotHave) {
+TEST(UinputVJoyApiTest, HatDirectionsBecomeHatAxes) {
   TRecordedDevices devices;
   auto api = PluggedIn(devices);
-  EXPECT_FALSE(api->SetBtn(true, 1, 0));
-  EXPECT_FALSE(api->SetBtn(true, 1, 129));
-  EXPECT_FALSE(api->SetBtn(true, 2, 1));
-  EXPECT_FALSE(api->SetAxis(5, 1, 0x38));
-  EXPECT_FALSE(api->SetContPov(0, 1, 5));
-  EXPECT_FALSE(api->SetDiscPov(0, 1, 0));
+  using D = THatDirection;
+  const struct {
+    THatDirection Direction;
+    bool Discrete;
+    int32_t X, Y;  // evdev's Y grows downward
+  } cases[] = {{D::N, false, 0, -1}, {D::NE, false, 1, -1}, {D::E, false, 1, 0},  {D::SE, false, 1, 1},
+               {D::S, false, 0, 1},  {D::SW, false, -1, 1}, {D::W, false, -1, 0}, {D::NW, false, -1, -1},
+               {D::N, true, 0, -1},  {D::E, true, 1, 0},    {D::S, true, 0, 1},   {D::W, true, -1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << HatDirectionName(c.Direction) << (c.Discrete ? " discrete" : ""));
+    TJoystickFrame set;
+    set.Hats[2] = TJoystickHat{c.Direction, c.Discrete};
+    api->Update(1, set);
+    TJoystickFrame centred;
+    centred.Hats[2] = TJoystickHat{D::Centred, c.Discrete};
+    api->Update(1, centred);
+    ASSERT_GE(devices.Frames[0].size(), 2u);
+    TFrame expected, back;
+    if (c.X) expected.push_back(Abs(ABS_HAT2X, c.X)), back.push_back(Abs(ABS_HAT2X, 0));
+    if (c.Y) expected.push_back(Abs(ABS_HAT2Y, c.Y)), back.push_back(Abs(ABS_HAT2Y, 0));
+    expected.push_back(Syn());
+    back.push_back(Syn());
+    EXPECT_EQ(devices.Frames[0][devices.Frames[0].size() - 2], expected);
+    EXPECT_EQ(devices.Frames[0].back(), back);
+  }
+  // A frame that leaves a hat out leaves it where it is.
+  TJoystickFrame east;
+  east.Hats[0] = TJoystickHat{D::E, false};
+  api->Update(1, east);
+  const size_t frames = devices.Frames[0].size();
+  api->Update(1, TJoystickFrame{});
+  EXPECT_EQ(devices.Frames[0].size(), frames);
+}
+
+TEST(UinputVJoyApiTest, AnotherDeviceNumberChangesNothing) {
+  TRecordedDevices devices;
+  auto api = PluggedIn(devices);
+  TJoystickFrame frame;
+  frame.Buttons.set(0);
+  frame.Axes[0] = 0;
+  frame.Hats[0] = TJoystickHat{THatDirection::N, false};
+  api->Update(2, frame);
+  api->Update(0, frame);
   EXPECT_EQ(api->GetVJDStatus(2), 3);
-  api->Flush();
   EXPECT_TRUE(devices.Frames[0].empty());
 }
 
@@ -171,7 +180,7 @@ TEST(UinputVJoyApiTest, TheDeviceAppearsWhenPluggedInAndStaysOne) {
   EXPECT_TRUE(vjoy.Enabled());
   EXPECT_EQ(vjoy.ButtonCount(), 128);
   vjoy.SetButton(true, 0x1002);
-  vjoy.Flush();
+  vjoy.SendReport();
   EXPECT_TRUE(devices.Specs.empty());
 
   EXPECT_TRUE(vjoy.PlugIn());
@@ -179,7 +188,7 @@ TEST(UinputVJoyApiTest, TheDeviceAppearsWhenPluggedInAndStaysOne) {
   ASSERT_EQ(devices.Specs.size(), 1u);
   EXPECT_EQ(devices.Specs[0].Name, "Kestrova virtual joystick");
   vjoy.SetButton(true, 0x1002);
-  vjoy.Flush();
+  vjoy.SendReport();
   ASSERT_EQ(devices.Frames[0].size(), 1u);
   EXPECT_EQ(devices.Frames[0][0], (TFrame{Key(BTN_THUMB, 1), Syn()}));
 }
@@ -192,7 +201,7 @@ TEST(UinputVJoyApiTest, AFailedPlugInLeavesNoDeviceAndWritesNothing) {
   devices.Fail = false;
   EXPECT_FALSE(vjoy.PlugIn()) << "tried once";
   vjoy.SetButton(true, 0x1001);
-  vjoy.Flush();
+  vjoy.SendReport();
   EXPECT_TRUE(devices.Specs.empty());
 }
 

@@ -42,10 +42,7 @@ class TScriptedVJoyApi : public IVJoyApi {
     *value = int32_t(usage) * 100;
     return Script.RangeOk;
   }
-  bool SetBtn(bool, uint32_t, uint8_t) override { return true; }
-  bool SetAxis(int32_t, uint32_t, uint32_t) override { return true; }
-  bool SetDiscPov(int32_t, uint32_t, uint8_t) override { return true; }
-  bool SetContPov(uint32_t, uint32_t, uint8_t) override { return true; }
+  void Update(uint32_t, const TJoystickFrame&) override {}
 
  private:
   TScript Script;

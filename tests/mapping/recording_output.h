@@ -38,23 +38,18 @@ class TRecordingVJoyApi : public IVJoyApi {
   bool GetVJDAxisExist(uint32_t, uint32_t) override { return true; }
   bool GetVJDAxisMin(uint32_t, uint32_t, int32_t* v) override { return *v = 0, true; }
   bool GetVJDAxisMax(uint32_t, uint32_t, int32_t* v) override { return *v = 32767, true; }
-  bool SetBtn(bool pressed, uint32_t, uint8_t button) override {
-    Calls.push_back("btn " + std::to_string(button) + (pressed ? " on" : " off"));
-    return true;
+  // One frame: "btn n" per held button, "axis usage value", "cont|disc hat direction", then "send".
+  void Update(uint32_t, const TJoystickFrame& frame) override {
+    for (int i = 0; i < TJoystickFrame::ButtonCount; ++i)
+      if (frame.Buttons[i]) Calls.push_back("btn " + std::to_string(i + 1));
+    for (int i = 0; i < TJoystickFrame::AxisCount; ++i)
+      if (frame.Axes[i]) Calls.push_back("axis " + std::to_string(0x30 + i) + " " + std::to_string(*frame.Axes[i]));
+    for (int i = 0; i < TJoystickFrame::HatCount; ++i)
+      if (frame.Hats[i])
+        Calls.push_back((frame.Hats[i]->Discrete ? "disc " : "cont ") + std::to_string(i + 1) + " " +
+                        std::string(HatDirectionName(frame.Hats[i]->Direction)));
+    Calls.push_back("send");
   }
-  bool SetAxis(int32_t value, uint32_t, uint32_t usage) override {
-    Calls.push_back("axis " + std::to_string(usage) + " " + std::to_string(value));
-    return true;
-  }
-  bool SetDiscPov(int32_t value, uint32_t, uint8_t hat) override {
-    Calls.push_back("disc " + std::to_string(hat) + " " + std::to_string(value));
-    return true;
-  }
-  bool SetContPov(uint32_t value, uint32_t, uint8_t hat) override {
-    Calls.push_back("cont " + std::to_string(hat) + " " + std::to_string(value));
-    return true;
-  }
-  void Flush() override { Calls.push_back("flush"); }
   std::vector<std::string>& Calls;
 };
 

@@ -344,7 +344,7 @@ TEST_F(UpdateCycleVJoy, OpposedAxisHalvesCancel) {
   Set.GamePad->SetLeftStick(0.5f, 0.0f);
   Set.GamePad->SetRightStick(0.5f, 0.0f);
   Pass();
-  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 48 16384", "flush"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 48 16384", "send"}));
 }
 
 TEST_F(UpdateCycleVJoy, ReleasedAxisIsSentOnceMoreAtTheCentre) {
@@ -354,7 +354,7 @@ TEST_F(UpdateCycleVJoy, ReleasedAxisIsSentOnceMoreAtTheCentre) {
   Set.GamePad->SetLeftStick(0.0f, 0.0f);
   Pass();
   Pass();
-  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 49 32767", "flush", "axis 49 16384", "flush", "flush"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 49 32767", "send", "axis 49 16384", "send", "send"}));
 }
 
 TEST_F(UpdateCycleVJoy, GyroOnTwoAxesIsSentEveryPassAndCentredWhenAimingStops) {
@@ -372,8 +372,8 @@ TEST_F(UpdateCycleVJoy, GyroOnTwoAxesIsSentEveryPassAndCentredWhenAimingStops) {
   Cycle.ReleaseAll();
   // Rx 0.25 right of centre, Ry 0.1 above it (HID axes grow downward; the float sums land a hair
   // short); then both centred.
-  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 51 20479", "axis 52 14745", "flush", "axis 51 16384",
-                                             "axis 52 16384", "flush", "axis 51 16384", "axis 52 16384", "flush"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"axis 51 20479", "axis 52 14745", "send", "axis 51 16384",
+                                             "axis 52 16384", "send", "axis 51 16384", "axis 52 16384", "send"}));
 }
 
 TEST_F(UpdateCycleVJoy, ButtonsAndHats) {
@@ -383,13 +383,13 @@ TEST_F(UpdateCycleVJoy, ButtonsAndHats) {
   Cycle.VJoyLayout.ContinuousHatCount = 2;
   Set.GamePad->SetButtons(0x8000 | 0x4000 | 0x2000);
   Pass();
-  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3 on", "cont 1 4500", "cont 2 4294967295", "flush"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3", "cont 1 NE", "cont 2 centred", "send"}));
   Calls.clear();
   // A device with discrete hats is driven through them only.
   Cycle.VJoyLayout.DiscreteHatCount = 1;
   Set.GamePad->SetButtons(0);
   Pass();
-  EXPECT_EQ(Calls, (std::vector<std::string>{"btn 3 off", "disc 1 -1", "flush"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"disc 1 centred", "send"}));
 }
 
 TEST_F(UpdateCycle, VJoyButtonWithoutLibraryFailsAfterTheRestWasSent) {

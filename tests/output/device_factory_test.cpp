@@ -69,8 +69,9 @@ TEST(DeviceChoiceTest, TheLogFallbackWritesToTheGivenLog) {
   ASSERT_TRUE(api);
   ASSERT_TRUE(api->AcquireVJD(1));
   ASSERT_TRUE(api->PlugIn());
-  api->SetBtn(true, 1, 3);
-  api->Flush();
+  TJoystickFrame frame;
+  frame.Buttons.set(2);
+  api->Update(1, frame);
   EXPECT_NE(captured.Text().find("\"button\":3"), std::string::npos) << captured.Text();
 }
 

@@ -54,25 +54,25 @@ TEST(LogVJoyApiTest, WritesNothingUntilPluggedIn) {
     vjoy.SetAxisValue(16384, 0x30);
     vjoy.SetContinuousHat(1, 1);
     vjoy.SetDiscreteHat(0, 2);
-    vjoy.Flush();
+    vjoy.SendReport();
   }
   EXPECT_EQ(captured.Text(), "");
   EXPECT_TRUE(vjoy.PlugIn());
   EXPECT_TRUE(vjoy.PlugIn());  // a second binding plugs nothing in
   vjoy.SetButton(true, 0x1003);
-  vjoy.Flush();
+  vjoy.SendReport();
   EXPECT_EQ(captured.Text(),
             "{\"dev\":\"vjoy\",\"op\":\"PlugIn\"}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":3}\n");
 }
 
-TEST(LogVJoyApiTest, WritesOneLinePerCall) {
+TEST(LogVJoyApiTest, WritesEachUpdateInOneGo) {
   TCapturedLog captured;
   {
     TVJoy vjoy(std::make_unique<TLogVJoyApi>(captured.Log));
     ASSERT_TRUE(vjoy.PlugIn());
     vjoy.SetButton(true, 0x1001);
-    vjoy.SetButton(false, 0x1080);
+    vjoy.SetButton(true, 0x1080);
     vjoy.SetAxisValue(16384, 0x30);
     vjoy.SetAxisValue(-5, 0x37);
     vjoy.SetContinuousHat(3, 2);
@@ -80,17 +80,25 @@ TEST(LogVJoyApiTest, WritesOneLinePerCall) {
     vjoy.SetContinuousHat(5, 1);  // opposite directions: nothing
     vjoy.SetDiscreteHat(8, 1);
     EXPECT_EQ(captured.Text(), "{\"dev\":\"vjoy\",\"op\":\"PlugIn\"}\n") << "an update's lines are written when it ends";
-    vjoy.Flush();
+    vjoy.SendReport();
+    // A held button is written with every update, one let go once; axes and hats when set.
+    vjoy.SetButton(false, 0x1080);
+    vjoy.SetButton(false, 0x1002);  // never held: nothing to let go of
+    vjoy.SendReport();
+    vjoy.SendReport();
   }
   EXPECT_EQ(captured.Text(),
             "{\"dev\":\"vjoy\",\"op\":\"PlugIn\"}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":1}\n"
-            "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":false,\"button\":128}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":128}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetAxis\",\"usage\":48,\"value\":16384}\n"
             "{\"dev\":\"vjoy\",\"op\":\"SetAxis\",\"usage\":55,\"value\":-5}\n"
-            "{\"dev\":\"vjoy\",\"op\":\"SetContinuousHat\",\"hat\":2,\"value\":4500}\n"
-            "{\"dev\":\"vjoy\",\"op\":\"SetContinuousHat\",\"hat\":4,\"value\":4294967295}\n"
-            "{\"dev\":\"vjoy\",\"op\":\"SetDiscreteHat\",\"hat\":1,\"value\":3}\n");
+            "{\"dev\":\"vjoy\",\"op\":\"SetDiscreteHat\",\"hat\":1,\"direction\":\"W\"}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetContinuousHat\",\"hat\":2,\"direction\":\"NE\"}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetContinuousHat\",\"hat\":4,\"direction\":\"centred\"}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":1}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":false,\"button\":128}\n"
+            "{\"dev\":\"vjoy\",\"op\":\"SetButton\",\"pressed\":true,\"button\":1}\n");
 }
 
 }  // namespace

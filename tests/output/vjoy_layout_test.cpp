@@ -20,10 +20,7 @@ class TLayoutApi : public IVJoyApi {
   bool GetVJDAxisExist(uint32_t, uint32_t usage) override { return usage == 0x30 || usage == 0x31 || usage == 0x33; }
   bool GetVJDAxisMin(uint32_t, uint32_t usage, int32_t* v) override { return usage != 0x33 && (*v = -100, true); }
   bool GetVJDAxisMax(uint32_t, uint32_t usage, int32_t* v) override { return *v = usage == 0x30 ? 100 : 50, true; }
-  bool SetBtn(bool, uint32_t, uint8_t) override { return true; }
-  bool SetAxis(int32_t, uint32_t, uint32_t) override { return true; }
-  bool SetDiscPov(int32_t, uint32_t, uint8_t) override { return true; }
-  bool SetContPov(uint32_t, uint32_t, uint8_t) override { return true; }
+  void Update(uint32_t, const TJoystickFrame&) override {}
 };
 
 TEST(VJoyLayout, RangesOfExistingAxesAndCappedHatCounts) {

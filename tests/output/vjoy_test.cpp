@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -54,17 +55,18 @@ class TRecordingVJoyApi : public IVJoyApi {
     *value = Script.Max;
     return Script.MaxOk;
   }
-  bool SetBtn(bool pressed, uint32_t device, uint8_t button) override {
-    return Log("SetBtn " + std::to_string(pressed) + " " + std::to_string(device) + " " + std::to_string(button)), true;
-  }
-  bool SetAxis(int32_t value, uint32_t device, uint32_t usage) override {
-    return Log("SetAxis " + std::to_string(value) + " " + std::to_string(device) + " " + std::to_string(usage)), true;
-  }
-  bool SetDiscPov(int32_t value, uint32_t device, uint8_t hat) override {
-    return Log("SetDiscPov " + std::to_string(value) + " " + std::to_string(device) + " " + std::to_string(hat)), true;
-  }
-  bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) override {
-    return Log("SetContPov " + std::to_string(value) + " " + std::to_string(device) + " " + std::to_string(hat)), true;
+  // One text for the frame: "Update <device>", then the held buttons, the axes and the hats it sets.
+  void Update(uint32_t device, const TJoystickFrame& frame) override {
+    std::string text = "Update " + std::to_string(device);
+    for (int i = 0; i < TJoystickFrame::ButtonCount; ++i)
+      if (frame.Buttons[i]) text += " button " + std::to_string(i + 1);
+    for (int i = 0; i < TJoystickFrame::AxisCount; ++i)
+      if (frame.Axes[i]) text += " axis " + std::to_string(0x30 + i) + "=" + std::to_string(*frame.Axes[i]);
+    for (int i = 0; i < TJoystickFrame::HatCount; ++i)
+      if (frame.Hats[i])
+        text += " hat " + std::to_string(i + 1) + (frame.Hats[i]->Discrete ? " discrete " : " continuous ") +
+                std::string(HatDirectionName(frame.Hats[i]->Direction));
+    Log(text);
   }
   void DeviceAcquired(uint32_t device) override { Log("DeviceAcquired " + std::to_string(device)); }
 
@@ -142,6 +144,7 @@ TEST(VJoyTest, WithoutLibraryEverythingIsAbsentAndSetButtonThrows) {
   vjoy.SetAxisValue(1, 0x30);
   vjoy.SetDiscreteHat(1, 1);
   vjoy.SetContinuousHat(1, 1);
+  vjoy.SendReport();
   try {
     vjoy.SetButton(true, 0x1001);
     FAIL() << "SetButton without a library must throw";
@@ -150,21 +153,39 @@ TEST(VJoyTest, WithoutLibraryEverythingIsAbsentAndSetButtonThrows) {
   }
 }
 
-TEST(VJoyTest, OperationsPassTheDevice) {
+TEST(VJoyTest, OneFramePerUpdateForTheDevice) {
   TCalls calls;
   TRecordingVJoyApi::TScript script;
   script.Status = {{1, 2}};
   auto vjoy = MakeVJoy(script, calls);
   calls.clear();
   vjoy->SetButton(true, 0x1003);
-  vjoy->SetButton(false, 0x1080);
+  vjoy->SetButton(true, 0x1080);
+  vjoy->SetButton(true, 0x1000);  // low byte 0 and above 128: no button of vJoy's
+  vjoy->SetButton(true, 0x10FF);
   vjoy->SetAxisValue(-7, 0x35);
+  vjoy->SetAxisValue(9, 0x30);
+  vjoy->SetAxisValue(9, 0x38);    // no such axis
+  vjoy->SetDiscreteHat(2, 4);
+  vjoy->SetContinuousHat(9, 1);
+  vjoy->SetContinuousHat(1, 5);   // no such hat
+  vjoy->SetDiscreteHat(1, 0);
+  EXPECT_TRUE(calls.empty()) << "nothing reaches the library before the update ends";
+  vjoy->SendReport();
+  // Buttons stay held; axes and hats only go with the update that sets them.
+  vjoy->SetButton(false, 0x1080);
+  vjoy->SendReport();
+  vjoy->SetButton(false, 0x1003);
+  vjoy->SendReport();
+  EXPECT_EQ(calls, (TCalls{"Update 2 button 3 button 128 axis 48=9 axis 53=-7 hat 1 continuous NW hat 4 discrete E",
+                           "Update 2 button 3", "Update 2"}));
+  calls.clear();
   EXPECT_EQ(vjoy->DiscreteHatCount(), 2);
   EXPECT_EQ(vjoy->ContinuousHatCount(), 3);
   EXPECT_TRUE(vjoy->AxisExists(0x30));
   EXPECT_FALSE(vjoy->AxisExists(0x31));
-  EXPECT_EQ(calls, (TCalls{"SetBtn 1 2 3", "SetBtn 0 2 128", "SetAxis -7 2 53", "GetVJDDiscPovNumber 2",
-                           "GetVJDContPovNumber 2", "GetVJDAxisExist 2 48", "GetVJDAxisExist 2 49"}));
+  EXPECT_EQ(calls, (TCalls{"GetVJDDiscPovNumber 2", "GetVJDContPovNumber 2", "GetVJDAxisExist 2 48",
+                           "GetVJDAxisExist 2 49"}));
 }
 
 struct TRangeCase {
@@ -223,37 +244,41 @@ TEST(VJoyTest, ScaleAxis) {
 
 TEST(VJoyTest, DiscreteHatPriority) {
   // N = 1, E = 2, S = 4, W = 8
-  const std::pair<uint8_t, int32_t> cases[] = {{0, -1}, {1, 0},  {2, 1},  {4, 2},  {8, 3},  {3, 0},
-                                               {6, 1},  {12, 2}, {10, 1}, {5, 0},  {15, 0}, {9, 0}};
+  using D = THatDirection;
+  const std::pair<uint8_t, THatDirection> cases[] = {{0, D::Centred}, {1, D::N}, {2, D::E}, {4, D::S},
+                                                     {8, D::W},       {3, D::N}, {6, D::E}, {12, D::S},
+                                                     {10, D::E},      {5, D::N}, {15, D::N}, {9, D::N}};
   TCalls calls;
   auto vjoy = MakeVJoy({}, calls);
-  for (auto [set, value] : cases) {
+  for (auto [set, direction] : cases) {
     SCOPED_TRACE(int(set));
-    EXPECT_EQ(DiscreteHatValue(set), value);
+    EXPECT_EQ(DiscreteHatDirection(set), direction);
     calls.clear();
     vjoy->SetDiscreteHat(set, 4);
-    EXPECT_EQ(calls, (TCalls{"SetDiscPov " + std::to_string(value) + " 1 4"}));
+    vjoy->SendReport();
+    EXPECT_EQ(calls, (TCalls{"Update 1 hat 4 discrete " + std::string(HatDirectionName(direction))}));
   }
 }
 
 TEST(VJoyTest, ContinuousHatTable) {
-  const std::pair<uint8_t, int64_t> cases[] = {
-      {0, 0xFFFFFFFF}, {1, 0},      {3, 4500},  {2, 9000}, {6, 13500}, {4, 18000}, {12, 22500}, {8, 27000},
-      {9, 31500},      {5, -1},     {10, -1},   {7, -1},   {11, -1},   {13, -1},   {14, -1},    {15, -1},
+  using D = THatDirection;
+  const std::pair<uint8_t, std::optional<THatDirection>> cases[] = {
+      {0, D::Centred}, {1, D::N},          {3, D::NE},         {2, D::E},          {6, D::SE},
+      {4, D::S},       {12, D::SW},        {8, D::W},          {9, D::NW},         {5, std::nullopt},
+      {10, std::nullopt}, {7, std::nullopt}, {11, std::nullopt}, {13, std::nullopt}, {14, std::nullopt},
+      {15, std::nullopt},
   };
   TCalls calls;
   auto vjoy = MakeVJoy({}, calls);
-  for (auto [set, value] : cases) {
+  for (auto [set, direction] : cases) {
     SCOPED_TRACE(int(set));
+    EXPECT_EQ(ContinuousHatDirection(set), direction);
     calls.clear();
     vjoy->SetContinuousHat(set, 2);
-    if (value < 0) {
-      EXPECT_FALSE(ContinuousHatValue(set).has_value());
-      EXPECT_TRUE(calls.empty());
-    } else {
-      EXPECT_EQ(ContinuousHatValue(set), static_cast<uint32_t>(value));
-      EXPECT_EQ(calls, (TCalls{"SetContPov " + std::to_string(value) + " 1 2"}));
-    }
+    vjoy->SendReport();
+    // Opposite directions leave the hat out of the frame: it keeps what it shows.
+    EXPECT_EQ(calls, (TCalls{direction ? "Update 1 hat 2 continuous " + std::string(HatDirectionName(*direction))
+                                       : "Update 1"}));
   }
 }
 

@@ -176,9 +176,19 @@ TEST(WinVJoyApiTest, BusyDevicesAreSkippedAndTheDeviceIsGivenBack) {
     vjoy.SetAxisValue(-12345, 0x35);
     vjoy.SetDiscreteHat(8, 2);
     vjoy.SetContinuousHat(3, 4);
+    vjoy.SendReport();
     EXPECT_EQ(log.Lines(), (TLines{"GetVJDButtonNumber 3", "GetVJDDiscPovNumber 3", "GetVJDAxisExist 3 53",
                                    "GetVJDAxisExist 3 49", "GetVJDAxisMin 3 53", "GetVJDAxisMax 3 53", "SetBtn 1 3 16",
                                    "SetAxis -12345 3 53", "SetDiscPov 3 3 2", "SetContPov 4500 3 4"}));
+    log.Clear();
+    // A held button is set again with every update and let go once; axes and hats go when set.
+    vjoy.SetButton(true, 0x1080);
+    vjoy.SendReport();
+    vjoy.SetButton(false, 0x1010);
+    vjoy.SetButton(false, 0x1080);
+    vjoy.SendReport();
+    vjoy.SendReport();
+    EXPECT_EQ(log.Lines(), (TLines{"SetBtn 1 3 16", "SetBtn 1 3 128", "SetBtn 0 3 16", "SetBtn 0 3 128"}));
     log.Clear();
   }
   // Destruction: the device goes back, then the library's window is closed on its named thread.
@@ -197,6 +207,43 @@ TEST(WinVJoyApiTest, DisabledDriverTakesNoDevice) {
     EXPECT_EQ(vjoy.DeviceId(), 0u);
   }
   EXPECT_EQ(log.Lines(), (TLines{"vJoyEnabled", "RelinquishVJD 0"}));
+}
+
+TEST(WinVJoyApiTest, HatDirectionsBecomeVJoysHatValues) {
+  TProgramFiles programFiles;
+  programFiles.Put(L"vjoy", L"vJoy\\x64\\vJoyInterface.dll");
+  TFakeLog log;
+  TScopedEnv scenario(L"KESTROVA_FAKE_VJOY", L"window=0");
+  TVJoy vjoy(TWinVJoyApi::Load());
+  ASSERT_EQ(vjoy.DeviceId(), 1u);
+  // Direction sets: N = 1, E = 2, S = 4, W = 8.
+  struct TCase {
+    uint8_t Set;
+    const char* Discrete;    // SetDiscPov's value: priority N, E, S, W
+    const char* Continuous;  // SetContPov's, in hundredths of a degree; null: not sent
+  };
+  const TCase cases[] = {
+      {0, "-1", "4294967295"}, {1, "0", "0"},      {3, "0", "4500"},  {2, "1", "9000"},  {6, "1", "13500"},
+      {4, "2", "18000"},       {12, "2", "22500"}, {8, "3", "27000"}, {9, "0", "31500"}, {5, "0", nullptr},
+      {10, "1", nullptr},      {7, "0", nullptr},  {15, "0", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Set));
+    log.Clear();
+    vjoy.SetDiscreteHat(c.Set, 1);
+    vjoy.SetContinuousHat(c.Set, 4);
+    vjoy.SendReport();
+    TLines expected{std::string("SetDiscPov ") + c.Discrete + " 1 1"};
+    if (c.Continuous) expected.push_back(std::string("SetContPov ") + c.Continuous + " 1 4");
+    EXPECT_EQ(log.Lines(), expected);
+  }
+  for (int d = 0; d <= static_cast<int>(THatDirection::Centred); ++d) {
+    const auto direction = static_cast<THatDirection>(d);
+    SCOPED_TRACE(HatDirectionName(direction));
+    EXPECT_EQ(ContinuousPovValue(direction), direction == THatDirection::Centred ? 0xFFFFFFFFu : 4500u * d);
+    const bool diagonal = d % 2 == 1 && direction != THatDirection::Centred;
+    EXPECT_EQ(DiscretePovValue(direction), direction == THatDirection::Centred || diagonal ? -1 : d / 2);
+  }
 }
 
 }  // namespace

@@ -6,9 +6,6 @@ namespace kestrova {
 
 namespace {
 
-// Beyond this many pending events a frame goes out without waiting for the end of the update.
-constexpr size_t kMaxPending = 512;
-
 // vJoy's axis i (HID usage 0x30 + i) is evdev ABS_X + i: X, Y, Z, Rx, Ry, Rz, throttle, rudder.
 static_assert(ABS_X == 0 && ABS_RUDDER == 7);
 
@@ -42,7 +39,8 @@ TEvdevDeviceSpec TUinputVJoyApi::DeviceSpec() {
 
 TUinputVJoyApi::TUinputVJoyApi(TEvdevSinkFactory makeSink) : MakeSink(std::move(makeSink)) {
   Axes.fill(AxisCentre);  // where DeviceSpec lets the axes rest
-  Pending.reserve(64);
+  // Every button, axis and hat axis may change in one update, and the SYN_REPORT ends it.
+  Pending.reserve(ButtonCount + AxisCount + HatCount * 2 + 1);
 }
 
 bool TUinputVJoyApi::PlugIn() {
@@ -53,74 +51,58 @@ bool TUinputVJoyApi::PlugIn() {
   return Sink != nullptr;
 }
 
-TUinputVJoyApi::~TUinputVJoyApi() { Flush(); }
+TUinputVJoyApi::~TUinputVJoyApi() = default;
 
 void TUinputVJoyApi::RelinquishVJD(uint32_t device) {
   if (!Known(device)) return;
   TFixedVJoyApi::RelinquishVJD(device);
   ResetAll();
-  Flush();
 }
 
 bool TUinputVJoyApi::ResetAll() {
   // Neutral: buttons up, axes at the centre, hats centred.
-  for (int button = 0; button < ButtonCount; ++button) Change(EV_KEY, ButtonKey(button + 1), 0, Buttons[button]);
+  SetButtons({});
   for (int axis = 0; axis < AxisCount; ++axis)
     Change(EV_ABS, static_cast<uint16_t>(ABS_X + axis), AxisCentre, Axes[axis]);
-  for (uint8_t hat = 1; hat <= HatCount; ++hat) SetHat(hat, 0, 0);
+  for (int hat = 0; hat < HatCount; ++hat) SetHat(hat, THatDirection::Centred);
+  Write();
   return true;
 }
 
-bool TUinputVJoyApi::SetBtn(bool pressed, uint32_t device, uint8_t button) {
-  if (!Known(device) || button < 1 || button > ButtonCount) return false;
-  Change(EV_KEY, ButtonKey(button), pressed ? 1 : 0, Buttons[button - 1]);
-  return true;
+void TUinputVJoyApi::Update(uint32_t device, const TJoystickFrame& frame) {
+  if (!Known(device)) return;
+  SetButtons(frame.Buttons);
+  for (int axis = 0; axis < AxisCount; ++axis)
+    if (frame.Axes[axis]) Change(EV_ABS, static_cast<uint16_t>(ABS_X + axis), *frame.Axes[axis], Axes[axis]);
+  for (int hat = 0; hat < HatCount; ++hat)
+    if (frame.Hats[hat]) SetHat(hat, frame.Hats[hat]->Direction);
+  Write();
 }
 
-bool TUinputVJoyApi::SetAxis(int32_t value, uint32_t device, uint32_t usage) {
-  if (!GetVJDAxisExist(device, usage)) return false;
-  const uint32_t axis = usage - FirstAxisUsage;
-  Change(EV_ABS, static_cast<uint16_t>(ABS_X + axis), value, Axes[axis]);
-  return true;
+void TUinputVJoyApi::SetButtons(const std::bitset<ButtonCount>& held) {
+  if (!Sink) return;
+  const auto changed = held ^ Buttons;
+  if (changed.none()) return;
+  ForEachSet(changed, [&](size_t button) {
+    Pending.push_back({EV_KEY, ButtonKey(static_cast<int>(button) + 1), held[button] ? 1 : 0});
+  });
+  Buttons = held;
 }
 
-bool TUinputVJoyApi::SetDiscPov(int32_t value, uint32_t device, uint8_t hat) {
-  if (!Known(device) || hat < 1 || hat > HatCount) return false;
-  static constexpr int32_t kX[4] = {0, 1, 0, -1}, kY[4] = {-1, 0, 1, 0};  // N, E, S, W
-  if (value >= 0 && value <= 3)
-    SetHat(hat, kX[value], kY[value]);
-  else
-    SetHat(hat, 0, 0);
-  return true;
-}
-
-bool TUinputVJoyApi::SetContPov(uint32_t value, uint32_t device, uint8_t hat) {
-  if (!Known(device) || hat < 1 || hat > HatCount) return false;
-  if (value >= 36000) {  // 0xFFFFFFFF: centred
-    SetHat(hat, 0, 0);
-    return true;
-  }
-  // The nearest of the eight directions, clockwise from north.
-  static constexpr int32_t kX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-  const uint32_t octant = ((value + 2250) / 4500) % 8;
-  SetHat(hat, kX[octant], kY[octant]);
-  return true;
-}
-
-void TUinputVJoyApi::SetHat(uint8_t hat, int32_t x, int32_t y) {
-  const int index = (hat - 1) * 2;
-  Change(EV_ABS, static_cast<uint16_t>(ABS_HAT0X + index), x, Hats[index]);
-  Change(EV_ABS, static_cast<uint16_t>(ABS_HAT0Y + index), y, Hats[index + 1]);
+void TUinputVJoyApi::SetHat(int hat, THatDirection direction) {
+  const THatAxes axes = EvdevHat(direction);
+  const int index = hat * 2;
+  Change(EV_ABS, static_cast<uint16_t>(ABS_HAT0X + index), axes.X, Hats[index]);
+  Change(EV_ABS, static_cast<uint16_t>(ABS_HAT0Y + index), axes.Y, Hats[index + 1]);
 }
 
 void TUinputVJoyApi::Change(uint16_t type, uint16_t code, int32_t value, int32_t& last) {
   if (!Sink || value == last) return;
   last = value;
   Pending.push_back({type, code, value});
-  if (Pending.size() >= kMaxPending) Flush();
 }
 
-void TUinputVJoyApi::Flush() {
+void TUinputVJoyApi::Write() {
   if (Pending.empty()) return;
   Pending.push_back({EV_SYN, SYN_REPORT, 0});
   Sink->Write(Pending);

@@ -1,9 +1,10 @@
 #pragma once
 // The virtual joystick on Linux: one uinput joystick in the place of vJoy device 1, with the
 // buttons, axes and hats TFixedVJoyApi answers for. The device is made when the first binding uses
-// it (PlugIn); changes are collected and written as one frame per update (Flush).
+// it (PlugIn); each update's changes are written as one evdev frame.
 
 #include <array>
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -32,20 +33,19 @@ class TUinputVJoyApi : public TFixedVJoyApi {
   // Also puts the joystick back at rest.
   void RelinquishVJD(uint32_t device) override;
   bool ResetAll() override;
-  bool SetBtn(bool pressed, uint32_t device, uint8_t button) override;
-  bool SetAxis(int32_t value, uint32_t device, uint32_t usage) override;
-  bool SetDiscPov(int32_t value, uint32_t device, uint8_t hat) override;
-  bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) override;
-  void Flush() override;
+  // Writes what differs from what the device shows, in one frame; nothing when nothing does.
+  void Update(uint32_t device, const TJoystickFrame& frame) override;
 
  private:
   void Change(uint16_t type, uint16_t code, int32_t value, int32_t& last);
-  void SetHat(uint8_t hat, int32_t x, int32_t y);
+  void SetButtons(const std::bitset<ButtonCount>& held);
+  void SetHat(int hat, THatDirection direction);
+  void Write();
 
   TEvdevSinkFactory MakeSink;
   std::unique_ptr<IEvdevSink> Sink;
   bool PlugFailed = false;
-  std::array<int32_t, ButtonCount> Buttons{};
+  std::bitset<ButtonCount> Buttons;  // what the device shows
   std::array<int32_t, AxisCount> Axes{};
   std::array<int32_t, HatCount * 2> Hats{};
   std::vector<TEvdevEvent> Pending;

@@ -7,6 +7,7 @@ namespace kestrova {
 namespace {
 
 constexpr DWORD kPathCharacters = 260;
+constexpr UINT kFirstAxisUsage = 0x30;  // HID usage of X; the other axes follow in order
 // How long the library's window thread gets to end before the library is left loaded instead.
 constexpr DWORD kWindowThreadWaitMs = 2000;
 
@@ -187,11 +188,38 @@ bool TWinVJoyApi::GetVJDAxisMax(uint32_t device, uint32_t usage, int32_t* value)
   return true;
 }
 
-bool TWinVJoyApi::SetBtn(bool pressed, uint32_t device, uint8_t button) {
-  return Fn.SetBtn(pressed ? TRUE : FALSE, device, button) != FALSE;
+void TWinVJoyApi::Update(uint32_t device, const TJoystickFrame& frame) {
+  const auto released = Held & ~frame.Buttons;
+  Held = frame.Buttons;
+  ForEachSet(frame.Buttons | released, [&](size_t i) {
+    Fn.SetBtn(frame.Buttons[i] ? TRUE : FALSE, device, static_cast<UCHAR>(i + 1));
+  });
+  for (int i = 0; i < TJoystickFrame::AxisCount; ++i) {
+    if (frame.Axes[i]) Fn.SetAxis(*frame.Axes[i], device, kFirstAxisUsage + i);
+  }
+  for (int i = 0; i < TJoystickFrame::HatCount; ++i) {
+    if (!frame.Hats[i]) continue;
+    const auto hat = static_cast<UCHAR>(i + 1);
+    if (frame.Hats[i]->Discrete)
+      Fn.SetDiscPov(DiscretePovValue(frame.Hats[i]->Direction), device, hat);
+    else
+      Fn.SetContPov(ContinuousPovValue(frame.Hats[i]->Direction), device, hat);
+  }
 }
-bool TWinVJoyApi::SetAxis(int32_t value, uint32_t device, uint32_t usage) { return Fn.SetAxis(value, device, usage) != FALSE; }
-bool TWinVJoyApi::SetDiscPov(int32_t value, uint32_t device, uint8_t hat) { return Fn.SetDiscPov(value, device, hat) != FALSE; }
-bool TWinVJoyApi::SetContPov(uint32_t value, uint32_t device, uint8_t hat) { return Fn.SetContPov(value, device, hat) != FALSE; }
+
+int32_t DiscretePovValue(THatDirection direction) {
+  switch (direction) {
+    case THatDirection::N: return 0;
+    case THatDirection::E: return 1;
+    case THatDirection::S: return 2;
+    case THatDirection::W: return 3;
+    default: return -1;
+  }
+}
+
+uint32_t ContinuousPovValue(THatDirection direction) {
+  if (direction == THatDirection::Centred) return 0xFFFFFFFF;
+  return 4500u * static_cast<uint32_t>(direction);  // THatDirection runs clockwise from north
+}
 
 }  // namespace kestrova

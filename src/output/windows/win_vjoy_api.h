@@ -1,9 +1,11 @@
 #pragma once
 // vJoy through its feeder library vJoyInterface.dll, found in vJoy's install folder (from its
-// uninstall entry, else under Program Files) or beside the program, and loaded at run time.
+// uninstall entry, else under Program Files) or beside the program, and loaded at run time. Each
+// update's frame becomes vJoy's setting calls here.
 
 #include <windows.h>
 
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,10 +48,9 @@ class TWinVJoyApi : public IVJoyApi {
   bool GetVJDAxisExist(uint32_t device, uint32_t usage) override;
   bool GetVJDAxisMin(uint32_t device, uint32_t usage, int32_t* value) override;
   bool GetVJDAxisMax(uint32_t device, uint32_t usage, int32_t* value) override;
-  bool SetBtn(bool pressed, uint32_t device, uint8_t button) override;
-  bool SetAxis(int32_t value, uint32_t device, uint32_t usage) override;
-  bool SetDiscPov(int32_t value, uint32_t device, uint8_t hat) override;
-  bool SetContPov(uint32_t value, uint32_t device, uint8_t hat) override;
+  // SetBtn(TRUE) for every held button and SetBtn(FALSE) once for each let go since the last
+  // update, SetAxis for each axis the frame sets, SetDiscPov or SetContPov for each hat it sets.
+  void Update(uint32_t device, const TJoystickFrame& frame) override;
   // Finds the library's hidden window and names its thread "vJoy DLL" for debuggers.
   void DeviceAcquired(uint32_t device) override;
 
@@ -88,6 +89,13 @@ class TWinVJoyApi : public IVJoyApi {
   TFunctions Fn;
   HWND Window = nullptr;
   HANDLE WindowThread = nullptr;
+  std::bitset<TJoystickFrame::ButtonCount> Held;  // the buttons of the last update
 };
+
+// SetDiscPov's value: N 0, E 1, S 2, W 3; -1 centred (and for a diagonal, which a discrete hat
+// never has).
+int32_t DiscretePovValue(THatDirection direction);
+// SetContPov's value: hundredths of a degree clockwise from north; 0xFFFFFFFF centred.
+uint32_t ContinuousPovValue(THatDirection direction);
 
 }  // namespace kestrova
