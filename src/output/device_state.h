@@ -62,7 +62,6 @@ struct TDS4State {
 struct TJoystickHat {
   THatDirection Direction = THatDirection::Centred;
   bool Discrete = false;
-  bool operator==(const TJoystickHat&) const = default;
 };
 
 // What one pass gives the virtual joystick. The buttons are what is held now; the axes and hats
@@ -76,7 +75,8 @@ struct TJoystickFrame {
   std::array<std::optional<TJoystickHat>, HatCount> Hats;
 };
 
-// Calls visit(i) for every set bit i, in order; a pass looks at 128 joystick buttons, mostly none.
+// Calls visit(i) for every set bit i, in order, looking at 64 bits at a time: of the joystick's 128
+// buttons an update holds a few at most.
 template <size_t Count, class TVisit>
 void ForEachSet(const std::bitset<Count>& bits, TVisit visit) {
   static_assert(Count % 64 == 0);
