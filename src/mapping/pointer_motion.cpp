@@ -30,12 +30,20 @@ const char* PointerCurveName(TPointerCurve curve) {
   return "linear";
 }
 
+namespace {
+
+// Truncated toward zero as whole-pixel moves always were; the fraction waits for the next move.
+// Thirds and such add up to 3.9999998, not 4: a hair under a whole pixel counts as the pixel.
+float WholePixels(float total) {
+  constexpr float Hair = 1e-4f;
+  return std::trunc(total + (total >= 0 ? Hair : -Hair));
+}
+
+}  // namespace
+
 int32_t TPointerMotion::TAxis::Send(float motion) {
   const float total = Carry + motion;
-  // Truncated toward zero as whole-pixel moves always were; the fraction waits for the next move.
-  // Thirds and such add up to 3.9999998, not 4: a hair under a whole pixel counts as the pixel.
-  constexpr float Hair = 1e-4f;
-  const float whole = std::trunc(total + (total >= 0 ? Hair : -Hair));
+  const float whole = WholePixels(total);
   if (!(std::fabs(whole) < 1e6f)) {  // never meant to happen: sums are bounded, but never overflow
     Carry = 0;
     return 0;
@@ -80,7 +88,28 @@ TPointerStep TPointerMotion::OnMessage(TTime now, float x, float y) {
   Y.Budget = y - Y.Step;
   TicksLeft = X.Budget != 0 || Y.Budget != 0 ? steps - 1 : 0;
   Next = now + TickInterval;
+  PlanTicks();
   return out;
+}
+
+void TPointerMotion::PlanTicks() {
+  Due.reset();
+  // The sums Tick would make, in its order, so that the pixel comes at the same tick as if the
+  // timer had woken for every step.
+  float x = 0, y = 0, budgetX = X.Budget, budgetY = Y.Budget;
+  TTime at = Next;
+  for (int left = TicksLeft; left > 0; --left, at += TickInterval) {
+    const float sx = left == 1 ? budgetX : X.Step;
+    const float sy = left == 1 ? budgetY : Y.Step;
+    x += sx;
+    y += sy;
+    budgetX -= sx;
+    budgetY -= sy;
+    if (WholePixels(X.Carry + x) != 0 || WholePixels(Y.Carry + y) != 0) {
+      Due = at;
+      return;
+    }
+  }
 }
 
 TPointerStep TPointerMotion::Tick(TTime now) {
@@ -99,18 +128,16 @@ TPointerStep TPointerMotion::Tick(TTime now) {
     Next += TickInterval;
   }
   if (TicksLeft == 0) X.Budget = Y.Budget = 0;
-  return {X.Send(x), Y.Send(y)};
-}
-
-std::optional<TPointerMotion::TTime> TPointerMotion::NextTick() const {
-  if (TicksLeft == 0) return std::nullopt;
-  return Next;
+  const TPointerStep step{X.Send(x), Y.Send(y)};
+  PlanTicks();
+  return step;
 }
 
 void TPointerMotion::Reset() {
   X = {};
   Y = {};
   TicksLeft = 0;
+  Due.reset();
   Meter.Restart();
 }
 

@@ -7,7 +7,8 @@
 //   - with smoothing, a message's motion is spread over the measured interval between messages in
 //     steps of TickInterval: the first step goes out with the message, the rest from a timer
 //     (Tick), and what is left when the next message comes goes out with it. Motion never runs on
-//     past one interval.
+//     past one interval. The timer is only due when a tick completes a whole pixel: the ticks
+//     before it would send nothing, and Tick sends every step that is due at once.
 // Time is passed in, so tests and benchmarks run it on a clock of their own.
 
 #include <chrono>
@@ -65,8 +66,9 @@ class TPointerMotion {
   TPointerStep OnMessage(TTime now, float x, float y);
   // The timer: every step that is due at now, together.
   TPointerStep Tick(TTime now);
-  // When Tick has something to send; nullopt when nothing waits.
-  std::optional<TTime> NextTick() const;
+  // The first tick at which Tick moves a whole pixel; nullopt when none of the steps left does
+  // (their fraction goes out with the next message).
+  std::optional<TTime> NextTick() const { return Due; }
   // Drops what waits and the carries (the program ends, the output goes away).
   void Reset();
 
@@ -81,10 +83,14 @@ class TPointerMotion {
     float Last = 0;    // the last message's motion
     int32_t Send(float motion);
   };
+  // Finds Due after the steps changed.
+  void PlanTicks();
+
   TAxis X, Y;
   TIntervalMeter Meter{10.0};
   int TicksLeft = 0;
-  TTime Next{};
+  TTime Next{};  // the next step
+  std::optional<TTime> Due;
 };
 
 }  // namespace kestrova

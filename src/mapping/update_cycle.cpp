@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "intake/request_meter.h"
 #include "output/input_simulation.h"
@@ -155,9 +156,11 @@ void TUpdateCycle::PointerLoop() {
   while (!PointerStop) {
     const auto next = Pointer.NextTick();
     if (!next) {
+      PointerAwakeAt = std::chrono::steady_clock::time_point::max();
       PointerWake.wait(pass);  // nothing to send: asleep until a pass leaves motion
       continue;
     }
+    PointerAwakeAt = *next;
     if (PointerWake.wait_until(pass, *next) == std::cv_status::no_timeout) continue;
     const TPointerStep step = Pointer.Tick(std::chrono::steady_clock::now());
     if (!step.Moves()) continue;
@@ -208,7 +211,17 @@ void TUpdateCycle::ClearView() {
 }
 
 void TUpdateCycle::Run() {
-  std::lock_guard<std::mutex> pass(PassLock);
+  std::unique_lock<std::mutex> pass(PassLock);
+  // Also when the pass throws: the motion it left must not wait for the next message.
+  struct TWakeAfter {
+    TUpdateCycle& Cycle;
+    std::unique_lock<std::mutex>& Pass;
+    ~TWakeAfter() {
+      const bool wake = std::exchange(Cycle.PointerWakeDue, false);
+      Pass.unlock();
+      if (wake) Cycle.PointerWake.notify_one();
+    }
+  } wakeAfter{*this, pass};
   RunPass();
 }
 
@@ -280,9 +293,10 @@ void TUpdateCycle::RunPass() {
       Pointer.OnMessage(now, Sums.MouseX * speed + motion.PointerX, Sums.MouseY * speed + motion.PointerY);
   if (step.Moves()) service->MouseMove(static_cast<float>(step.X), static_cast<float>(step.Y), false);
   if (motion.ButtonUp) service->MouseUp(LeftButton);
-  if (Pointer.NextTick()) {
+  if (const auto next = Pointer.NextTick()) {
     if (!PointerThread.joinable()) PointerThread = std::thread([this] { PointerLoop(); });
-    PointerWake.notify_one();
+    // A thread that wakes by then finds the new step itself.
+    if (*next < PointerAwakeAt) PointerWakeDue = true;
   }
 
   View.SetCubeAngles(-90.0f * pad.dirY.y, 0.0f, 90.0f * pad.dirX.y);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace kestrova {
@@ -35,9 +36,13 @@ struct TRun {
     while (auto next = Motion.NextTick()) {
       if (*next > until) break;
       Now = *next;
-      Keep(Motion.Tick(Now));
+      ++Wakes;
+      const TPointerStep step = Motion.Tick(Now);
+      if (!step.Moves()) ++EmptyWakes;
+      Keep(step);
     }
   }
+  int Wakes = 0, EmptyWakes = 0;
   int TotalX() const {
     int total = 0;
     for (const auto& s : Steps) total += s.Step.X;
@@ -137,6 +142,49 @@ TEST(PointerMotion, PausesDoNotCountAsTheMessageRateAndResetDropsEverything) {
   motion.Reset();
   EXPECT_FALSE(motion.NextTick());
   EXPECT_FALSE(motion.Tick(TTime{} + 6s).Moves());
+}
+
+TEST(PointerMotion, TheTimerWakesOnlyForATickThatMovesAPixelAndMovesAsEveryTickWould) {
+  // Pixels a message on x and y: slow, slower than one pixel a step, and fast.
+  struct TCase {
+    float X, Y;
+    std::chrono::milliseconds Interval;
+  };
+  for (const TCase& c : {TCase{0.4f, -0.1f, 10ms}, TCase{1.7f, 0.0f, 10ms}, TCase{2.3f, -3.1f, 40ms},
+                         TCase{12.0f, 5.0f, 10ms}, TCase{-0.9f, 0.6f, 40ms}}) {
+    SCOPED_TRACE(testing::Message() << c.X << ", " << c.Y << " every " << c.Interval.count() << " ms");
+    // The timer as it asks; beside it one that wakes for every step, as a timer did before.
+    TRun run;
+    TRun everyStep;
+    int everyStepWakes = 0;
+    for (int i = 0; i < 30; ++i) {
+      const TTime at = TTime{} + i * c.Interval;
+      run.Message(at, c.X, c.Y);
+      everyStep.Now = at;
+      everyStep.Keep(everyStep.Motion.OnMessage(at, c.X, c.Y));
+      for (TTime tick = at + TPointerMotion::TickInterval; tick < at + c.Interval; tick += TPointerMotion::TickInterval) {
+        everyStep.Now = tick;
+        ++everyStepWakes;
+        everyStep.Keep(everyStep.Motion.Tick(tick));
+      }
+    }
+    const TTime rest = TTime{} + 30 * c.Interval;
+    run.Message(rest, 0.0f, 0.0f);
+    everyStep.Now = rest;
+    everyStep.Keep(everyStep.Motion.OnMessage(rest, 0.0f, 0.0f));
+
+    ASSERT_EQ(run.Steps.size(), everyStep.Steps.size());
+    for (size_t i = 0; i < run.Steps.size(); ++i) {
+      EXPECT_EQ(run.Steps[i].At, everyStep.Steps[i].At) << "step " << i;
+      EXPECT_EQ(run.Steps[i].Step.X, everyStep.Steps[i].Step.X) << "step " << i;
+      EXPECT_EQ(run.Steps[i].Step.Y, everyStep.Steps[i].Step.Y) << "step " << i;
+    }
+    EXPECT_EQ(run.EmptyWakes, 0);
+    EXPECT_LE(run.Wakes, everyStepWakes);
+    if (std::fabs(c.X) < 1 && std::fabs(c.Y) < 1) {
+      EXPECT_LT(run.Wakes, everyStepWakes / 2);
+    }
+  }
 }
 
 TEST(PointerMotion, CurvesKeepFullDeflectionAndTheSign) {

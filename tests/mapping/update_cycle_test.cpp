@@ -193,36 +193,47 @@ class TTimedMoveRecorder : public TQueuedInputSimulation {
 };
 
 TEST(UpdateCycleSmoothing, AMessagesMotionGlidesOverTheIntervalAndStopsWithTheStick) {
-  TControllerSet set;
-  TControlBindings bindings;
-  BindStartUpControls(bindings, set);
-  TRecordingView view;
-  TPlatformServices services;
-  auto service = std::make_shared<TTimedMoveRecorder>();
-  services.AddPlatformService(IID_IFMXInputSimulationService, service);
-  {
-    TUpdateCycle cycle(set, bindings, view, services);
-    ASSERT_TRUE(cycle.PointerSmoothing()) << "on by default";
-    cycle.MouseSpeed.SetTrackValue(20);  // 10 pixels a message at full deflection
-    // Two messages 40 ms apart (as the 3DS page sends), then the stick at rest.
-    set.GamePad->SetLeftStick(1.0f, 0.0f);
-    cycle.Run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    cycle.Run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    set.GamePad->SetLeftStick(0.0f, 0.0f);
-    cycle.Run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  }  // the timer thread has ended here
-  int total = 0, largest = 0;
-  for (const auto& [at, e] : service->Moves) {
-    total += e.X;
-    largest = std::max(largest, e.X);
-    EXPECT_EQ(e.Y, 0);
+  // Full deflection (10 pixels a message), and a slow one whose pixels fall on a few of the steps:
+  // the timer thread sleeps through the others, and a pass finds it asleep until a later step.
+  struct TCase {
+    float Stick;
+    int Total;
+    size_t FewestMoves;
+    int LargestBelow;
+  };
+  for (const TCase& c : {TCase{1.0f, 20, 5, 10}, TCase{0.25f, 5, 4, 2}}) {
+    SCOPED_TRACE(c.Stick);
+    TControllerSet set;
+    TControlBindings bindings;
+    BindStartUpControls(bindings, set);
+    TRecordingView view;
+    TPlatformServices services;
+    auto service = std::make_shared<TTimedMoveRecorder>();
+    services.AddPlatformService(IID_IFMXInputSimulationService, service);
+    {
+      TUpdateCycle cycle(set, bindings, view, services);
+      ASSERT_TRUE(cycle.PointerSmoothing()) << "on by default";
+      cycle.MouseSpeed.SetTrackValue(20);  // 10 pixels a message at full deflection
+      // Two messages 40 ms apart (as the 3DS page sends), then the stick at rest.
+      set.GamePad->SetLeftStick(c.Stick, 0.0f);
+      cycle.Run();
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      cycle.Run();
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      set.GamePad->SetLeftStick(0.0f, 0.0f);
+      cycle.Run();
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }  // the timer thread has ended here
+    int total = 0, largest = 0;
+    for (const auto& [at, e] : service->Moves) {
+      total += e.X;
+      largest = std::max(largest, e.X);
+      EXPECT_EQ(e.Y, 0);
+    }
+    EXPECT_EQ(total, c.Total) << "the whole motion, no more";
+    EXPECT_GE(service->Moves.size(), c.FewestMoves) << "in steps between the messages";
+    EXPECT_LT(largest, c.LargestBelow) << "no step is a whole message's motion";
   }
-  EXPECT_EQ(total, 20) << "the whole motion, no more";
-  EXPECT_GT(service->Moves.size(), 4u) << "in steps between the messages";
-  EXPECT_LT(largest, 10) << "no step is a whole message's motion";
 }
 
 TEST_F(UpdateCycle, WheelMotionAndStickCodesSendNothingOnRelease) {
