@@ -24,6 +24,8 @@ THTTPParser::~THTTPParser() {
     }
     Thread.join();
   }
+  // The update of the last text refers to this parser.
+  if (Dispatcher) Dispatcher->WaitIdle();
 }
 
 void THTTPParser::Start() {
@@ -55,6 +57,8 @@ void THTTPParser::RunUpdate() {
 
 void THTTPParser::Handle(std::string& text) {
   MarkStage(TStage::Handling);
+  // The update of the text before may still read the controllers on the main thread.
+  if (Dispatcher) Dispatcher->WaitIdle();
   try {
     Reader.Apply(text);
   } catch (const std::exception& e) {
@@ -64,8 +68,8 @@ void THTTPParser::Handle(std::string& text) {
   // One update after every text, also after one that was discarded.
   if (!OnUpdate) return;
   if (Dispatcher) {
-    auto update = [this] { RunUpdate(); };
-    Dispatcher->RunOnMainThread(update);
+    // Not waited for: the next text is taken while the main thread runs it.
+    Dispatcher->Post([](void* self) { static_cast<THTTPParser*>(self)->RunUpdate(); }, this);
   } else {
     RunUpdate();
   }

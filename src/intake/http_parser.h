@@ -1,8 +1,8 @@
 #pragma once
 // THTTPParser: the one thread that takes message texts out of the queue, writes the controller
-// objects, and after every text runs the update on the main thread and waits for it. Without a
-// main thread the update runs right there, and a receiver that finds the queue idle handles its
-// text on its own thread.
+// objects, and after every text hands the update to the main thread; it takes the next text
+// meanwhile and writes it once that update has run. Without a main thread the update runs right
+// there, and a receiver that finds the queue idle handles its text on its own thread.
 
 #include <atomic>
 #include <functional>
@@ -25,7 +25,7 @@ class THTTPParser {
   THTTPParser(bool createSuspended, TUpdate onUpdate, TMainThreadDispatcher* dispatcher,
               TCircularBuffer& queue = *ThreadedStringQueue);
   // Asks the thread to stop and waits for it; on the main thread it keeps serving a pending
-  // update meanwhile, so the two threads cannot block each other.
+  // update meanwhile, so the two threads cannot block each other, and serves the last one.
   ~THTTPParser();
   THTTPParser(const THTTPParser&) = delete;
   THTTPParser& operator=(const THTTPParser&) = delete;

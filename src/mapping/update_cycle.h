@@ -10,9 +10,9 @@
 //                                                                   // model reads the same layout)
 //   THTTPParser parser(..., [&] { cycle.Run(); }, &dispatcher);
 //
-// Runs on one thread at a time (the main thread while the parser waits, or the thread that
-// handles the text). Smoothed pointer motion between passes comes from a timer thread of its own,
-// which never runs during a pass.
+// Runs on one thread at a time (the main thread, while the parser leaves the controllers alone, or
+// the thread that handles the text). Smoothed pointer motion between passes comes from a timer
+// thread of its own, which never runs during a pass.
 
 #include <array>
 #include <atomic>

@@ -5,28 +5,50 @@ namespace kestrova {
 TMainThreadDispatcher::TMainThreadDispatcher(std::function<void()> wake)
     : Wake(std::move(wake)), MainThreadId(std::this_thread::get_id()) {}
 
-bool TMainThreadDispatcher::RunOnMainThread(void (*fn)(void*), void* context) {
-  if (IsMainThread()) {
-    fn(context);
-    return true;
-  }
-  std::lock_guard<std::mutex> caller(CallerLock);
+bool TMainThreadDispatcher::Hand(void (*fn)(void*), void* context, uint64_t& ticket) {
   std::unique_lock<std::mutex> guard(Lock);
+  Done.wait(guard, [&] { return Stopped || (!PendingFn && !Running); });
   if (Stopped) return false;
   PendingFn = fn;
   PendingContext = context;
-  const uint64_t target = Finished + 1;
+  ticket = PendingTicket = ++Handed;
   guard.unlock();
+  // Neither wakes anybody when nobody waits: no system call then.
   Posted.notify_one();
   if (Wake) Wake();
-  guard.lock();
-  // After a shutdown a call that the main thread has not taken yet is withdrawn; one it has
-  // taken is waited for, since it runs on this thread's context.
-  Done.wait(guard, [&] { return Finished >= target || (Stopped && PendingFn != nullptr); });
-  if (Finished >= target) return true;
-  PendingFn = nullptr;
-  PendingContext = nullptr;
-  return false;
+  return true;
+}
+
+bool TMainThreadDispatcher::Post(void (*fn)(void*), void* context) {
+  if (IsMainThread()) {
+    WaitIdle();
+    fn(context);
+    return true;
+  }
+  uint64_t ticket = 0;
+  return Hand(fn, context, ticket);
+}
+
+void TMainThreadDispatcher::WaitIdle() {
+  if (IsMainThread()) {
+    ServePending(std::chrono::microseconds(0));
+    return;
+  }
+  std::unique_lock<std::mutex> guard(Lock);
+  Done.wait(guard, [&] { return !PendingFn && !Running; });
+}
+
+bool TMainThreadDispatcher::RunOnMainThread(void (*fn)(void*), void* context) {
+  if (IsMainThread()) {
+    WaitIdle();
+    fn(context);
+    return true;
+  }
+  uint64_t ticket = 0;
+  if (!Hand(fn, context, ticket)) return false;
+  WaitIdle();
+  std::lock_guard<std::mutex> guard(Lock);
+  return Ran >= ticket;
 }
 
 bool TMainThreadDispatcher::ServePending(std::chrono::microseconds timeout) {
@@ -37,16 +59,19 @@ bool TMainThreadDispatcher::ServePending(std::chrono::microseconds timeout) {
   if (!PendingFn) return false;
   auto fn = PendingFn;
   void* context = PendingContext;
+  const uint64_t ticket = PendingTicket;
   PendingFn = nullptr;
   PendingContext = nullptr;
+  Running = true;
   guard.unlock();
   try {
     fn(context);
   } catch (...) {
-    // The caller's function reports its own errors; never leave the caller waiting.
+    // The caller's function reports its own errors; never leave the slot taken.
   }
   guard.lock();
-  ++Finished;
+  Running = false;
+  Ran = ticket;
   guard.unlock();
   Done.notify_all();
   return true;
@@ -65,6 +90,8 @@ void TMainThreadDispatcher::Shutdown() {
     std::lock_guard<std::mutex> guard(Lock);
     Stopped = true;
     ++Interrupts;
+    PendingFn = nullptr;
+    PendingContext = nullptr;
   }
   Posted.notify_all();
   Done.notify_all();

@@ -94,6 +94,45 @@ TEST(HTTPParser, ShutdownWhileAnUpdateIsPendingDoesNotDeadlock) {
   EXPECT_EQ(updates.load(), 1);
 }
 
+TEST(HTTPParser, TheNextTextIsWrittenOnlyOnceTheUpdateOfTheLastOneHasRun) {
+  // The parser takes the next text while the main thread runs an update; the controllers must
+  // still hold the last text's state all through that update.
+  TCircularBuffer queue;
+  TMainThreadDispatcher dispatcher;
+  THTTPParser* self = nullptr;
+  std::vector<std::pair<bool, bool>> seen;  // A at the start and at the end of each update
+  THTTPParser parser(true, [&] {
+    auto* a = self->Controllers.GamePad->GetControl(15)->AsButton();
+    const bool before = a->Pressed;
+    std::this_thread::sleep_for(20ms);
+    seen.emplace_back(before, a->Pressed);
+  }, &dispatcher, queue);
+  self = &parser;
+  parser.Start();
+  for (int i = 0; i < 6; ++i) queue.Push(i % 2 == 0 ? R"({"wiiUGamePad":{"hold":32768}})" : R"({"wiiUGamePad":{"hold":0}})");
+  ASSERT_TRUE(ServeUntil(dispatcher, [&] { return seen.size() >= 6; }));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].first, i % 2 == 0) << "update " << i;
+    EXPECT_EQ(seen[i].second, i % 2 == 0) << "update " << i;
+  }
+}
+
+TEST(HTTPParser, AShutdownDispatcherWithdrawsTheLastUpdateAndNothingBlocks) {
+  TCircularBuffer queue;
+  TMainThreadDispatcher dispatcher;
+  std::atomic<int> updates{0};
+  const auto start = std::chrono::steady_clock::now();
+  {
+    THTTPParser parser(false, [&] { ++updates; }, &dispatcher, queue);
+    queue.Push("{}");
+    queue.Push("{}");  // the parser waits for the first update before it writes this one
+    std::this_thread::sleep_for(30ms);
+    dispatcher.Shutdown();
+  }
+  EXPECT_EQ(updates.load(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
 TEST(HTTPParser, IdleThreadStopsPromptly) {
   TCircularBuffer queue;
   const auto start = std::chrono::steady_clock::now();
@@ -107,6 +146,76 @@ TEST(MainThreadDispatcher, CallsFromTheMainThreadRunDirectly) {
   auto fn = [&] { ++ran; };
   EXPECT_TRUE(dispatcher.RunOnMainThread(fn));
   EXPECT_EQ(ran, 1);
+}
+
+TEST(MainThreadDispatcher, PostReturnsAtOnceAndCallsRunOneAtATimeInOrder) {
+  TMainThreadDispatcher dispatcher;
+  std::vector<int> ran;
+  std::atomic<int> posted{0};
+  struct TCall {
+    std::vector<int>* Ran;
+    int Number;
+  };
+  std::vector<TCall> calls;
+  for (int i = 0; i < 3; ++i) calls.push_back({&ran, i});
+  auto run = [](void* p) {
+    auto* call = static_cast<TCall*>(p);
+    call->Ran->push_back(call->Number);
+  };
+  std::thread poster([&] {
+    for (TCall& call : calls) {
+      EXPECT_TRUE(dispatcher.Post(run, &call));
+      ++posted;
+    }
+  });
+  // The first Post returns before anything is served; the second waits for the first call.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (posted.load() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(posted.load(), 1);
+  EXPECT_TRUE(ran.empty());
+  ASSERT_TRUE(ServeUntil(dispatcher, [&] { return ran.size() >= 3; }));
+  poster.join();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(MainThreadDispatcher, WaitIdleWaitsForTheCallAndRunsItOnTheMainThread) {
+  TMainThreadDispatcher dispatcher;
+  std::atomic<int> ran{0};
+  auto fn = [](void* p) { ++*static_cast<std::atomic<int>*>(p); };
+  std::atomic<bool> idle{false};
+  std::thread poster([&] {
+    dispatcher.Post(fn, &ran);
+    dispatcher.WaitIdle();
+    idle = true;
+  });
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(idle.load()) << "nothing has served the call yet";
+  // The main thread's own WaitIdle serves what waits.
+  ASSERT_TRUE(ServeUntil(dispatcher, [&] {
+    dispatcher.WaitIdle();
+    return ran.load() == 1;
+  }));
+  poster.join();
+  EXPECT_TRUE(idle.load());
+  EXPECT_FALSE(dispatcher.ServePending(0us)) << "the call ran once";
+}
+
+TEST(MainThreadDispatcher, ShutdownWithdrawsAPostedCallAndRefusesLaterOnes) {
+  TMainThreadDispatcher dispatcher;
+  std::atomic<int> ran{0};
+  auto fn = [](void* p) { ++*static_cast<std::atomic<int>*>(p); };
+  std::thread poster([&] {
+    EXPECT_TRUE(dispatcher.Post(fn, &ran));
+    // Waits for the first call, which is never served but withdrawn.
+    EXPECT_FALSE(dispatcher.Post(fn, &ran));
+    dispatcher.WaitIdle();
+  });
+  std::this_thread::sleep_for(30ms);
+  dispatcher.Shutdown();
+  poster.join();
+  EXPECT_FALSE(dispatcher.ServePending(0us));
+  EXPECT_EQ(ran.load(), 0);
 }
 
 TEST(MainThreadDispatcher, ShutdownReleasesAWaitingCaller) {
