@@ -227,9 +227,14 @@ void TUpdateCycle::Run() {
 
 void TUpdateCycle::RunPass() {
   if (View.Shows()) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2f", RequestMeanTime());
-    View.ShowRequestMeanTime(text);
+    const double mean = RequestMeanTime();
+    if (MeanTimeText.empty() || !(mean == MeanTime)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%0.2f", mean);
+      MeanTime = mean;
+      MeanTimeText = text;
+    }
+    View.ShowRequestMeanTime(MeanTimeText);
   }
   View.LightLamp();
 

@@ -119,6 +119,9 @@ class TUpdateCycle {
   std::chrono::steady_clock::time_point PointerAwakeAt = std::chrono::steady_clock::time_point::max();
   bool PointerWakeDue = false;
   std::string DeviceError;
+  // The request mean time changes every 100 requests: its text is made only then.
+  double MeanTime = 0;
+  std::string MeanTimeText;
 };
 
 }  // namespace kestrova

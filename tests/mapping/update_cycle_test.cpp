@@ -16,6 +16,7 @@
 #include "recording_output.h"
 #include "output/log_vigem_api.h"
 #include "output/queued_input_simulation.h"
+#include "intake/request_meter.h"
 #include "mapping/startup_bindings.h"
 
 namespace kestrova {
@@ -117,6 +118,23 @@ TEST_F(UpdateCycle, NeverHeldControlsSendNothingButEveryPassSendsItsQueue) {
   EXPECT_TRUE(View.HeldCalls.empty());
   EXPECT_TRUE(View.Lamp);
   EXPECT_EQ(View.MeanTime, "0.00");
+}
+
+TEST_F(UpdateCycle, EachPassShowsTheMeanTimeOfTheLastHundredRequests) {
+  RequestMeter.Reset();
+  Pass();
+  EXPECT_EQ(View.MeanTime, "0.00");
+  // 100 requests 12.5 ms apart: 1237 whole ms from the first to the hundredth.
+  for (int i = 0; i < 100; ++i) RequestMeter.CountRequestAt(int64_t{1'000'000'000} + i * 125'000);
+  Pass();
+  EXPECT_EQ(View.MeanTime, "12.37");
+  View.MeanTime.clear();
+  Pass();
+  EXPECT_EQ(View.MeanTime, "12.37") << "every pass";
+  for (int i = 0; i < 100; ++i) RequestMeter.CountRequestAt(int64_t{2'000'000'000} + i * 50'000);
+  Pass();
+  EXPECT_EQ(View.MeanTime, "4.95");
+  RequestMeter.Reset();
 }
 
 TEST_F(UpdateCycle, MissingServiceEndsThePassBeforeAnyOutput) {
