@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
   form.show();
   while (!paint.Painted && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const double startMs = clock.nsecsElapsed() / 1e6;
+  // The bench's own filter would see every event of the window from here on.
+  form.removeEventFilter(&paint);
   QApplication::processEvents();
   std::printf("window start to first paint: %.1f ms (target <= 500 ms)\n", startMs);
   std::printf("resident memory after start: %.1f MB (target <= 150 MB)\n", ResidentMegabytes());

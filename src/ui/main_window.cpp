@@ -97,7 +97,9 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
             this,
             [this] {
               Dispatcher.ServePending(std::chrono::microseconds(0));
-              if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameMs()) ShowViewFrame();
+              // A millisecond early rather than a message late: the message that completes a
+              // frame comes a little before or after the frame's length, as its wake-up goes.
+              if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameMs() - 1) ShowViewFrame();
               if (Tray) Tray->NoteInput();
             },
             Qt::QueuedConnection);
@@ -177,13 +179,16 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
 
   // Messages come up to a few hundred a second; the widgets change at most once per frame
   // (FrameMs). A frame is shown right after the message that completes it, in the same wake-up;
-  // the timer only shows the last state once messages stop.
+  // the timer only shows the last state once messages stop. It is precise and a little longer
+  // than a frame, so that it never comes just before that message (a coarse one keeps to a
+  // grid of its own) and costs a wake-up of its own.
   ViewFrameTimer = new QTimer(this);
   ViewFrameTimer->setSingleShot(true);
+  ViewFrameTimer->setTimerType(Qt::PreciseTimer);
   connect(ViewFrameTimer, &QTimer::timeout, this, [this] { ShowViewFrame(); });
   FrameView.OnPending = [this] {
     if (ViewFrameTimer->isActive()) return;
-    ViewFrameTimer->start(FrameMs());
+    ViewFrameTimer->start(FrameMs() + 5);
   };
   ViewFrameClock.start();
 
