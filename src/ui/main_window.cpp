@@ -92,18 +92,14 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       FrameView(*this),
-      Dispatcher([this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-              Dispatcher.ServePending(std::chrono::microseconds(0));
-              // A millisecond early rather than a message late: the message that completes a
-              // frame comes a little before or after the frame's length, as its wake-up goes.
-              if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameMs() - 1) ShowViewFrame();
-              if (Tray) Tray->NoteInput();
-            },
-            Qt::QueuedConnection);
+      HandOver([this] {
+        Dispatcher.ServePending(std::chrono::microseconds(0));
+        // A millisecond early rather than a message late: the message that completes a frame
+        // comes a little before or after the frame's length, as its wake-up goes.
+        if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameMs() - 1) ShowViewFrame();
+        if (Tray) Tray->NoteInput();
       }),
+      Dispatcher([this] { HandOver.Post(); }),
       Core(TProgramCore::Connected(options.Output, FrameView, &Dispatcher, WarningStream)),
       Options(options),
       WindowOptions(window),

@@ -40,6 +40,7 @@
 #include "mapping/screen_regions.h"
 #include "settings/current_settings.h"
 #include "ui/cube_view.h"
+#include "ui/hand_over_events.h"
 #include "ui/input_capture.h"
 #include "ui/mapping_button.h"
 #include "ui/mapping_tables.h"
@@ -175,6 +176,8 @@ class TForm1 : public QWidget, public IUpdateView {
   QElapsedTimer ViewFrameClock;
   int FrameMs() const;
   void ShowViewFrame();
+  // Serves the dispatcher's hand-overs on the event loop.
+  THandOverEvents HandOver;
   TMainThreadDispatcher Dispatcher;
   // What the program tells while running, for the Messages group; the core's warnings come
   // through WarningStream (and still go to standard error).
