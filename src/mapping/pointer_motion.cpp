@@ -63,7 +63,24 @@ void TIntervalMeter::Note(TTime now) {
   Last = now;
 }
 
+namespace {
+
+std::chrono::nanoseconds Milliseconds(double ms) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(ms));
+}
+
+}  // namespace
+
+TPointerMotion::TTime TPointerMotion::Expected() const {
+  return *Meter.LastMessage() + Milliseconds(Meter.Ms());
+}
+
 TPointerStep TPointerMotion::OnMessage(TTime now, float x, float y) {
+  if (Meter.LastMessage()) {
+    const auto off = now - Expected();
+    const bool onTime = off <= LateStep / 2 && -off <= LateStep / 2;
+    Regular = onTime ? std::min(Regular + 1, RegularMessages) : 0;
+  }
   Meter.Note(now);
   const double interval = Meter.Ms();
 
@@ -133,11 +150,23 @@ TPointerStep TPointerMotion::Tick(TTime now) {
   return step;
 }
 
+std::optional<TPointerMotion::TTime> TPointerMotion::WakeAt(TTime now) const {
+  if (Due) return Due;
+  if (!Smoothing || Regular < RegularMessages || !Meter.LastMessage() || (X.Last == 0 && Y.Last == 0))
+    return std::nullopt;
+  // Half the lateness allowed on either side: a message that comes a little early is served
+  // late by at most LateStep, one a little late finds the thread still asleep.
+  const TTime wake = Expected() + TickInterval + LateStep / 2;
+  if (wake <= now) return std::nullopt;
+  return wake;
+}
+
 void TPointerMotion::Reset() {
   X = {};
   Y = {};
   TicksLeft = 0;
   Due.reset();
+  Regular = 0;
   Meter.Restart();
 }
 

@@ -40,6 +40,7 @@ class TIntervalMeter {
   double Ms() const { return Interval; }
   // Forgets the last message, keeps the interval.
   void Restart() { Last.reset(); }
+  std::optional<TTime> LastMessage() const { return Last; }
 
  private:
   double Interval;
@@ -69,6 +70,19 @@ class TPointerMotion {
   // The first tick at which Tick moves a whole pixel; nullopt when none of the steps left does
   // (their fraction goes out with the next message).
   std::optional<TTime> NextTick() const { return Due; }
+
+  // The timer thread's schedule. While the stick moves, no step waits and the messages come
+  // regularly (the last RegularMessages each within LateStep / 2 of when the interval expected
+  // it), the thread sleeps until the first step that the next message is expected to bring, a
+  // little after it, rather than for good: a message that comes about when expected need not
+  // wake it, and its first step goes out up to LateStep late. Irregular messages would only
+  // cost a wake-up each that finds none. nullopt: sleep until woken (the stick rests, smoothing
+  // is off, the messages are irregular, or the next one is overdue).
+  static constexpr std::chrono::microseconds LateStep{1000};
+  static constexpr int RegularMessages = 4;
+  std::optional<TTime> WakeAt(TTime now) const;
+  // After a message: whether a thread that sleeps until awakeAt must be woken for NextTick.
+  bool NeedsWake(TTime awakeAt) const { return Due && *Due + LateStep < awakeAt; }
   // Drops what waits and the carries (the program ends, the output goes away).
   void Reset();
 
@@ -85,9 +99,12 @@ class TPointerMotion {
   };
   // Finds Due after the steps changed.
   void PlanTicks();
+  // When the next message should come, after the last one.
+  TTime Expected() const;
 
   TAxis X, Y;
   TIntervalMeter Meter{10.0};
+  int Regular = 0;  // messages in a row that came when expected, up to RegularMessages
   int TicksLeft = 0;
   TTime Next{};  // the next step
   std::optional<TTime> Due;

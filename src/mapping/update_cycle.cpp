@@ -154,7 +154,7 @@ void TUpdateCycle::PointerLoop() {
   RaiseInputThreadPriority();
   std::unique_lock<std::mutex> pass(PassLock);
   while (!PointerStop) {
-    const auto next = Pointer.NextTick();
+    const auto next = Pointer.WakeAt(std::chrono::steady_clock::now());
     if (!next) {
       PointerAwakeAt = std::chrono::steady_clock::time_point::max();
       PointerWake.wait(pass);  // nothing to send: asleep until a pass leaves motion
@@ -162,6 +162,7 @@ void TUpdateCycle::PointerLoop() {
     }
     PointerAwakeAt = *next;
     if (PointerWake.wait_until(pass, *next) == std::cv_status::no_timeout) continue;
+    // After a wait for a message that was expected and has not come, this sends nothing.
     const TPointerStep step = Pointer.Tick(std::chrono::steady_clock::now());
     if (!step.Moves()) continue;
     auto service = Services.Get<IFMXInputSimulationService>(IID_IFMXInputSimulationService);
@@ -298,10 +299,10 @@ void TUpdateCycle::RunPass() {
       Pointer.OnMessage(now, Sums.MouseX * speed + motion.PointerX, Sums.MouseY * speed + motion.PointerY);
   if (step.Moves()) service->MouseMove(static_cast<float>(step.X), static_cast<float>(step.Y), false);
   if (motion.ButtonUp) service->MouseUp(LeftButton);
-  if (const auto next = Pointer.NextTick()) {
+  if (Pointer.NextTick()) {
     if (!PointerThread.joinable()) PointerThread = std::thread([this] { PointerLoop(); });
-    // A thread that wakes by then finds the new step itself.
-    if (*next < PointerAwakeAt) PointerWakeDue = true;
+    // A thread that wakes by then (or very little later) finds the new step itself.
+    if (Pointer.NeedsWake(PointerAwakeAt)) PointerWakeDue = true;
   }
 
   View.SetCubeAngles(-90.0f * pad.dirY.y, 0.0f, 90.0f * pad.dirX.y);

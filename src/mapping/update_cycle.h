@@ -115,7 +115,8 @@ class TUpdateCycle {
   std::thread PointerThread;
   bool PointerStop = false;
   // When the waiting timer thread wakes by itself (max: only when woken). A pass wakes it only
-  // for an earlier step, after letting go of PassLock, which the thread would otherwise wait for.
+  // for an earlier step (TPointerMotion::NeedsWake), after letting go of PassLock, which the
+  // thread would otherwise wait for at once.
   std::chrono::steady_clock::time_point PointerAwakeAt = std::chrono::steady_clock::time_point::max();
   bool PointerWakeDue = false;
   std::string DeviceError;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kestrova {
@@ -183,6 +184,87 @@ TEST(PointerMotion, TheTimerWakesOnlyForATickThatMovesAPixelAndMovesAsEveryTickW
     EXPECT_LE(run.Wakes, everyStepWakes);
     if (std::fabs(c.X) < 1 && std::fabs(c.Y) < 1) {
       EXPECT_LT(run.Wakes, everyStepWakes / 2);
+    }
+  }
+}
+
+// The timer thread and the passes as the update cycle runs them, on a clock of their own: the
+// thread sleeps until WakeAt (or until woken), sends what Tick gives, and a pass wakes it only
+// when NeedsWake says so.
+struct TThreadRun {
+  TPointerMotion Motion;
+  TTime Now{};
+  std::optional<TTime> AwakeAt;  // nullopt: asleep until woken
+  int Wakes = 0, EmptyWakes = 0, Woken = 0;
+  std::vector<TRun::TStep> Steps;
+
+  void Sleep() { AwakeAt = Motion.WakeAt(Now); }
+  void RunThreadUntil(TTime until) {
+    while (AwakeAt && *AwakeAt <= until) {
+      Now = *AwakeAt;
+      ++Wakes;
+      const TPointerStep step = Motion.Tick(Now);
+      if (step.Moves())
+        Steps.push_back({Now, step});
+      else
+        ++EmptyWakes;
+      Sleep();
+    }
+  }
+  void Message(TTime at, float x, float y) {
+    RunThreadUntil(at);
+    Now = at;
+    const TPointerStep step = Motion.OnMessage(at, x, y);
+    if (step.Moves()) Steps.push_back({Now, step});
+    if (Motion.NeedsWake(AwakeAt.value_or(TTime::max()))) {
+      ++Woken;
+      Sleep();
+    }
+  }
+};
+
+TEST(PointerMotion, RegularMessagesFindTheTimerAsleepUntilTheirFirstStepAndIrregularOnesWakeIt) {
+  // Messages every 10 ms give or take the jitter (in microseconds, repeating), 6 and -2
+  // pixels each; then a pause.
+  struct TCase {
+    std::vector<int> JitterUs;
+    bool Regular;
+  };
+  for (const TCase& c : {TCase{{0, 200, -150, 100, -200, 50}, true}, TCase{{0, 3000, -2500, 1800, -3000}, false}}) {
+    SCOPED_TRACE(c.Regular ? "regular" : "irregular");
+    TThreadRun run;
+    TRun everyStep;  // wakes exactly for every step that moves
+    constexpr int Messages = 40;
+    for (int i = 0; i < Messages; ++i) {
+      const TTime at = TTime{} + i * 10ms + std::chrono::microseconds(c.JitterUs[i % c.JitterUs.size()]);
+      run.Message(at, 6.0f, -2.0f);
+      everyStep.Message(at, 6.0f, -2.0f);
+    }
+    const TTime rest = TTime{} + Messages * 10ms;
+    run.Message(rest, 0.0f, 0.0f);
+    everyStep.Message(rest, 0.0f, 0.0f);
+    run.RunThreadUntil(rest + 1s);
+    EXPECT_FALSE(run.AwakeAt) << "at rest the timer sleeps until woken";
+
+    // The same moves, none later than LateStep.
+    ASSERT_EQ(run.Steps.size(), everyStep.Steps.size());
+    for (size_t i = 0; i < run.Steps.size(); ++i) {
+      EXPECT_EQ(run.Steps[i].Step.X, everyStep.Steps[i].Step.X) << "step " << i;
+      EXPECT_EQ(run.Steps[i].Step.Y, everyStep.Steps[i].Step.Y) << "step " << i;
+      EXPECT_GE(run.Steps[i].At, everyStep.Steps[i].At) << "step " << i;
+      EXPECT_LE(run.Steps[i].At, everyStep.Steps[i].At + TPointerMotion::LateStep) << "step " << i;
+    }
+    // A timer that sleeps for good between messages is woken by each of them, and wakes for
+    // each step.
+    const int sleepingForGood = Messages + everyStep.Wakes;
+    const int wakes = run.Woken + run.Wakes;
+    if (c.Regular) {
+      // Woken by a few messages only (the first ones, while their interval is not known to be
+      // regular), and about once for every step.
+      EXPECT_LT(wakes, everyStep.Wakes + Messages / 4);
+    } else {
+      // Never more than that.
+      EXPECT_LE(wakes, sleepingForGood);
     }
   }
 }
