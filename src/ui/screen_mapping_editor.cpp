@@ -30,6 +30,45 @@ void TScreenPreview::paintEvent(QPaintEvent* event) {
   painter.fillRect(event->rect(), QColor(0x2F, 0x4F, 0x4F));  // dark slate grey
 }
 
+// --- TTouchMark -----------------------------------------------------------------------------
+
+TTouchMark::TTouchMark(QColor colour, QWidget* parent) : QWidget(parent), Fill(colour) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setGeometry(parent->rect());
+}
+
+void TTouchMark::ShowAt(QPoint topLeft) {
+  if (IsShown && topLeft == At) return;
+  if (IsShown) update(Mark());
+  At = topLeft;
+  IsShown = true;
+  update(Mark());
+}
+
+void TTouchMark::HideMark() {
+  if (!IsShown) return;
+  IsShown = false;
+  update(Mark());
+}
+
+void TTouchMark::paintEvent(QPaintEvent* event) {
+  if (!IsShown || !event->rect().intersects(Mark())) return;
+  // An antialiased ellipse costs far more than a copy.
+  const qreal ratio = devicePixelRatioF();
+  if (Picture.isNull() || Picture.devicePixelRatio() != ratio) {
+    Picture = QImage(QSize(Size, Size) * ratio, QImage::Format_ARGB32_Premultiplied);
+    Picture.setDevicePixelRatio(ratio);
+    Picture.fill(Qt::transparent);
+    QPainter painter(&Picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Fill);
+    painter.drawEllipse(QRectF(0, 0, Size, Size).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+  QPainter painter(this);
+  painter.drawImage(At, Picture);
+}
+
 // --- TRegionShape ---------------------------------------------------------------------------
 
 TRegionShape::TRegionShape(QWidget* parent) : QWidget(parent) {}
@@ -186,10 +225,8 @@ TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* par
   LayoutScreenBottomLayer = new QWidget(RectangleScreen);
   LayoutScreenBottomLayer->setGeometry(0, 0, 427, 240);
   SelectionRectangle = new TSelectionFrame(RectangleScreen);
-  CircleFingerPosition = new TCircle(QColor::fromRgba(0xFFFF8F3E), RectangleScreen);
+  CircleFingerPosition = new TTouchMark(QColor::fromRgba(0xFFFF8F3E), RectangleScreen);
   CircleFingerPosition->setObjectName("CircleFingerPosition");
-  CircleFingerPosition->setGeometry(0, 0, 5, 5);
-  CircleFingerPosition->hide();
 
   const int toolTop = bottom - 22;
   ListBoxRectangle = new QListWidget(this);
@@ -366,13 +403,9 @@ void TScreenMappingEditor::ListBoxRectangleChangeCheck(TListBoxWithRect* entry) 
 }
 
 void TScreenMappingEditor::ShowTouchMark(float left, float top) {
-  const QPoint at(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
-  if (CircleFingerPosition->pos() != at) CircleFingerPosition->move(at);
-  if (CircleFingerPosition->isHidden()) CircleFingerPosition->show();
+  CircleFingerPosition->ShowAt(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))));
 }
 
-void TScreenMappingEditor::HideTouchMark() {
-  if (!CircleFingerPosition->isHidden()) CircleFingerPosition->hide();
-}
+void TScreenMappingEditor::HideTouchMark() { CircleFingerPosition->HideMark(); }
 
 }  // namespace kestrova

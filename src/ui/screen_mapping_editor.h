@@ -27,6 +27,32 @@ class TScreenPreview : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// The finger mark: a small circle over the whole preview, above the regions. It is painted by a
+// layer that covers the preview, so that moving it only marks two small places for the next
+// frame; moving a widget of its own cost more than painting it.
+class TTouchMark : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int Size = 5;
+  TTouchMark(QColor colour, QWidget* parent);
+
+  // topLeft in the preview's pixels.
+  void ShowAt(QPoint topLeft);
+  void HideMark();
+  bool Shown() const { return IsShown; }
+  // Where the mark is (or was last).
+  QRect Mark() const { return QRect(At, QSize(Size, Size)); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor Fill;
+  QImage Picture;  // the circle, made once
+  bool IsShown = false;
+  QPoint At;
+};
+
 // The region shape on the preview.
 class TRegionShape : public QWidget {
   Q_OBJECT
@@ -125,7 +151,7 @@ class TScreenMappingEditor : public QGroupBox {
   QWidget* RectangleScreen;
   QWidget* LayoutScreenBottomLayer;
   TSelectionFrame* SelectionRectangle;
-  TCircle* CircleFingerPosition;
+  TTouchMark* CircleFingerPosition;
   QListWidget* ListBoxRectangle;
   QWidget* ToolBar1;
   QPushButton* SpeedButtonAdd;

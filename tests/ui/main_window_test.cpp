@@ -361,10 +361,10 @@ TEST(MainWindowTest, ViewShowsMeanTimeLampMarkHighlightAndCube) {
   w.LightLamp();
   EXPECT_EQ(w.Circle1->Colour().rgba(), 0xFF008000u);
   w.ShowTouchMark(100 - 2.5f, 50 - 2.5f);
-  EXPECT_FALSE(w.ScreenMapping->CircleFingerPosition->isHidden());
-  EXPECT_EQ(w.ScreenMapping->CircleFingerPosition->geometry().center(), QPoint(100, 50));
+  EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->Shown());
+  EXPECT_EQ(w.ScreenMapping->CircleFingerPosition->Mark().center(), QPoint(100, 50));
   w.HideTouchMark();
-  EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->isHidden());
+  EXPECT_FALSE(w.ScreenMapping->CircleFingerPosition->Shown());
   TGameControl* a = f.Control(*w.Controllers().GamePad, "A");
   w.SetHeld(a, true);
   EXPECT_TRUE(w.ButtonOf(a)->Held());
@@ -390,13 +390,13 @@ TEST(MainWindowTest, MessagesReachTheViewThroughTheParserAndTheEventLoop) {
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":32768,"tpTouch":1,"tpX":400,"tpY":200,"dirXy":0.5,"dirYy":0.25}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.ButtonOf(a)->Held(); }, 5000));
   EXPECT_EQ(w.Circle1->Colour().rgba(), 0xFF008000u);
-  EXPECT_FALSE(w.ScreenMapping->CircleFingerPosition->isHidden());
-  EXPECT_EQ(w.ScreenMapping->CircleFingerPosition->geometry().center(), QPoint(200, 100));
+  EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->Shown());
+  EXPECT_EQ(w.ScreenMapping->CircleFingerPosition->Mark().center(), QPoint(200, 100));
   EXPECT_FLOAT_EQ(w.Viewport3D1->RotationX(), -90 * 0.25f);
   EXPECT_FLOAT_EQ(w.Viewport3D1->RotationZ(), 90 * 0.5f);
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0,"tpTouch":0}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ButtonOf(a)->Held(); }, 5000));
-  EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->isHidden());
+  EXPECT_FALSE(w.ScreenMapping->CircleFingerPosition->Shown());
 }
 
 // Records each paint of a widget and whether the mapping button showed held then.

@@ -51,6 +51,29 @@ TEST(ScreenMappingEditorTest, NewRegionsAreNamedByTheCounter) {
   EXPECT_EQ(f.Window.Core->Regions().size(), 3u);
 }
 
+TEST(ScreenMappingEditorTest, TheTouchMarkIsPaintedAboveARegionAndGoneWhereItWas) {
+  TEditorFixture f;
+  f.Add();  // a region at the top left, 50 x 50
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window));
+  QWidget* preview = f.Editor.RectangleScreen;
+  const QColor mark = QColor::fromRgba(0xFFFF8F3E);
+  const auto colourAt = [&](QPoint at) { return preview->grab().toImage().pixelColor(at); };
+  const QColor region = colourAt(QPoint(22, 22));
+  const QColor ground = colourAt(QPoint(200, 100));
+  ASSERT_NE(region, ground);
+
+  f.Editor.ShowTouchMark(20, 20);  // the mark's centre at (22, 22), over the region
+  EXPECT_EQ(colourAt(QPoint(22, 22)), mark);
+  f.Editor.ShowTouchMark(198, 98);
+  EXPECT_EQ(colourAt(QPoint(200, 100)), mark);
+  EXPECT_EQ(colourAt(QPoint(22, 22)), region) << "nothing is left where it was";
+  f.Editor.HideTouchMark();
+  EXPECT_EQ(colourAt(QPoint(200, 100)), ground);
+  // Clicks go through it to the region below.
+  f.Editor.ShowTouchMark(20, 20);
+  EXPECT_EQ(preview->childAt(QPoint(22, 22)), f.Entry(0)->Shape);
+}
+
 TEST(ScreenMappingEditorTest, NameFieldAndButtonEditTheModel) {
   TEditorFixture f;
   f.Add();

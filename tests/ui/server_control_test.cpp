@@ -355,7 +355,7 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     EXPECT_TRUE(f.Window.ComboBoxServerType->isEnabled());
     EXPECT_TRUE(f.Window.SpinBoxStickDeadZone->isEnabled());
     EXPECT_FALSE(f.Window.ButtonOf(a)->Held());
-    EXPECT_TRUE(f.Window.ScreenMapping->CircleFingerPosition->isHidden());
+    EXPECT_FALSE(f.Window.ScreenMapping->CircleFingerPosition->Shown());
     EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationX(), 0);
     EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationZ(), 0);
   }
