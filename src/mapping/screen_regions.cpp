@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/utf8.h"
+
 namespace kestrova {
 
 namespace {
@@ -18,12 +20,26 @@ bool RectContains(const TRegionRect& rect, float x, float y) {
   return x < rect.Right && y < rect.Bottom && ReachesEdge(x, rect.Left) && ReachesEdge(y, rect.Top);
 }
 
+bool IsValidCaption(std::string_view text) {
+  if (!IsValidUtf8(text)) return false;
+  size_t characters = 0;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return false;
+    if ((c & 0xC0) != 0x80) ++characters;  // a byte that starts a character
+  }
+  return characters <= MaxCaptionLength;
+}
+
+const std::string& ShownCaption(const TScreenRegion& region) {
+  return region.Caption.empty() ? region.Name : region.Caption;
+}
+
 TScreenRegions::~TScreenRegions() {
   for (const auto& region : List) Bindings.UnbindControl(region->Control);
 }
 
 TScreenRegion& TScreenRegions::AddRegion(AssignmentCode code, const std::string& name, TRegionRect rect,
-                                         bool enabled) {
+                                         bool enabled, const std::string& caption) {
   auto control = std::make_unique<TGameControlButton>();
   control->Kind = RegionKind;
   ++Counter;
@@ -32,8 +48,10 @@ TScreenRegion& TScreenRegions::AddRegion(AssignmentCode code, const std::string&
   region->Enabled = enabled;
   region->Rect = rect;
   region->Name = name.empty() ? "Region " + std::to_string(Counter) : name;
+  region->Caption = caption;
   Bindings.BindControl(region->Control, code);
   List.push_back(std::move(region));
+  Changed();
   return *List.back();
 }
 
@@ -44,6 +62,7 @@ void TScreenRegions::RemoveRegion(const TScreenRegion* region) {
   Bindings.UnbindControl(control);
   List.erase(it);
   Controller.RemoveControl(control);
+  Changed();
 }
 
 void TScreenRegions::RemoveAll() {
@@ -54,6 +73,31 @@ TScreenRegion* TScreenRegions::FindByControl(const TGameControl* control) const 
   for (const auto& region : List)
     if (region->Control == control) return region.get();
   return nullptr;
+}
+
+void TScreenRegions::SetName(TScreenRegion& region, const std::string& name) {
+  if (region.Name == name) return;
+  region.Name = name;
+  Changed();
+}
+
+void TScreenRegions::SetCaption(TScreenRegion& region, const std::string& caption) {
+  if (region.Caption == caption) return;
+  region.Caption = caption;
+  Changed();
+}
+
+void TScreenRegions::SetRect(TScreenRegion& region, const TRegionRect& rect) {
+  const TRegionRect& was = region.Rect;
+  if (was.Left == rect.Left && was.Top == rect.Top && was.Right == rect.Right && was.Bottom == rect.Bottom) return;
+  region.Rect = rect;
+  Changed();
+}
+
+void TScreenRegions::SetEnabled(TScreenRegion& region, bool enabled) {
+  if (region.Enabled == enabled) return;
+  region.Enabled = enabled;
+  Changed();
 }
 
 TScreenRegion* TScreenRegions::FirstEnabled() const {

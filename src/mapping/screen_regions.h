@@ -3,8 +3,11 @@
 // is a button control (Kind RegionKind, mask 0) owned by a virtual controller and bound like any
 // mapped control. Rectangles are in preview units: the 854 x 480 screen at half size (427 x 240).
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controllers/virtual_controller.h"
@@ -23,12 +26,21 @@ bool RectContains(const TRegionRect& rect, float x, float y);
 struct TScreenRegion {
   TGameControlButton* Control = nullptr;  // owned by TScreenRegions::Controller
   std::string Name;
+  // What the console's input page writes in the region's box; empty: the name.
+  std::string Caption;
   // The region as the user sees it; a window that edits it (dragging the frame) writes it back
   // here, so the touch test and saving always use what is shown.
   TRegionRect Rect;
   // An unchecked region is hidden and never fires.
   bool Enabled = true;
 };
+
+// A caption is one line short enough for a box on the GamePad's screen.
+inline constexpr size_t MaxCaptionLength = 40;  // characters
+// Valid UTF-8 of at most MaxCaptionLength characters without control characters (no line breaks).
+bool IsValidCaption(std::string_view text);
+// The text the console shows for the region: its caption, else its name.
+const std::string& ShownCaption(const TScreenRegion& region);
 
 // Preview size in preview units, and the factor from GamePad pixels to preview units.
 inline constexpr float PreviewWidth = 427.0f;
@@ -44,7 +56,8 @@ class TScreenRegions {
 
   // Creates a region at the end of the list and binds its control with code. An empty name gets
   // "Region N", N the region counter after this region was counted.
-  TScreenRegion& AddRegion(AssignmentCode code, const std::string& name, TRegionRect rect, bool enabled);
+  TScreenRegion& AddRegion(AssignmentCode code, const std::string& name, TRegionRect rect, bool enabled,
+                           const std::string& caption = {});
   // Unbinds and deletes the region; null or a region of another list is ignored.
   void RemoveRegion(const TScreenRegion* region);
   // Removes every region, first to last (what loading a settings file does first).
@@ -60,9 +73,24 @@ class TScreenRegions {
   // Counts every region ever created, added or loaded; never goes down.
   uint32_t RegionCounter() const { return Counter; }
 
+  // Edits of one region of this list; each tells OnChanged when it changes what was there.
+  void SetName(TScreenRegion& region, const std::string& name);
+  void SetCaption(TScreenRegion& region, const std::string& caption);
+  void SetRect(TScreenRegion& region, const TRegionRect& rect);
+  void SetEnabled(TScreenRegion& region, bool enabled);
+
+  // Called on the owner's thread after every change made through this list: a region added or
+  // removed, or one of the edits above. Whoever shows the regions elsewhere (the console's page)
+  // learns of changes here.
+  std::function<void()> OnChanged;
+
   TVirtualController Controller;
 
  private:
+  void Changed() const {
+    if (OnChanged) OnChanged();
+  }
+
   TControlBindings& Bindings;
   std::vector<std::unique_ptr<TScreenRegion>> List;
   uint32_t Counter = 0;

@@ -125,6 +125,13 @@ class TXMLBoxType : public TXMLElement {
   void SetValue(int32_t value) const { SetText("value", FormatSettingsInteger(value)); }
   bool Enabled() const { return ReadBoolean("enabled"); }
   void SetEnabled(bool value) const { SetText("enabled", FormatSettingsBoolean(value)); }
+  // Newer than the rest of Box: absent reads as empty. One line of at most MaxCaptionLength
+  // characters (mapping/screen_regions.h); anything else throws TSettingsConversionError.
+  std::string Caption() const;
+  // Written after enabled, and only when not empty, so a file without captions has the old form.
+  void SetCaption(std::string_view value) const {
+    if (!value.empty()) SetText("caption", value);
+  }
   TXMLRectType Rect() const { return TXMLRectType(ChildElement("Rect")); }
 };
 

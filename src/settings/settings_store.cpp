@@ -26,6 +26,7 @@ void WriteRegions(const TSettingsModel& model, const TXMLWiiUGamePadType& pad) {
     box.SetName(region->Name);
     box.SetValue(CodeToSettingsInteger(binding->Code));
     box.SetEnabled(region->Enabled);
+    box.SetCaption(region->Caption);
     TXMLRectType rect = box.Rect();
     rect.SetLeft(region->Rect.Left * 2.0f);
     rect.SetTop(region->Rect.Top * 2.0f);
@@ -66,7 +67,8 @@ void ReadRegions(TSettingsModel& model, const TXMLScreenType& screen) {
     }
     const std::string name = box.Name();
     const bool enabled = box.Enabled();
-    model.Regions.AddRegion(code, name, rect, enabled);
+    const std::string caption = box.Caption();
+    model.Regions.AddRegion(code, name, rect, enabled, caption);
   }
 }
 

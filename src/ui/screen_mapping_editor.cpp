@@ -259,9 +259,9 @@ TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* par
           });
   connect(SelectionRectangle, &TSelectionFrame::Moved, this, [this](QRect bounds) {
     if (!Edited) return;
-    Edited->Region.Rect = {static_cast<float>(bounds.left()), static_cast<float>(bounds.top()),
-                           static_cast<float>(bounds.left() + bounds.width()),
-                           static_cast<float>(bounds.top() + bounds.height())};
+    Regions.SetRect(Edited->Region, {static_cast<float>(bounds.left()), static_cast<float>(bounds.top()),
+                                     static_cast<float>(bounds.left() + bounds.width()),
+                                     static_cast<float>(bounds.top() + bounds.height())});
     Edited->Shape->setGeometry(SelectionRectangle->rect());
   });
   // Regions already in the model (none at start) get their entries.
@@ -298,7 +298,7 @@ TListBoxWithRect* TScreenMappingEditor::CreateEntry(TScreenRegion& region) {
   List.push_back(entry);
 
   connect(entry->NameField, &QLineEdit::textChanged, this,
-          [entry](const QString& text) { entry->Region.Name = text.toStdString(); });
+          [this, entry](const QString& text) { Regions.SetName(entry->Region, text.toStdString()); });
   connect(entry->CheckBox, &QCheckBox::toggled, this, [this, entry] { ListBoxRectangleChangeCheck(entry); });
   connect(entry->Shape, &TRegionShape::Pressed, this, [this, entry] { MakeCurrent(entry); });
   connect(entry, &TListBoxWithRect::Touched, this, [this, entry] {
@@ -397,6 +397,7 @@ void TScreenMappingEditor::ListBoxRectangleChange(TListBoxWithRect* entry) {
 }
 
 void TScreenMappingEditor::ListBoxRectangleChangeCheck(TListBoxWithRect* entry) {
+  Regions.SetEnabled(entry->Region, entry->CheckBox->isChecked());
   entry->SetIsChecked(entry->CheckBox->isChecked());
   // The selected region stays; its frame shows while it is on.
   if (entry == Edited) SelectionRectangle->setVisible(entry->IsChecked());

@@ -1,5 +1,7 @@
 #include "mapping/screen_regions.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace kestrova {
@@ -61,6 +63,66 @@ TEST(ScreenRegions, FirstEnabledAndUnbindOnDestruction) {
     EXPECT_EQ(bindings.size(), 2u);
   }
   EXPECT_EQ(bindings.size(), 0u);
+}
+
+TEST(ScreenRegions, EveryChangeOfTheListOrOfARegionIsToldOnceAndSameValuesNotAtAll) {
+  TControlBindings bindings;
+  TScreenRegions regions(bindings);
+  int told = 0;
+  regions.OnChanged = [&told] { ++told; };
+  TScreenRegion& first = regions.AddRegion(0, "", {0, 0, 50, 50}, true, "Jump");
+  EXPECT_EQ(first.Caption, "Jump");
+  TScreenRegion& second = regions.AddRegion(0, "Fire", {0, 0, 50, 50}, true);
+  EXPECT_EQ(told, 2);
+  const struct {
+    const char* Edit;
+    std::function<void()> Apply;
+    int Told;  // changes told by it
+  } cases[] = {
+      {"rename", [&] { regions.SetName(first, "Leap"); }, 1},
+      {"the same name", [&] { regions.SetName(first, "Leap"); }, 0},
+      {"caption", [&] { regions.SetCaption(second, "Shoot"); }, 1},
+      {"the same caption", [&] { regions.SetCaption(second, "Shoot"); }, 0},
+      {"move", [&] { regions.SetRect(first, {1, 0, 51, 50}); }, 1},
+      {"resize by one edge", [&] { regions.SetRect(first, {1, 0, 51, 60}); }, 1},
+      {"the same rectangle", [&] { regions.SetRect(first, {1, 0, 51, 60}); }, 0},
+      {"disable", [&] { regions.SetEnabled(second, false); }, 1},
+      {"disabled again", [&] { regions.SetEnabled(second, false); }, 0},
+      {"remove", [&] { regions.RemoveRegion(&second); }, 1},
+      {"remove a region not in the list", [&] { regions.RemoveRegion(nullptr); }, 0},
+      {"remove all (one left)", [&] { regions.RemoveAll(); }, 1},
+  };
+  for (const auto& c : cases) {
+    const int before = told;
+    c.Apply();
+    EXPECT_EQ(told - before, c.Told) << c.Edit;
+  }
+}
+
+TEST(ScreenRegions, ACaptionIsOneShortLineAndTheNameStandsInForNone) {
+  const struct {
+    std::string Text;
+    bool Valid;
+  } cases[] = {
+      {"", true},
+      {"Jump", true},
+      {std::string(MaxCaptionLength, 'x'), true},
+      {std::string(MaxCaptionLength + 1, 'x'), false},
+      {"Spr\xC3\xBCngen \xE2\x86\x91", true},  // characters, not bytes, count
+      {std::string(20, 'x') + '\xC3', false},  // not UTF-8
+      {[] { std::string s; for (size_t i = 0; i < MaxCaptionLength; ++i) s += "\xC3\xA9"; return s; }(), true},  // 40 x e-acute
+      {"two\nlines", false},
+      {"tab\there", false},
+      {"del\x7F", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidCaption(c.Text), c.Valid) << c.Text;
+
+  TControlBindings bindings;
+  TScreenRegions regions(bindings);
+  TScreenRegion& plain = regions.AddRegion(0, "Fire", {}, true);
+  EXPECT_EQ(ShownCaption(plain), "Fire");
+  regions.SetCaption(plain, "Shoot");
+  EXPECT_EQ(ShownCaption(plain), "Shoot");
 }
 
 }  // namespace

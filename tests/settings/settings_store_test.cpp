@@ -191,6 +191,42 @@ TEST(SettingsStore, CodesAndRegionsRoundTrip) {
   EXPECT_EQ(program.View.Captions[program.Pad("A")], AssignmentName(0xFFFFFFFFu));
 }
 
+TEST(SettingsStore, CaptionsRoundTripAndAreWrittenOnlyWhenSet) {
+  TempFolder folder;
+  TProgram saved;
+  saved.Regions.AddRegion(0x001E0000, "Jump", {0, 0, 50, 50}, true, "Leap & \"run\" \xE2\x86\x91");
+  saved.Regions.AddRegion(0, "Fire", {0, 190, 100, 240}, false);
+  SaveSettings(saved.Model, folder.File("Settings.xml"));
+
+  const std::string text = ReadFile(folder.File("Settings.xml"));
+  EXPECT_NE(text.find("<Box name=\"Jump\" value=\"1966080\" enabled=\"true\" caption=\"Leap &amp; &quot;run&quot; "
+                      "\xE2\x86\x91\">"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<Box name=\"Fire\" value=\"0\" enabled=\"false\">"), std::string::npos) << text;
+
+  TProgram program;
+  LoadSettings(program.Model, folder.File("Settings.xml"));
+  ASSERT_EQ(program.Regions.size(), 2u);
+  EXPECT_EQ(program.Regions[0]->Caption, "Leap & \"run\" \xE2\x86\x91");
+  EXPECT_EQ(program.Regions[1]->Caption, "");
+  EXPECT_EQ(program.RegionStates(), saved.RegionStates());
+}
+
+TEST(SettingsStore, AFileFromBeforeCaptionsIsWrittenBackByteForByte) {
+  // Saved by the program as it was before regions had captions.
+  const std::string old = ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/settings/data/regions_without_captions.xml");
+  ASSERT_NE(old.find("<Box name=\"Jump &amp; run\""), std::string::npos);
+  TempFolder folder;
+  WriteFile(folder.File("Old.xml"), old);
+  TProgram program;
+  ASSERT_TRUE(LoadSettings(program.Model, folder.File("Old.xml")).Applied);
+  ASSERT_EQ(program.Regions.size(), 3u);
+  for (const auto& region : program.Regions.Regions()) EXPECT_EQ(region->Caption, "") << region->Name;
+  SaveSettings(program.Model, folder.File("Again.xml"));
+  EXPECT_EQ(ReadFile(folder.File("Again.xml")), old);
+}
+
 // Written by hand: what every rule of reading does to one program right after start.
 const char* const GoldenBody = R"(  <WiiUGamePad>
     <Button name="A" value="4"/>
@@ -365,6 +401,19 @@ TEST(SettingsStore, ConversionErrorsStopThereAndKeepWhatWasApplied) {
       {"rect", "<WiiUGamePad><Screen><Box name=\"First\" enabled=\"1\"><Rect left=\"1,5\"/></Box></Screen></WiiUGamePad>",
        "'1,5' is not a number (attribute \"left\" of Setting/WiiUGamePad/Screen/Box[name=\"First\"]/Rect)",
        {{"A", 0x001E0000}}, {}},
+      {"caption too long",
+       "<WiiUGamePad><Screen><Box name=\"First\" enabled=\"1\" caption=\"Jump\"/><Box name=\"Second\" enabled=\"1\" "
+       "caption=\"" + std::string(41, 'x') + "\"/></Screen></WiiUGamePad>",
+       "the caption of Setting/WiiUGamePad/Screen/Box[name=\"Second\"] is longer than 40 characters; a caption is one "
+       "line of at most 40 characters.",
+       {{"A", 0x001E0000}}, {"First"}},
+      {"caption of two lines",
+       "<WiiUGamePad><Screen><Box name=\"Two\" enabled=\"1\" caption=\"up&#10;down\"/></Screen></WiiUGamePad>",
+       "the caption of Setting/WiiUGamePad/Screen/Box[name=\"Two\"] has a line break or another control character",
+       {{"A", 0x001E0000}}, {}},
+      {"caption not UTF-8",
+       "<WiiUGamePad><Screen><Box name=\"Odd\" enabled=\"1\" caption=\"caf\xE9\"/></Screen></WiiUGamePad>",
+       "the caption of Setting/WiiUGamePad/Screen/Box[name=\"Odd\"] is not UTF-8 text", {{"A", 0x001E0000}}, {}},
   };
   for (const TFailingCase& c : cases) {
     TProgram program;
