@@ -4,7 +4,7 @@
 
 namespace kestrova {
 
-// The menu, input and media pages chosen by the browser's user agent.
+// The menu, input and media pages chosen by the browser's user agent, and what the input pages draw.
 
 void TWebDataModule::HandleIndexPage(TWebContext&, TWebRequest& request, TWebResponse& response) {
   AnswerIndexPage(request, response);
@@ -20,6 +20,10 @@ void TWebDataModule::HandleImagePage(TWebContext&, TWebRequest& request, TWebRes
 
 void TWebDataModule::HandleVideoPage(TWebContext&, TWebRequest& request, TWebResponse& response) {
   AnswerMediaPage("DATA_VIDEO", request, response);
+}
+
+void TWebDataModule::HandleScreenLayout(TWebContext&, TWebRequest& request, TWebResponse& response) {
+  AnswerScreenLayout(ScreenLayout, request, response);
 }
 
 void TWebDataModule::HandlePairPage(TWebContext&, TWebRequest& request, TWebResponse& response) {

@@ -19,6 +19,8 @@ bool HasBody(const TWebRequest& request) {
 
 bool IsPairingPath(std::string_view path) { return EqualsIgnoringCase(path, "/pair") || EqualsIgnoringCase(path, "/pair/"); }
 
+bool IsOwnDataPath(std::string_view path) { return EqualsIgnoringCase(path, "/layout.json"); }
+
 TGateDecision JudgeRequest(const TWebRequest& request, const TGatePolicy& policy) {
   static const std::vector<std::string> kNoNames;
   const std::vector<std::string>& ownHosts = policy.OwnHosts ? *policy.OwnHosts : kNoNames;
@@ -34,7 +36,8 @@ TGateDecision JudgeRequest(const TWebRequest& request, const TGatePolicy& policy
   const bool body = HasBody(request);
   const bool reading = request.Command == THTTPCommand::hcGET || request.Command == THTTPCommand::hcHEAD;
   const bool plainRead = reading && !upgrade && !body;
-  if (!plainRead && !FromOwnPages(request, ownHosts)) return refuse(403);
+  const bool ownData = IsOwnDataPath(request.Path);
+  if ((!plainRead || ownData) && !FromOwnPages(request, ownHosts)) return refuse(403);
   if (!policy.RequirePairing) return decision;
 
   const std::string cookie = CookieValue(request, PairingCookieName);
@@ -46,7 +49,7 @@ TGateDecision JudgeRequest(const TWebRequest& request, const TGatePolicy& policy
       return decision;
     }
   }
-  if (plainRead) {
+  if (plainRead && !ownData) {
     if (!IsPublicPath(request.Path)) decision.Verdict = TGateDecision::TVerdict::ToPairing;
     return decision;
   }

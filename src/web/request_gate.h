@@ -7,7 +7,9 @@
 //   than GET and HEAD) must come from this server's own pages, or from no page at all.
 // - With pairing on, only a plain GET or HEAD of an open file (the pairing page, the help page and
 //   what the pages load), and the pairing form's small POST, pass without an approved console's
-//   cookie. Other plain GETs are sent to the pairing page; everything else is refused.
+//   cookie. Other plain GETs are sent to the pairing page, except those of the user's own data
+//   that a page's script asks for (the screen layout): like everything else, they are refused.
+//   Such data is also read only from this server's own pages.
 
 #include <cstdint>
 #include <functional>
@@ -45,5 +47,9 @@ bool HasBody(const TWebRequest& request);
 
 // "/pair" and "/pair/", as the route matches them.
 bool IsPairingPath(std::string_view path);
+
+// "/layout.json", as the route matches it: what a paired console's page reads of the user's
+// settings.
+bool IsOwnDataPath(std::string_view path);
 
 }  // namespace kestrova

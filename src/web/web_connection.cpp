@@ -3,6 +3,7 @@
 #include <boost/asio/buffer.hpp>
 
 #include "access/peer_filter.h"
+#include "system/socket_wait.h"
 
 namespace kestrova {
 
@@ -160,6 +161,11 @@ bool TWebConnection::MoreInputWaiting() {
   if (Buffer.size() > 0) return true;
   boost::system::error_code ec;
   return Socket.available(ec) > 0 && !ec;
+}
+
+bool TWebConnection::WaitForInput(std::chrono::milliseconds timeout) {
+  if (Buffer.size() > 0 || Closed.load()) return true;
+  return WaitReadable(Socket, timeout);
 }
 
 void TWebConnection::Shutdown() {

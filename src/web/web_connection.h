@@ -68,6 +68,9 @@ class TWebConnection {
   // True when more of the peer's bytes wait to be read, found without waiting: read ahead of the
   // current request or frame, or on the socket.
   bool MoreInputWaiting();
+  // Waits up to timeout for more of the peer's bytes, or for the connection's end; at once when
+  // some wait already. True when a read would not block now. Reads nothing.
+  bool WaitForInput(std::chrono::milliseconds timeout);
   // Where the connection is, for its deadlines. AwaitRequest: waiting for the next request (or
   // WebSocket message), idle until its first byte, which starts the header deadline. BeginBody,
   // once per request after its header: a body held in memory must be whole by BodyTimeout, an

@@ -45,6 +45,7 @@ TWebDataModule::TWebDataModule(TCircularBuffer* queue) : Queue(queue) {
   d.AddEventRoute("/video[/]?", route(&TWebDataModule::HandleVideoPage), kAny);
   d.AddEventRoute("/pc.html", route(&TWebDataModule::HandlePcPage), kAny);
   d.AddEventRoute("/pair[/]?", route(&TWebDataModule::HandlePairPage), kAny);
+  d.AddEventRoute("/layout\\.json", route(&TWebDataModule::HandleScreenLayout), THTTPCommand::hcGET);
   d.AddEventRoute("/", route(&TWebDataModule::HandleIndexPage), kAny);
 
   HTTPServer.OnRequestHead = [this](TWebContext& c, const TWebRequest& q, TWebResponse& r, uint64_t& limit) {
@@ -110,7 +111,7 @@ void TWebDataModule::HTTPServerCommandGet(TWebContext& context, TWebRequest& req
     if (!context.Header) throw std::logic_error("A WebSocket needs the request the server read");
     response.Detached = true;
     response.CloseConnection = true;
-    ServeWebSocket(context.Connection, *context.Header, Queue, WebModuleClosing);
+    ServeWebSocket(context.Connection, *context.Header, Queue, WebModuleClosing, ScreenLayout);
     return;
   }
   if (!Dispatcher.Dispatch(context, request, response)) SendNotFound(response);

@@ -11,6 +11,7 @@
 #include "access/console_pairing.h"
 #include "web/http_server.h"
 #include "web/request_origin.h"
+#include "web/screen_layout.h"
 
 namespace kestrova {
 
@@ -53,12 +54,17 @@ class TWebDataModule {
   void HandleTextTrackFile(TWebContext& context, TWebRequest& request, TWebResponse& response);
   void HandleImageFile(TWebContext& context, TWebRequest& request, TWebResponse& response);
   void HandlePairPage(TWebContext& context, TWebRequest& request, TWebResponse& response);
+  void HandleScreenLayout(TWebContext& context, TWebRequest& request, TWebResponse& response);
 
   // Pairing of browser consoles. With RequirePairing raised, a browser without the cookie of an
   // approved console gets only the open files and the pairing page; its WebSocket handshakes,
   // bodies and other methods are refused. Set Pairing before the server starts.
   TConsolePairing* Pairing = nullptr;
   std::atomic<bool> RequirePairing{false};
+  // What the input pages draw on the GamePad's screen: "/layout.json", and a text frame on every
+  // WebSocket when it opens and whenever the layout changes. Null: no route answers, and the
+  // WebSockets only receive. Set before the server starts; it must outlive the server.
+  const IScreenLayout* ScreenLayout = nullptr;
   // Besides IP literals and "localhost", the names a Host header may carry (this machine's).
   std::vector<std::string> OwnHosts = OwnHostNames();
 

@@ -117,6 +117,42 @@ websocket::request_type Handshake(const http::request_header<>& received) {
   return request;
 }
 
+// The layout as this socket last sent it; what is due when the source has moved on.
+class TLayoutPush {
+ public:
+  explicit TLayoutPush(const IScreenLayout* layout) : Layout(layout) {}
+  bool Active() const { return Layout != nullptr; }
+  bool Due() const { return Layout && (!Sent || Layout->Version() != *Sent); }
+  // One text frame; false when the connection failed.
+  template <class Socket>
+  bool Send(Socket& socket) {
+    const auto snapshot = Layout->Snapshot();
+    const std::string text = ScreenLayoutJson(*snapshot);
+    Sent = snapshot->Version;
+    boost::system::error_code ec;
+    socket.text(true);
+    socket.write(asio::buffer(text), ec);
+    return !ec;
+  }
+
+ private:
+  const IScreenLayout* Layout;
+  std::optional<uint64_t> Sent;
+};
+
+// Until a read would not block (the next frame's first bytes, or the connection's end, which the
+// read then finds), sending the layout whenever it changes. Beast's stream is not to be written
+// while a read of it runs, so the wait comes before the read, in short steps. False when the
+// connection or the module ends meanwhile.
+template <class Socket>
+bool AwaitFrame(TWebConnection& connection, Socket& socket, TLayoutPush& push, const std::atomic<bool>& closing) {
+  for (;;) {
+    if (push.Due() && !push.Send(socket)) return false;
+    if (!connection.Connected() || closing.load()) return false;
+    if (connection.WaitForInput(LayoutCheckInterval)) return true;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> FindWebSocketKey(const TWebRequest& request) {
@@ -133,7 +169,7 @@ std::optional<std::string> FindWebSocketKey(const TWebRequest& request) {
 }
 
 void ServeWebSocket(TWebConnection& connection, const http::request_header<>& request, TCircularBuffer* queue,
-                    const std::atomic<bool>& closing) {
+                    const std::atomic<bool>& closing, const IScreenLayout* layout) {
   websocket::stream<TUpgradedStream, false> socket(connection);
   // The 101 answer carries these fields in this order, and no others. A key too long for any
   // client to have made is refused by Beast; that answer ends the connection.
@@ -158,17 +194,29 @@ void ServeWebSocket(TWebConnection& connection, const http::request_header<>& re
   boost::system::error_code ec;
   socket.accept(Handshake(request), ec);
   if (ec) return;
-  // From here on this connection's thread only carries input, until it ends with the connection.
+  // From here on this connection's thread carries input (and the layout back), until it ends with
+  // the connection.
   RaiseInputThreadPriority();
   // The stream answers pings, echoes a close, joins fragments and checks UTF-8 itself; a
   // protocol error (unmasked frame 1002, invalid UTF-8 1007, too large 1009) closes with its code.
   beast::flat_buffer message;
   TReadAhead readAhead;
+  TLayoutPush push(layout);
+  bool inputWaiting = false;  // behind the message read last
   auto target = [queue] { return queue ? queue : ThreadedStringQueue; };
   while (connection.Connected() && !closing.load()) {
     CountRequest();
     // Idle time runs from the last complete message; a message must come whole in time.
     connection.AwaitRequest();
+    // Frames that wait already are read at once (a change of the layout still goes out first);
+    // otherwise the thread waits for the next one here, not in the read.
+    if (push.Active()) {
+      if (!inputWaiting) {
+        if (!AwaitFrame(connection, socket, push, closing)) break;
+      } else if (push.Due() && !push.Send(socket)) {
+        break;
+      }
+    }
     socket.read(message, ec);
     if (ec) break;
     if (socket.got_text()) {
@@ -179,7 +227,8 @@ void ServeWebSocket(TWebConnection& connection, const http::request_header<>& re
     }
     message.consume(message.size());
     // Messages that wait behind this one are read first: under a flood only the newest are handled.
-    if (!readAhead.ReadOn(connection.MoreInputWaiting()))
+    inputWaiting = connection.MoreInputWaiting();
+    if (!readAhead.ReadOn(inputWaiting))
       if (TCircularBuffer* q = target()) q->HandleQueued();
   }
   // What was read ahead before the end.

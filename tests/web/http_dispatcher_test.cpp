@@ -27,11 +27,13 @@ TWebRequest MakeRequest(const std::string& method, const std::string& target) {
   return request;
 }
 
-TEST(HTTPDispatcherTest, TheTableHasTwentySixAnchoredRoutesInOrder) {
+TEST(HTTPDispatcherTest, TheTableHasTwentySevenAnchoredRoutesInOrder) {
   TWebDataModule module;
   const auto& routes = module.Dispatcher.Routes();
-  ASSERT_EQ(routes.size(), 26u);
+  ASSERT_EQ(routes.size(), 27u);
   EXPECT_EQ(routes[24]->PathInfo, "^/pair[/]?$");
+  EXPECT_EQ(routes[25]->PathInfo, "^/layout\\.json$");
+  EXPECT_EQ(routes[25]->CommandType, THTTPCommand::hcGET);
   EXPECT_EQ(routes.front()->PathInfo, "^/button[/]?$");
   EXPECT_EQ(routes.front()->CommandType, THTTPCommand::hcPOST);
   EXPECT_EQ(routes[17]->PathInfo, "^/api/images/(.+)$");
@@ -75,6 +77,10 @@ TEST(HTTPDispatcherTest, FindsTheFirstMatchingRoute) {
       {"GET", "/movie.vtt", "^/(.+\\.vtt)$"},
       {"GET", "/image/shot.jpg", "^/image/(.+\\.(?:jpg|jpeg|png))$"},
       {"GET", "/image/shot.gif", ""},
+      {"GET", "/layout.json", "^/layout\\.json$"},
+      {"GET", "/LAYOUT.JSON?since=3", "^/layout\\.json$"},
+      {"GET", "/layoutXjson", ""},
+      {"POST", "/layout.json", ""},
       {"GET", "/image", "^/image[/]?$"},
       {"GET", "/image/", "^/image[/]?$"},
       {"GET", "/video/", "^/video[/]?$"},
