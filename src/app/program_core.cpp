@@ -20,6 +20,7 @@ TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher,
   }
   Pairing = std::make_unique<TConsolePairing>(Approvals);
   Web = std::make_unique<TWebDataModule>();
+  Web->ScreenLayout = Layout.get();
   Web->Pairing = Pairing.get();
   Web->RequirePairing = true;
   // A console removed here or by another program (--forget-consoles) loses its open connections

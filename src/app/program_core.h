@@ -21,6 +21,7 @@
 
 #include "app/client_address.h"
 #include "app/program_options.h"
+#include "app/screen_layout_source.h"
 
 #include "access/console_approvals.h"
 #include "access/console_pairing.h"
@@ -194,6 +195,8 @@ class TProgramCore {
   TControlBindings& Bindings() { return ControlBindings; }
   TScreenRegions& Regions() { return ScreenRegions; }
   TGamePadMotion& Motion() { return GamePadMotion; }
+  // What the consoles' input pages draw of the regions, and the profile they name.
+  TScreenLayoutSource& ScreenLayout() { return *Layout; }
 
   // --- What connection and listening threads consult (tests stand in for a console here) ---------
 
@@ -220,6 +223,8 @@ class TProgramCore {
   std::unique_ptr<TDualShockController> DualShock;
   TControlBindings ControlBindings;
   TScreenRegions ScreenRegions{ControlBindings};
+  // What the consoles' pages show of the regions; the web module reads it.
+  std::unique_ptr<TScreenLayoutSource> Layout = std::make_unique<TScreenLayoutSource>(ScreenRegions);
   TGamePadMotion GamePadMotion;
   std::unique_ptr<TWebDataModule> Web;
   std::unique_ptr<TUdpIntake> Udp;

@@ -41,6 +41,10 @@ TEST(HeadlessRunTest, BrowserClientDrivesTheOutputOverAWebSocket) {
   EXPECT_EQ(client.Request("GET", "/jquery.min.js").Status, 200);
   TTestClient socket(port);
   ASSERT_EQ(socket.Upgrade().Status, 101);
+  // The program's first frame: the screen layout, here without regions.
+  const auto layout = socket.ReadFrame();
+  EXPECT_EQ(layout.Opcode, 1);
+  EXPECT_EQ(layout.Payload, R"({"version":1,"profile":"Default","width":854,"height":480,"regions":[]})");
   ASSERT_TRUE(socket.Send(TTestClient::Frame(1, R"({"wiiUGamePad":{"hold":32768}})")));
   EXPECT_TRUE(WaitForText(log, KeyDownA));
   ASSERT_TRUE(socket.Send(TTestClient::Frame(1, R"({"wiiUGamePad":{"hold":0}})")));

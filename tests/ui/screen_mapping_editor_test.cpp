@@ -313,3 +313,43 @@ TEST(ScreenMappingEditorTest, FocusMovedIntoANameFieldSelectsThatRegion) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// What the consoles' pages show follows every edit in the editor.
+TEST(ScreenMappingEditorTest, EditsReachTheLayoutTheConsolesShow) {
+  TEditorFixture f;
+  const IScreenLayout& layout = f.Window.Core->ScreenLayout();
+  uint64_t version = layout.Version();
+  const auto moved = [&] {
+    const uint64_t now = layout.Version();
+    const bool changed = now > version;
+    version = now;
+    return changed;
+  };
+  f.Add();
+  EXPECT_TRUE(moved()) << "add";
+  TListBoxWithRect* e = f.Entry(0);
+  e->NameField->setText("Jump");
+  EXPECT_TRUE(moved()) << "rename";
+  f.Editor.ListBoxRectangle->setCurrentItem(e->Item);
+  TSelectionFrame* frame = f.Editor.SelectionRectangle;
+  QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(25, 25));
+  QTest::mouseMove(frame, QPoint(125, 65));
+  QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(125, 65));
+  EXPECT_TRUE(moved()) << "drag";
+  ASSERT_EQ(layout.Snapshot()->Boxes.size(), 1u);
+  EXPECT_EQ(layout.Snapshot()->Boxes[0], (TLayoutBox{"Jump", 200, 80, 300, 180}));
+  e->CheckBox->click();
+  EXPECT_TRUE(moved()) << "uncheck";
+  EXPECT_TRUE(layout.Snapshot()->Boxes.empty());
+  e->CheckBox->click();
+  EXPECT_TRUE(moved()) << "check";
+  f.Remove();
+  EXPECT_TRUE(moved()) << "remove";
+  EXPECT_TRUE(layout.Snapshot()->Boxes.empty());
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -275,6 +275,8 @@ def case_browser_log(ctx):
         wait_for(lambda: log_has(log, "KeyUp", KEY_A), 10, "KeyUp A after POST /button")
 
         ws = WebSocket(port)
+        opcode, layout = ws.read_frame()
+        assert opcode == 1 and json.loads(layout)["profile"] == "Default", "the screen layout comes first"
         ws.text(pad(GAMEPAD_B))
         wait_for(lambda: log_has(log, "KeyDown", KEY_B), 10, "KeyDown B over the WebSocket")
         ws.send(9, "are you there")

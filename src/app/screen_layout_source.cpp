@@ -1,0 +1,36 @@
+#include "app/screen_layout_source.h"
+
+namespace kestrova {
+
+TScreenLayoutSource::TScreenLayoutSource(TScreenRegions& regions) : Regions(regions) {
+  Refresh();
+  Regions.OnChanged = [this] { Refresh(); };
+}
+
+TScreenLayoutSource::~TScreenLayoutSource() { Regions.OnChanged = nullptr; }
+
+void TScreenLayoutSource::Refresh() {
+  auto next = std::make_shared<TScreenLayoutSnapshot>();
+  next->Profile = DefaultProfile;
+  // The regions hold preview units, half the GamePad's pixels.
+  constexpr float toPixels = 1.0f / PixelsToPreview;
+  for (const auto& region : Regions.Regions()) {
+    if (!region->Enabled) continue;
+    const TRegionRect& r = region->Rect;
+    next->Boxes.push_back({ShownCaption(*region), r.Left * toPixels, r.Top * toPixels, r.Right * toPixels,
+                           r.Bottom * toPixels});
+  }
+  std::lock_guard<std::mutex> lock(Lock);
+  if (Current && Current->Profile == next->Profile && Current->Boxes == next->Boxes) return;
+  next->Version = CurrentVersion.load(std::memory_order_relaxed) + 1;
+  Current = std::move(next);
+  // After the swap: a reader that sees the new version gets a snapshot at least that new.
+  CurrentVersion.store(Current->Version, std::memory_order_release);
+}
+
+std::shared_ptr<const TScreenLayoutSnapshot> TScreenLayoutSource::Snapshot() const {
+  std::lock_guard<std::mutex> lock(Lock);
+  return Current;
+}
+
+}  // namespace kestrova
