@@ -10,6 +10,8 @@ export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '
 // The build folder: KESTROVA_BUILD (relative to the repository), else build.
 export const buildDir = resolve(repoRoot, process.env.KESTROVA_BUILD || 'build');
 export const programPath = join(buildDir, 'src', 'kestrova');
+// The web module with screen regions a test edits while pages stay open (tests/browser/layout_server.cpp).
+export const layoutServerPath = join(buildDir, 'tests', 'browser', 'kestrova_layout_server');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -108,6 +110,51 @@ export async function startKestrova({ withMedia = true, pairing = false, configD
         if (!exited) child.kill('SIGKILL');
       }
       rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+// Starts the layout server; edit() sends one command (fields as an array, rectangles in GamePad
+// pixels) and resolves with the layout's version once it is applied.
+export async function startLayoutServer() {
+  const child = spawn(layoutServerPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  const waiting = [];
+  child.stderr.on('data', (d) => { stderr += d; });
+  child.stdout.on('data', (d) => {
+    stdout += d;
+    let end;
+    while ((end = stdout.indexOf('\n')) >= 0) {
+      const line = stdout.slice(0, end);
+      stdout = stdout.slice(end + 1);
+      const next = waiting.shift();
+      if (next) next(line);
+    }
+  });
+  const nextLine = (timeoutMs = 10000) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`layout server: no answer; ${stderr}`)), timeoutMs);
+    waiting.push((line) => { clearTimeout(timer); resolve(line); });
+  });
+  const first = await nextLine();
+  const port = Number((first.match(/^port (\d+)$/) || [])[1]);
+  if (!port) throw new Error(`layout server: ${first} ${stderr}`);
+  return {
+    port,
+    baseUrl: `http://127.0.0.1:${port}`,
+    async edit(fields) {
+      const answer = nextLine();
+      child.stdin.write(fields.join('\t') + '\n');
+      const line = await answer;
+      const version = line.match(/^ok (\d+)$/);
+      if (!version) throw new Error(`layout server: ${fields.join(' ')}: ${line}`);
+      return Number(version[1]);
+    },
+    async stop() {
+      child.stdin.end();
+      const end = Date.now() + 5000;
+      while (child.exitCode === null && child.signalCode === null && Date.now() < end) await sleep(20);
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
     },
   };
 }

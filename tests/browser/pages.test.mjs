@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync, existsSync, readdirSync, mkdtempSync, rmSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { startKestrova, buildDir } from './kestrova_process.mjs';
+import { startKestrova, startLayoutServer, buildDir } from './kestrova_process.mjs';
 
 const agents = {
   wiiu: 'Mozilla/5.0 (Nintendo WiiU) AppleWebKit/536.30 (KHTML, like Gecko) NX/3.0.4.2.12 NintendoBrowser/4.3.1.11264.US',
@@ -419,6 +419,160 @@ describe('input pages', () => {
       await context.close();
     } finally {
       await own.stop();
+    }
+  });
+});
+
+// The boxes the page drew on its GamePad screen, relative to it, and the screen's size.
+async function drawnRegions(page) {
+  return page.evaluate(() => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const boxes = [...document.querySelectorAll('#screen .region-box')].map((box) => {
+      const r = box.getBoundingClientRect();
+      return { caption: box.textContent, left: r.left - screen.left, top: r.top - screen.top, right: r.right - screen.left,
+        bottom: r.bottom - screen.top };
+    });
+    return { width: screen.width, height: screen.height, boxes };
+  });
+}
+
+// Until the page's boxes are these (captions and places); the last drawing when they never are.
+async function waitForRegions(page, expected, timeoutMs = 5000) {
+  const end = Date.now() + timeoutMs;
+  let drawn;
+  while (Date.now() < end) {
+    drawn = await drawnRegions(page);
+    if (JSON.stringify(drawn.boxes) === JSON.stringify(expected)) return drawn;
+    await sleep(50);
+  }
+  return drawn;
+}
+
+describe('screen layout on the console pages', () => {
+  const settingsWithRegions = '<?xml version="1.0" encoding="utf-8"?>\n<Setting os="Windows"><WiiUGamePad><Screen>'
+    + '<Box name="Jump" value="57" enabled="true" caption="Leap &amp; run"><Rect left="20.5" top="40" right="220.5" bottom="140"/></Box>'
+    + '<Box name="Hidden" value="0" enabled="false" caption="Never"><Rect left="300" top="40" right="400" bottom="140"/></Box>'
+    + '<Box name="Fire" value="0" enabled="true"><Rect left="600" top="300" right="854" bottom="480"/></Box>'
+    + '<Box name="Menu" value="0" enabled="true" caption="Pause"><Rect left="0" top="400" right="160" bottom="480"/></Box>'
+    + '</Screen></WiiUGamePad></Setting>\n';
+  const expectedBoxes = [
+    { caption: 'Leap & run', left: 20.5, top: 40, right: 220.5, bottom: 140 },
+    { caption: 'Fire', left: 600, top: 300, right: 854, bottom: 480 },  // no caption: its name
+    { caption: 'Pause', left: 0, top: 400, right: 160, bottom: 480 },
+  ];
+
+  test('Wii U: the enabled regions of the settings as boxes with their captions, and the GamePad still drives the PC', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kestrova-regions-'));
+    const settings = join(folder, 'Settings.xml');
+    writeFileSync(settings, settingsWithRegions);
+    const own = await startKestrova({ args: ['--settings', settings] });
+    try {
+      const { context, page } = await newPage(agents.wiiu, [countSends, wiiuGamePad]);
+      await page.goto(`${own.baseUrl}/pc.html`);
+      await page.waitForFunction(() => document.getElementById('status').textContent === 'Connected');
+      await page.waitForFunction(() => document.getElementById('profile').textContent === 'Profile: Default');
+      const drawn = await waitForRegions(page, expectedBoxes);
+      assert.deepEqual(drawn, { width: 854, height: 480, boxes: expectedBoxes });
+      // Nothing drawn takes a touch or a click: under a box's middle lies the screen's page.
+      const passThrough = await page.evaluate(() => [...document.querySelectorAll('#screen, #screen *')]
+        .every((e) => getComputedStyle(e).pointerEvents === 'none'));
+      assert.ok(passThrough, 'the screen and its boxes take no pointer events');
+      const under = await page.evaluate(() => {
+        const r = document.querySelector('.region-box').getBoundingClientRect();
+        const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return hit.closest('#screen') ? 'screen' : hit.tagName;
+      });
+      assert.equal(under, 'BODY');
+      // The page's input goes on beside the drawing.
+      await page.evaluate((bit) => { window.__hold = bit; }, GAMEPAD_A);
+      await own.waitForLog(keyLines(A_KEY, 'KeyDown'));
+      await page.evaluate(() => { window.__hold = 0; });
+      await own.waitForLog(keyLines(A_KEY, 'KeyUp'));
+      await page.screenshot({ path: join(screenshots, 'wiiu-regions.png') });
+      if (process.env.KESTROVA_SCREENSHOTS) {
+        mkdirSync(process.env.KESTROVA_SCREENSHOTS, { recursive: true });
+        await page.screenshot({ path: join(process.env.KESTROVA_SCREENSHOTS, 'wiiu-regions.png') });
+      }
+      assert.deepEqual(page.__errors || [], []);
+      await context.close();
+    } finally {
+      await own.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('Wii U over WebSocket: each change of the regions appears at once, without a reload', async () => {
+    const server = await startLayoutServer();
+    try {
+      await server.edit(['add', 'Jump', 'Leap', '20', '40', '220', '140', '1']);
+      const { context, page } = await newPage(agents.wiiu);
+      await page.goto(`${server.baseUrl}/pc.html`);
+      await page.evaluate(() => { window.__sameDocument = true; });
+      assert.deepEqual((await waitForRegions(page, [{ caption: 'Leap', left: 20, top: 40, right: 220, bottom: 140 }])).boxes,
+        [{ caption: 'Leap', left: 20, top: 40, right: 220, bottom: 140 }]);
+      const steps = [
+        [['caption', '0', 'Hop'], [{ caption: 'Hop', left: 20, top: 40, right: 220, bottom: 140 }]],
+        [['move', '0', '500', '100', '700', '300'], [{ caption: 'Hop', left: 500, top: 100, right: 700, bottom: 300 }]],
+        [['caption', '0', ''], [{ caption: 'Jump', left: 500, top: 100, right: 700, bottom: 300 }]],
+        [['add', 'Fire', '', '0', '380', '100', '480', '1'],
+          [{ caption: 'Jump', left: 500, top: 100, right: 700, bottom: 300 }, { caption: 'Fire', left: 0, top: 380, right: 100, bottom: 480 }]],
+        [['enable', '0', '0'], [{ caption: 'Fire', left: 0, top: 380, right: 100, bottom: 480 }]],
+        [['remove', '1'], []],
+        [['enable', '0', '1'], [{ caption: 'Jump', left: 500, top: 100, right: 700, bottom: 300 }]],
+      ];
+      for (const [command, boxes] of steps) {
+        await server.edit(command);
+        assert.deepEqual((await waitForRegions(page, boxes)).boxes, boxes, command.join(' '));
+      }
+      assert.equal(await page.evaluate(() => window.__sameDocument), true, 'the page was not reloaded');
+      assert.deepEqual(page.__errors || [], []);
+      await context.close();
+    } finally {
+      await server.stop();
+    }
+  });
+
+  test('Wii U before 4.0.0: its polling of the layout sees a change, and unchanged polls carry no body', async () => {
+    const server = await startLayoutServer();
+    try {
+      await server.edit(['add', 'Jump', 'Leap', '20', '40', '220', '140', '1']);
+      const { context, page } = await newPage(agents.wiiuOld);
+      const polls = [];
+      page.on('response', (r) => { if (new URL(r.url()).pathname === '/layout.json') polls.push({ url: r.url(), status: r.status() }); });
+      await page.goto(`${server.baseUrl}/pc.html`);
+      await page.evaluate(() => { window.__sameDocument = true; });
+      const first = [{ caption: 'Leap', left: 20, top: 40, right: 220, bottom: 140 }];
+      assert.deepEqual((await waitForRegions(page, first)).boxes, first);
+      assert.equal(await page.textContent('#profile'), 'Profile: Default');
+      // A few polls while nothing changes: each names the version it has, and none brings a body.
+      await sleep(2500);
+      const quiet = polls.slice(1);
+      assert.ok(quiet.length >= 2 && quiet.length <= 4, `polls in 2.5 s: ${quiet.length}`);
+      for (const poll of quiet) {
+        assert.equal(poll.status, 204, poll.url);
+        assert.match(poll.url, /\/layout\.json\?since=\d+$/);
+      }
+      await server.edit(['caption', '0', 'Hop']);
+      await server.edit(['move', '0', '400', '200', '500', '300']);
+      const changed = [{ caption: 'Hop', left: 400, top: 200, right: 500, bottom: 300 }];
+      assert.deepEqual((await waitForRegions(page, changed, 4000)).boxes, changed);
+      assert.equal(await page.evaluate(() => window.__sameDocument), true, 'the page was not reloaded');
+      assert.deepEqual(page.__errors || [], []);
+      await context.close();
+    } finally {
+      await server.stop();
+    }
+  });
+
+  test('3DS, New 3DS and Switch pages show the profile\'s name', async () => {
+    for (const [agent, options] of [['n3ds', {}], ['new3ds', { viewport: { width: 320, height: 212 }, hasTouch: true }],
+      ['nswitch', {}]]) {
+      const { context, page } = await newPage(agents[agent], [], options);
+      await page.goto(`${kestrova.baseUrl}/pc.html`);
+      await page.waitForFunction(() => document.getElementById('profile').textContent === 'Profile: Default', null,
+        { timeout: 5000 });
+      assert.deepEqual(page.__errors || [], [], agent);
+      await context.close();
     }
   });
 });

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The console pages in a real browser: Debian chromium driven by playwright-core against the
-# headless program (build/src/kestrova, built beforehand by the normal build).
+# headless program (build/src/kestrova, built beforehand by the normal build), and a check with
+# acorn that their scripts are ES5, as the consoles' browsers need.
 #   KESTROVA_BUILD=DIR   the program's build folder (default build); the report and the
 #                        screenshots go there too
 set -uo pipefail
@@ -8,14 +9,16 @@ cd "$(dirname "$0")/../.."
 BUILD="${KESTROVA_BUILD:-build}"
 export KESTROVA_BUILD="$BUILD"
 
-program=$BUILD/src/kestrova
-if [ ! -x "$program" ]; then
-  echo "browser: $program is missing; build it first (cmake --build $BUILD --target kestrova)"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-if [ ! -d node_modules/playwright-core ] || [ ! -x /usr/bin/chromium ]; then
-  echo "browser: playwright-core or chromium is missing; run scripts/setup"
+# The program, and the web module whose screen regions the tests edit while a page is open.
+for tool in src/kestrova tests/browser/kestrova_layout_server; do
+  if [ ! -x "$BUILD/$tool" ]; then
+    echo "browser: $BUILD/$tool is missing; build it first (cmake --build $BUILD --target $(basename "$tool"))"
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+done
+if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/acorn ] || [ ! -x /usr/bin/chromium ]; then
+  echo "browser: playwright-core, acorn or chromium is missing; run scripts/setup"
   echo "0 passed, 1 failed"
   exit 1
 fi
