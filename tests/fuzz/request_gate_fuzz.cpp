@@ -1,6 +1,6 @@
 // A request line and headers through the gate: whatever they say, an unpaired request never passes
 // with a WebSocket key, a body or a method other than GET or HEAD (bar the pairing form, whose body
-// stays small), and a foreign Host never passes at all.
+// stays small) nor for the user's own data, and a foreign Host never passes at all.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool pairingForm = request.Command == THTTPCommand::hcPOST && IsPairingPath(request.Path) &&
                              decision.BodyLimit <= PairingFormLimit && !FindWebSocketKey(request);
     if (passes && !plain && !pairingForm) __builtin_trap();
+    // The user's own data (the screen layout) is refused, not even sent to the pairing page.
+    if (IsOwnDataPath(request.Path) && decision.Verdict != TGateDecision::TVerdict::Refuse) __builtin_trap();
     if (decision.Verdict == TGateDecision::TVerdict::Refuse && decision.Status != 403 && decision.Status != 421)
       __builtin_trap();
   }

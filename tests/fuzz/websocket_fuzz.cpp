@@ -1,9 +1,10 @@
 // The WebSocket endpoint: whatever a client sends after its handshake, over a real loopback
-// connection, until it closes its side.
+// connection, until it closes its side; the endpoint sends its screen layout meanwhile.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -13,6 +14,27 @@
 #include "intake/circular_buffer.h"
 #include "web/websocket.h"
 
+namespace {
+
+// A layout that is new for every input: each run sends it at the start, as the program does.
+class TFuzzLayout : public kestrova::IScreenLayout {
+ public:
+  void Next() { ++Counter; }
+  uint64_t Version() const override { return Counter.load(); }
+  std::shared_ptr<const kestrova::TScreenLayoutSnapshot> Snapshot() const override {
+    auto snapshot = std::make_shared<kestrova::TScreenLayoutSnapshot>();
+    snapshot->Version = Counter.load();
+    snapshot->Profile = "Default";
+    snapshot->Boxes = {{"Jump", 0, 0, 100, 100}};
+    return snapshot;
+  }
+
+ private:
+  std::atomic<uint64_t> Counter{0};
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace asio = boost::asio;
   using asio::ip::tcp;
@@ -21,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kestrova::TServerLimits limits;
   static kestrova::TCircularBuffer queue(10);
   static std::atomic<bool> closing{false};
+  static TFuzzLayout layout;
+  layout.Next();
 
   // The fuzzer's own timer signal may interrupt a call: try again then.
   boost::system::error_code ec;
@@ -47,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.set(boost::beast::http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
     return request;
   }();
-  kestrova::ServeWebSocket(connection, handshake, &queue, closing);
+  kestrova::ServeWebSocket(connection, handshake, &queue, closing, &layout);
   connection.Shutdown();
   sender.join();
   std::string text;
