@@ -1,5 +1,7 @@
 // WebSocket ingest: small text frames on one connection, from the socket into the input queue.
-// Reports frames per second pushed (items_per_second).
+// Reports frames per second pushed (items_per_second). The second argument: 0 without a screen
+// layout (the socket only receives), 1 with the program's layout of three regions, 2 with one
+// region dragged 100 times a second meanwhile (each change goes out on the socket).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,11 +10,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include <benchmark/benchmark.h>
 
+#include "app/screen_layout_source.h"
 #include "web/web_data_module.h"
 
 namespace {
@@ -59,8 +64,16 @@ bool SendAll(int fd, const std::string& bytes) {
 
 void BM_WebSocketIngest(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
+  const int layoutKind = static_cast<int>(state.range(1));
+  TControlBindings bindings;
+  TScreenRegions regions(bindings);
+  regions.AddRegion(0, "Jump", {0, 0, 50, 50}, true, "Leap");
+  regions.AddRegion(0, "Fire", {300, 190, 427, 240}, true);
+  regions.AddRegion(0, "Off", {100, 100, 150, 150}, false);
+  TScreenLayoutSource layout(regions);
   TCircularBuffer queue(10);
   TWebDataModule module(&queue);
+  if (layoutKind > 0) module.ScreenLayout = &layout;
   module.HTTPServer.Start(0);
   const int fd = Connect(module.HTTPServer.LocalPort());
   SendAll(fd, "GET / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
@@ -86,6 +99,17 @@ void BM_WebSocketIngest(benchmark::State& state) {
           return;
         }
     });
+    // This thread stands for the window's: the only one that edits the regions.
+    std::mutex dragLock;
+    std::condition_variable dragStop;
+    bool dragging = layoutKind == 2;
+    std::thread drag([&] {
+      std::unique_lock<std::mutex> lock(dragLock);
+      for (float x = 1; dragging; x = x >= 370 ? 1 : x + 1) {
+        regions.SetRect(*regions[0], {x, 0, x + 50, 50});
+        dragStop.wait_for(lock, std::chrono::milliseconds(10), [&] { return !dragging; });
+      }
+    });
     bool sent = SendAll(fd, batch);
     // The consumer gives up when the frames stop coming.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -96,6 +120,12 @@ void BM_WebSocketIngest(benchmark::State& state) {
       queue.WakeWaiters();
     }
     consumer.join();
+    {
+      std::lock_guard<std::mutex> lock(dragLock);
+      dragging = false;
+    }
+    dragStop.notify_all();
+    drag.join();
     if (!seen.load()) {
       state.SkipWithError("the frames did not all arrive");
       break;
@@ -104,7 +134,12 @@ void BM_WebSocketIngest(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * frames);
   close(fd);
 }
-BENCHMARK(BM_WebSocketIngest)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebSocketIngest)
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Args({20000, 2})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
