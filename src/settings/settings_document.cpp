@@ -7,10 +7,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "mapping/screen_regions.h"
 #include "system/file_access.h"
 #include "system/utf8_path.h"
-#include "text/utf8.h"
 
 namespace kestrova {
 namespace {
@@ -180,22 +178,6 @@ bool TXMLElement::ReadBoolean(const char* attribute) const {
   std::optional<bool> value = a ? ParseSettingsBoolean(a.value()) : std::nullopt;
   if (!value) ThrowConversion(*this, attribute, a.value(), "a boolean (true or false)", static_cast<bool>(a));
   return *value;
-}
-
-std::string TXMLBoxType::Caption() const {
-  const pugi::xml_attribute a = Node.attribute("caption");
-  if (!a) return {};
-  const std::string_view text = a.value();
-  if (IsValidCaption(text)) return std::string(text);
-  // The text itself may be long or span lines: the message says what is wrong with it instead.
-  const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
-  const std::string why = !IsValidUtf8(text) ? "is not UTF-8 text"
-                          : std::any_of(text.begin(), text.end(), control)
-                              ? "has a line break or another control character"
-                              : "is longer than " + std::to_string(MaxCaptionLength) + " characters";
-  throw TSettingsConversionError("Settings file: the caption of " + Describe() + " " + why +
-                                 "; a caption is one line of at most " + std::to_string(MaxCaptionLength) +
-                                 " characters.");
 }
 
 // --- TSettingsDocument

@@ -125,9 +125,9 @@ class TXMLBoxType : public TXMLElement {
   void SetValue(int32_t value) const { SetText("value", FormatSettingsInteger(value)); }
   bool Enabled() const { return ReadBoolean("enabled"); }
   void SetEnabled(bool value) const { SetText("enabled", FormatSettingsBoolean(value)); }
-  // Newer than the rest of Box: absent reads as empty. One line of at most MaxCaptionLength
-  // characters (mapping/screen_regions.h); anything else throws TSettingsConversionError.
-  std::string Caption() const;
+  // Newer than the rest of Box: absent reads as empty. Its reader checks it (a caption is one
+  // short line, mapping/screen_regions.h).
+  std::string Caption() const { return Text("caption"); }
   // Written after enabled, and only when not empty, so a file without captions has the old form.
   void SetCaption(std::string_view value) const {
     if (!value.empty()) SetText("caption", value);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "text/ascii_case.h"
+#include "text/utf8.h"
 
 namespace kestrova {
 namespace {
@@ -51,7 +52,16 @@ float RegionCoordinate(double fileValue) {
   return static_cast<float>(std::clamp(fileValue * PixelsToPreview, -kFarOutside, kFarOutside));
 }
 
-void ReadRegions(TSettingsModel& model, const TXMLScreenType& screen) {
+// Why text cannot be a caption (it is shown on the console, one short line); empty when it can.
+std::string CaptionProblem(std::string_view text) {
+  if (IsValidCaption(text)) return {};
+  if (!IsValidUtf8(text)) return "is not UTF-8 text";
+  if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+    return "has a line break or another control character";
+  return "is longer than " + std::to_string(MaxCaptionLength) + " characters";
+}
+
+void ReadRegions(TSettingsModel& model, const TSettingsDocument& document, const TXMLScreenType& screen) {
   for (TXMLBoxType box : screen) {
     TXMLRectType rectElement = box.Rect();
     TRegionRect rect;
@@ -68,6 +78,10 @@ void ReadRegions(TSettingsModel& model, const TXMLScreenType& screen) {
     const std::string name = box.Name();
     const bool enabled = box.Enabled();
     const std::string caption = box.Caption();
+    if (const std::string problem = CaptionProblem(caption); !problem.empty())
+      throw TSettingsConversionError(document.Where(box) + "Settings file: the caption of " + box.Describe() + " " +
+                                     problem + "; a caption is one line of at most " +
+                                     std::to_string(MaxCaptionLength) + " characters.");
     model.Regions.AddRegion(code, name, rect, enabled, caption);
   }
 }
@@ -233,7 +247,7 @@ TSettingsLoadResult ApplySettingsDocument(TSettingsModel& model, const TSettings
   // Read whole before anything of it is applied, so a bad attribute leaves the motion as it was.
   const TMotionSettings motion = ReadMotion(setting.WiiUGamePad());
   model.Regions.RemoveAll();
-  ReadRegions(model, setting.WiiUGamePad().Screen());
+  ReadRegions(model, document, setting.WiiUGamePad().Screen());
   if (model.Motion) model.Motion->Configure(motion);
   result.SelectedRegion = model.Regions.FirstEnabled();
   return result;

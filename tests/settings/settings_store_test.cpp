@@ -213,6 +213,25 @@ TEST(SettingsStore, CaptionsRoundTripAndAreWrittenOnlyWhenSet) {
   EXPECT_EQ(program.RegionStates(), saved.RegionStates());
 }
 
+TEST(SettingsStore, ABadCaptionIsReportedWithItsFileAndLine) {
+  const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting os=\"Windows\">\n<WiiUGamePad><Screen>\n"
+                           "  <Box name=\"Fine\" value=\"0\" enabled=\"true\" caption=\"Jump\"/>\n"
+                           "  <Box name=\"Two\" value=\"0\" enabled=\"true\"\n      caption=\"up&#10;down\"/>\n"
+                           "</Screen></WiiUGamePad></Setting>\n";
+  TProgram program;
+  try {
+    ApplySettingsDocument(program.Model, ParseSettingsText(text, "/home/u/Settings.xml"));
+    ADD_FAILURE() << "no error";
+  } catch (const TSettingsConversionError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "/home/u/Settings.xml: line 5: Settings file: the caption of Setting/WiiUGamePad/Screen/Box[name=\"Two\"] "
+              "has a line break or another control character; a caption is one line of at most 40 characters.");
+  }
+  // The region before it was loaded, with its caption.
+  ASSERT_EQ(program.Regions.size(), 1u);
+  EXPECT_EQ(program.Regions[0]->Caption, "Jump");
+}
+
 TEST(SettingsStore, AFileFromBeforeCaptionsIsWrittenBackByteForByte) {
   // Saved by the program as it was before regions had captions.
   const std::string old = ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/settings/data/regions_without_captions.xml");
