@@ -1,8 +1,10 @@
 #include "app/screen_layout_source.h"
 
+#include "settings/profiles.h"
+
 namespace kestrova {
 
-TScreenLayoutSource::TScreenLayoutSource(TScreenRegions& regions) : Regions(regions) {
+TScreenLayoutSource::TScreenLayoutSource(TScreenRegions& regions) : Regions(regions), Profile(TProfiles::DefaultName) {
   Refresh();
   Regions.OnChanged = [this] { Refresh(); };
 }
@@ -11,7 +13,7 @@ TScreenLayoutSource::~TScreenLayoutSource() { Regions.OnChanged = nullptr; }
 
 void TScreenLayoutSource::Refresh() {
   auto next = std::make_shared<TScreenLayoutSnapshot>();
-  next->Profile = DefaultProfile;
+  next->Profile = Profile;
   // The regions hold preview units, half the GamePad's pixels.
   constexpr float toPixels = 1.0f / PixelsToPreview;
   for (const auto& region : Regions.Regions()) {
@@ -26,6 +28,11 @@ void TScreenLayoutSource::Refresh() {
   Current = std::move(next);
   // After the swap: a reader that sees the new version gets a snapshot at least that new.
   CurrentVersion.store(Current->Version, std::memory_order_release);
+}
+
+void TScreenLayoutSource::SetProfile(const std::string& name) {
+  Profile = name;
+  Refresh();
 }
 
 std::shared_ptr<const TScreenLayoutSnapshot> TScreenLayoutSource::Snapshot() const {

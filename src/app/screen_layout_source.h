@@ -22,18 +22,19 @@ class TScreenLayoutSource : public IScreenLayout {
   TScreenLayoutSource(const TScreenLayoutSource&) = delete;
   TScreenLayoutSource& operator=(const TScreenLayoutSource&) = delete;
 
-  // Profiles do not exist yet: every layout is this one's.
-  static constexpr const char* DefaultProfile = "Default";
-
   // Main thread: makes the snapshot anew from the regions; the version goes up only when what
   // the page shows changed (a disabled region's edits, for one, change nothing there).
   void Refresh();
+  // Main thread: the name of the profile whose regions these are (TProfiles::DefaultName until a
+  // face that switches profiles says otherwise).
+  void SetProfile(const std::string& name);
 
   uint64_t Version() const override { return CurrentVersion.load(std::memory_order_acquire); }
   std::shared_ptr<const TScreenLayoutSnapshot> Snapshot() const override;
 
  private:
   TScreenRegions& Regions;
+  std::string Profile;
   mutable std::mutex Lock;
   std::shared_ptr<const TScreenLayoutSnapshot> Current;
   std::atomic<uint64_t> CurrentVersion{0};

@@ -60,6 +60,8 @@ TEST(ScreenLayoutSourceTest, TheVersionMovesWithEveryChangeThePageShowsAndOnlyTh
       {"move a disabled region", [&] { f.Regions.SetRect(fire, {0, 100, 50, 150}); }, false},
       {"add a disabled region", [&] { f.Regions.AddRegion(0, "", {}, false); }, false},
       {"add", [&] { f.Regions.AddRegion(0, "", {}, true); }, true},
+      {"another profile", [&] { f.Layout.SetProfile("Racing"); }, true},
+      {"the same profile", [&] { f.Layout.SetProfile("Racing"); }, false},
       {"remove", [&] { f.Regions.RemoveRegion(&jump); }, true},
       {"remove all", [&] { f.Regions.RemoveAll(); }, true},
   };
@@ -70,6 +72,7 @@ TEST(ScreenLayoutSourceTest, TheVersionMovesWithEveryChangeThePageShowsAndOnlyTh
     EXPECT_EQ(f.Layout.Snapshot()->Version, f.Layout.Version()) << c.Edit;
   }
   EXPECT_TRUE(f.Boxes().empty());
+  EXPECT_EQ(f.Layout.Snapshot()->Profile, "Racing");
 }
 
 TEST(ScreenLayoutSourceTest, ReadersOnOtherThreadsAlwaysGetAWholeSnapshotAtLeastAsNewAsTheVersion) {
