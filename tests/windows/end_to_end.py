@@ -995,8 +995,11 @@ def case_gate(ctx):
         assert forget.returncode == 0, forget
         forgotten = time.monotonic()
         ws.settimeout(5)
+        # The screen layout the program sent when the socket opened may still be unread.
+        closed = False
         try:
-            closed = ws.recv(4096) == b""
+            while not closed:
+                closed = ws.recv(4096) == b""
         except (ConnectionResetError, socket.timeout) as e:
             closed = isinstance(e, ConnectionResetError)
         took = time.monotonic() - forgotten
