@@ -425,10 +425,13 @@ TEST(MainWindowTest, ManyMessagesRepaintOncePerFrameAndAShortTapStillShows) {
   QElapsedTimer clock;
   clock.start();
   constexpr int Messages = 60;
-  for (int i = 0; i < Messages; ++i)
+  for (int i = 0; i < Messages - 1; ++i)
     ThreadedStringQueue->Push(i % 2 == 0 ? R"({"wiiUGamePad":{"hold":32768}})" : R"({"wiiUGamePad":{"hold":0}})");
-  ASSERT_TRUE(QTest::qWaitFor([] { return ThreadedStringQueue->Size() == 0; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !button->Held() && !w.FrameView.Pending(); }, 5000));
+  // The last one also touches the screen: once the mark shows, no message is left on its way (an
+  // empty queue still leaves the parser's last texts to come).
+  ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0,"tpTouch":1,"tpX":20,"tpY":20}})");
+  const TTouchMark& mark = *w.ScreenMapping->CircleFingerPosition;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mark.Shown() && !button->Held() && !w.FrameView.Pending(); }, 5000));
   QTest::qWait(2 * w.FrameMs());
   const qint64 frames = clock.elapsed() / w.FrameMs() + 1;
 
