@@ -24,7 +24,9 @@
 #include "system/program_file.h"
 #include "system/utf8_path.h"
 #include "ui/app_style.h"
+#include "ui/gamepad_page.h"
 #include "ui/greyed_reason.h"
+#include "ui/mapping_page.h"
 #include "ui/motion_group.h"
 #include "ui/tray.h"
 
@@ -126,16 +128,13 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   TabControlPages->addWidget(TabItemSettings);
   BuildSettingsPage();
 
-  TabItemWiiUGamePad = BuildMappingPage(TMappingFamily::GamePad, 0, nullptr);
-  TabItemWiiUGamePad->setObjectName("TabItemWiiUGamePad");
-  ScreenMapping = new TScreenMappingEditor(Core->Regions(), TabItemWiiUGamePad);
-  ScreenMapping->setGeometry(497, 8, TScreenMappingEditor::GroupWidth, TScreenMappingEditor::GroupHeight);
-  // The screen mapping takes the whole height, so its list shows several regions; the Motion group
-  // goes below the buttons.
-  const TMappingGroup& buttons = MappingGroups(TMappingFamily::GamePad).front();
-  MotionGroup = new TMotionGroup(Core->Motion(), TabItemWiiUGamePad);
-  MotionGroup->setGeometry(buttons.Left, buttons.Top + buttons.Height + 6, buttons.Width,
-                           TScreenMappingEditor::GroupHeight - buttons.Height - 6);
+  TControllerSet& controllers = Controllers();
+  auto* gamePad = new TGamePadPage(*controllers.GamePad, Core->Regions(), Core->Motion());
+  gamePad->setObjectName("TabItemWiiUGamePad");
+  AddMappingPage(gamePad, true);
+  TabItemWiiUGamePad = gamePad;
+  ScreenMapping = &gamePad->ScreenMapping();
+  MotionGroup = &gamePad->Motion();
   connect(ScreenMapping, &TScreenMappingEditor::ButtonAdded, this, [this](TMappingButton* button) {
     RegisterButton(button);
     if (const TControlBinding* binding = Core->Bindings().Find(button->Control()))
@@ -145,33 +144,19 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
           [this](TMappingButton* button) { UnregisterButton(button); });
   TabControlPages->addWidget(TabItemWiiUGamePad);
 
-  struct TFamilyPage {
-    QTabWidget** Tabs;
-    TMappingFamily Family;
-    const char* TabName;
-    const char* Caption;
-  };
-  const TFamilyPage families[] = {
-      {&TabControlWiiRemote, TMappingFamily::WiiRemote, "TabItemWiiRemote", "Wii Remote"},
-      {&TabControlWiiUProController, TMappingFamily::ProController, "TabItemWiiUProController",
-       "Wii U Pro Controller"},
-      {&TabControlGameCubeController, TMappingFamily::GameCube, "TabItemGameCubeController", "GameCube Controller"},
-  };
-  for (const TFamilyPage& family : families) {
-    auto* page = new QWidget;
-    auto* tabs = new QTabWidget(page);
-    tabs->setGeometry(8, 8, 945, 545);
-    tabs->setFocusPolicy(Qt::NoFocus);
-    // Sub-pages 2 to 4 are built by the same code as sub-page 1, for their own controller.
-    for (int n = 0; n < 4; ++n) {
-      QWidget* sub = BuildMappingPage(family.Family, n, nullptr);
-      sub->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(family.TabName)).arg(n + 1));
-      tabs->addTab(sub, QStringLiteral("%1 #%2").arg(QLatin1String(family.Caption)).arg(n + 1));
-    }
-    tabs->setCurrentIndex(0);
-    *family.Tabs = tabs;
-    TabControlPages->addWidget(page);
+  auto* remotes = new TControllerTabs("Wii Remote", "TabItemWiiRemote",
+                                      [&](int n) { return new TWiiRemotePage(*controllers.Remotes[n]); });
+  auto* pros = new TControllerTabs("Wii U Pro Controller", "TabItemWiiUProController",
+                                   [&](int n) { return new TProControllerPage(*controllers.ProControllers[n]); });
+  auto* gameCubes = new TControllerTabs("GameCube Controller", "TabItemGameCubeController",
+                                        [&](int n) { return new TGameCubePage(*controllers.GameCubes[n]); });
+  for (TControllerTabs* family : {remotes, pros, gameCubes}) {
+    for (int n = 0; n < TControllerTabs::Controllers; ++n) AddMappingPage(family->Page(n), n == 0);
+    TabControlPages->addWidget(family);
   }
+  TabControlWiiRemote = remotes->Tabs();
+  TabControlWiiUProController = pros->Tabs();
+  TabControlGameCubeController = gameCubes->Tabs();
 
   // Messages come up to a few hundred a second; the widgets change at most once per frame
   // (FrameMs). A frame is shown right after the message that completes it, in the same wake-up;
@@ -620,44 +605,12 @@ void TForm1::BuildSettingsPage() {
   }
 }
 
-TGameControl* TForm1::ControlOf(TMappingFamily family, int n, int part, const char* name) {
-  TControllerSet& set = Controllers();
-  const TController* controller = nullptr;
-  switch (family) {
-    case TMappingFamily::GamePad: controller = set.GamePad.get(); break;
-    case TMappingFamily::WiiRemote:
-      controller = part == 1 ? static_cast<const TController*>(set.Remotes[n]->Nunchuk.get())
-                   : part == 2 ? static_cast<const TController*>(set.Remotes[n]->Classic.get())
-                               : set.Remotes[n].get();
-      break;
-    case TMappingFamily::ProController: controller = set.ProControllers[n].get(); break;
-    case TMappingFamily::GameCube: controller = set.GameCubes[n].get(); break;
+void TForm1::AddMappingPage(const TMappingPage* page, bool first) {
+  for (TMappingButton* button : page->Buttons()) {
+    RegisterButton(button);
+    // Controllers numbered 1 start with their start-up codes, the others with nothing.
+    Core->Bindings().BindControl(button->Control(), first ? StartUpCode(Controllers(), button->Control()) : codes::None);
   }
-  for (const auto& control : controller->Controls)
-    if (control->Name == name) return control.get();
-  return nullptr;
-}
-
-QWidget* TForm1::BuildMappingPage(TMappingFamily family, int n, QWidget* parent) {
-  auto* page = new QWidget(parent);
-  for (const TMappingGroup& spec : MappingGroups(family)) {
-    QGroupBox* group = Group(QString::fromLatin1(spec.Title), page, spec.Left, spec.Top, spec.Width, spec.Height);
-    for (const TMappingColumn& column : spec.Columns) {
-      for (const TMappingRow& row : column.Rows) {
-        auto* label = new QLabel(QString::fromLatin1(row.Caption), group);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(column.X - 112, row.Y, 104, MappingButtonHeight);
-        TGameControl* control = ControlOf(family, n, spec.Part, row.ControlName);
-        auto* button = new TMappingButton(control, group);
-        button->setGeometry(column.X, row.Y, MappingButtonWidth, MappingButtonHeight);
-        button->setObjectName(QStringLiteral("Button%1").arg(QLatin1String(row.ControlName)));
-        RegisterButton(button);
-        // Controllers numbered 1 start with their start-up codes, the others with nothing.
-        Core->Bindings().BindControl(control, n == 0 ? StartUpCode(Controllers(), control) : codes::None);
-      }
-    }
-  }
-  return page;
 }
 
 void TForm1::RegisterButton(TMappingButton* button) {

@@ -43,7 +43,7 @@
 #include "ui/hand_over_events.h"
 #include "ui/input_capture.h"
 #include "ui/mapping_button.h"
-#include "ui/mapping_tables.h"
+#include "ui/mapping_page.h"
 #include "ui/message_board.h"
 #include "ui/motion_group.h"
 #include "ui/tray.h"
@@ -298,8 +298,9 @@ class TForm1 : public QWidget, public IUpdateView {
 
  private:
   void BuildSettingsPage();
-  QWidget* BuildMappingPage(TMappingFamily family, int controller, QWidget* parent);
-  TGameControl* ControlOf(TMappingFamily family, int controller, int part, const char* name);
+  // Registers the page's buttons and binds their controls: the first controller of a family with
+  // its start-up codes, the others with none.
+  void AddMappingPage(const TMappingPage* page, bool first);
   void RegisterButton(TMappingButton* button);
   void UnregisterButton(TMappingButton* button);
 

@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -15,17 +17,29 @@ namespace kestrova {
 
 namespace {
 
-template <class T>
-T* Place(T* widget, int left, int top, int width, int height) {
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
+// A row of the group: its parts from the left, each with the room before it and at least the width
+// given; what is left of the row stays empty at its right end.
+class TRow {
+ public:
+  explicit TRow(QVBoxLayout* rows) : Layout(new QHBoxLayout) {
+    Layout->setSpacing(0);
+    rows->addLayout(Layout);
+  }
+  template <class T>
+  T* Add(int before, T* widget, int width) {
+    if (before > 0) Layout->addSpacing(before);
+    widget->setMinimumWidth(width);
+    widget->setFixedHeight(RowHeight);
+    Layout->addWidget(widget);
+    return widget;
+  }
+  QLabel* Caption(int before, const QString& text, int width) { return Add(before, new QLabel(text), width); }
+  ~TRow() { Layout->addStretch(1); }
 
-QLabel* Caption(const QString& text, QWidget* parent, int left, int top, int width) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(left, top + 1, width, 19);
-  return label;
-}
+ private:
+  static constexpr int RowHeight = 22;
+  QHBoxLayout* Layout;
+};
 
 constexpr const char* GyroOffText = "The gyro is off; choose what it moves first.";
 
@@ -36,51 +50,66 @@ bool StickTarget(TGyroTarget target) { return target != TGyroTarget::Off && targ
 TMotionGroup::TMotionGroup(TGamePadMotion& motion, QWidget* parent)
     : QGroupBox(QStringLiteral("Motion"), parent), Motion(motion) {
   setObjectName("GroupBoxMotion");
-  Caption("Gyro:", this, 12, 22, 45);
-  ComboBoxGyroTarget = Place(new QComboBox(this), 60, 22, 175, 22);
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(11, 13, 11, 8);
+  rows->setSpacing(6);
+  {
+    TRow row(rows);
+    row.Caption(0, "Gyro:", 45);
+    ComboBoxGyroTarget = row.Add(3, new QComboBox, 175);
+    row.Caption(10, "Sideways:", 60);
+    ComboBoxGyroTurn = row.Add(5, new QComboBox, 135);
+  }
   ComboBoxGyroTarget->setObjectName("ComboBoxGyroTarget");
   // In the order of TGyroTarget.
   ComboBoxGyroTarget->addItems({"Off", "Mouse pointer", "Xbox right stick", "DualShock 4 right stick",
                                 "Joystick X and Y axes", "Joystick Rx and Ry axes"});
   ComboBoxGyroTarget->setToolTip("Aim by turning the GamePad: what its turning moves");
-  Caption("Sideways:", this, 245, 22, 60);
-  ComboBoxGyroTurn = Place(new QComboBox(this), 310, 22, 135, 22);
   ComboBoxGyroTurn->setObjectName("ComboBoxGyroTurn");
   ComboBoxGyroTurn->addItems({"Turn (yaw)", "Steer (roll)"});
   ComboBoxGyroTurn->setToolTip("Turning left and right, or steering like a wheel, moves sideways; tilting moves up "
                                "and down");
 
-  Caption("Active:", this, 12, 50, 45);
-  ComboBoxGyroActivation = Place(new QComboBox(this), 60, 50, 110, 22);
+  {
+    TRow row(rows);
+    row.Caption(0, "Active:", 45);
+    ComboBoxGyroActivation = row.Add(3, new QComboBox, 110);
+    ComboBoxGyroControl = row.Add(6, new QComboBox, 130);
+    LabelGyroRate = row.Add(9, new QLabel, 135);
+  }
   ComboBoxGyroActivation->setObjectName("ComboBoxGyroActivation");
   ComboBoxGyroActivation->addItems({"Always", "While held", "Toggled by"});
-  ComboBoxGyroControl = Place(new QComboBox(this), 176, 50, 130, 22);
   ComboBoxGyroControl->setObjectName("ComboBoxGyroControl");
   ComboBoxGyroControl->setToolTip("The control keeps its own assignment too");
-  for (const TMappingGroup& group : MappingGroups(TMappingFamily::GamePad))
-    for (const TMappingColumn& column : group.Columns)
-      for (const TMappingRow& row : column.Rows)
-        ComboBoxGyroControl->addItem(QString::fromLatin1(row.Caption), QString::fromLatin1(row.ControlName));
-  LabelGyroRate = Place(new QLabel(this), 315, 51, 135, 19);
+  for (const TMappingColumn& column : GamePadButtons().Columns)
+    for (const TMappingRow& row : column.Rows)
+      ComboBoxGyroControl->addItem(QString::fromLatin1(row.Caption), QString::fromLatin1(row.ControlName));
   LabelGyroRate->setObjectName("LabelGyroRate");
   LabelGyroRate->setToolTip("How fast the GamePad turns now, sideways and up or down, as the gyro target sees it");
 
-  Caption("Sensitivity:", this, 12, 78, 70);
-  SpinBoxGyroSensitivity = Place(new QDoubleSpinBox(this), 84, 78, 80, 22);
+  {
+    TRow row(rows);
+    row.Caption(0, "Sensitivity:", 70);
+    SpinBoxGyroSensitivity = row.Add(2, new QDoubleSpinBox, 80);
+    LabelGyroUnit = row.Caption(6, QString(), 95);
+    CheckBoxGyroInvertX = row.Add(5, new QCheckBox("Invert X"), 85);
+    CheckBoxGyroInvertY = row.Add(5, new QCheckBox("Invert Y"), 85);
+  }
   SpinBoxGyroSensitivity->setObjectName("SpinBoxGyroSensitivity");
-  LabelGyroUnit = Caption(QString(), this, 170, 78, 95);
   LabelGyroUnit->setObjectName("LabelGyroUnit");
-  CheckBoxGyroInvertX = Place(new QCheckBox("Invert X", this), 270, 78, 85, 22);
   CheckBoxGyroInvertX->setObjectName("CheckBoxGyroInvertX");
-  CheckBoxGyroInvertY = Place(new QCheckBox("Invert Y", this), 360, 78, 85, 22);
   CheckBoxGyroInvertY->setObjectName("CheckBoxGyroInvertY");
 
-  CheckBoxTrackpad = Place(new QCheckBox("Touch screen as trackpad", this), 12, 106, 200, 22);
+  {
+    TRow row(rows);
+    CheckBoxTrackpad = row.Add(0, new QCheckBox("Touch screen as trackpad"), 200);
+    row.Caption(33, "Speed:", 60);
+    SpinBoxTrackpadSensitivity = row.Add(5, new QDoubleSpinBox, 80);
+  }
+  rows->addStretch(1);
   CheckBoxTrackpad->setObjectName("CheckBoxTrackpad");
   CheckBoxTrackpad->setToolTip("Outside the enabled regions: slide to move the pointer, tap to click, tap and "
                                "slide to drag");
-  Caption("Speed:", this, 245, 106, 60);
-  SpinBoxTrackpadSensitivity = Place(new QDoubleSpinBox(this), 310, 106, 80, 22);
   SpinBoxTrackpadSensitivity->setObjectName("SpinBoxTrackpadSensitivity");
   // Ranges, units and places are the settings file's own, so a saved file shows as it was.
   SpinBoxTrackpadSensitivity->setRange(0, TMotionSettings::MaxTrackpadSensitivity);

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
@@ -169,7 +170,7 @@ TListBoxWithRect::TListBoxWithRect(TScreenRegion& region, QWidget* shapeParent)
       Button(new TMappingButton(region.Control, this)),
       Shape(new TRegionShape(shapeParent)) {
   setProperty("styleLookup", "listboxitemstyle");
-  setFixedHeight(32);
+  setFixedHeight(RowHeight);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 0, 0, 0);
   layout->setSpacing(4);
@@ -216,36 +217,48 @@ void TListBoxWithRect::SetIsChecked(bool checked) {
 
 TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* parent)
     : QGroupBox(QStringLiteral("Screen Mapping"), parent), Regions(regions) {
-  // Content area: margins left 15, top 20, right 15, bottom 19 of the group.
-  const int left = 15, top = 20, width = 427, bottom = GroupHeight - 19;
+  // The preview on top, the region list below it taking the rest, the tool bar at the bottom.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(14, 11, 14, 18);
+  layout->setSpacing(0);
   RectangleScreen = new TScreenPreview(this);
   RectangleScreen->setObjectName("RectangleScreen");
-  RectangleScreen->setGeometry(left, top, 427, 240);
+  RectangleScreen->setFixedSize(PreviewWidth, PreviewHeight);
+  layout->addWidget(RectangleScreen);
+  layout->addSpacing(20);
 
   LayoutScreenBottomLayer = new QWidget(RectangleScreen);
-  LayoutScreenBottomLayer->setGeometry(0, 0, 427, 240);
+  LayoutScreenBottomLayer->setGeometry(0, 0, PreviewWidth, PreviewHeight);
   SelectionRectangle = new TSelectionFrame(RectangleScreen);
   CircleFingerPosition = new TTouchMark(QColor::fromRgba(0xFFFF8F3E), RectangleScreen);
   CircleFingerPosition->setObjectName("CircleFingerPosition");
 
-  const int toolTop = bottom - 22;
   ListBoxRectangle = new QListWidget(this);
   ListBoxRectangle->setObjectName("ListBoxRectangle");
-  ListBoxRectangle->setGeometry(left, top + 240 + 20, width, toolTop - 5 - (top + 240 + 20));
   ListBoxRectangle->setFocusPolicy(Qt::NoFocus);
   ListBoxRectangle->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Room for a few regions where the page is short; the rest of the height where it is not.
+  ListBoxRectangle->setMinimumHeight(4 * TListBoxWithRect::RowHeight + 2);
+  layout->addWidget(ListBoxRectangle, 1);
+  layout->addSpacing(5);
 
   ToolBar1 = new QWidget(this);
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setProperty("styleLookup", "toolbarstyle");
-  ToolBar1->setGeometry(left, toolTop, width, 22);
+  auto* tools = new QHBoxLayout(ToolBar1);
+  tools->setContentsMargins(0, 0, 0, 0);
+  tools->setSpacing(0);
   SpeedButtonAdd = new QPushButton(QStringLiteral("+"), ToolBar1);
   SpeedButtonAdd->setObjectName("SpeedButtonAdd");
-  SpeedButtonAdd->setGeometry(0, 0, 30, 22);
   SpeedButtonRemove = new QPushButton(QStringLiteral("-"), ToolBar1);
   SpeedButtonRemove->setObjectName("SpeedButtonRemove");
-  SpeedButtonRemove->setGeometry(30, 0, 30, 22);
-  for (QPushButton* b : {SpeedButtonAdd, SpeedButtonRemove}) b->setFocusPolicy(Qt::NoFocus);
+  for (QPushButton* b : {SpeedButtonAdd, SpeedButtonRemove}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(30, 22);
+    tools->addWidget(b);
+  }
+  tools->addStretch(1);
+  layout->addWidget(ToolBar1);
 
   connect(SpeedButtonAdd, &QPushButton::clicked, this, [this] { AddRegion(0, QString(), {0, 0, 50, 50}, true); });
   connect(SpeedButtonRemove, &QPushButton::clicked, this,
@@ -292,7 +305,7 @@ TListBoxWithRect* TScreenMappingEditor::CreateEntry(TScreenRegion& region) {
   entry->Shape->setObjectName(QStringLiteral("Rect%1").arg(Regions.RegionCounter()));
   entry->NameField->setText(QString::fromStdString(region.Name));
   auto* item = new QListWidgetItem(ListBoxRectangle);
-  item->setSizeHint(QSize(0, 32));
+  item->setSizeHint(QSize(0, TListBoxWithRect::RowHeight));
   ListBoxRectangle->setItemWidget(item, entry);
   entry->Item = item;
   List.push_back(entry);

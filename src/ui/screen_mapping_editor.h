@@ -97,6 +97,8 @@ class TListBoxWithRect : public QWidget {
   TListBoxWithRect(TScreenRegion& region, QWidget* shapeParent);
   ~TListBoxWithRect() override;
 
+  static constexpr int RowHeight = 32;
+
   TScreenRegion& Region;
   QListWidgetItem* Item = nullptr;
   QCheckBox* CheckBox;
@@ -120,8 +122,8 @@ class TListBoxWithRect : public QWidget {
 class TScreenMappingEditor : public QGroupBox {
   Q_OBJECT
  public:
-  // The group takes the page's height, so the list shows about seven regions.
-  static constexpr int GroupWidth = 457, GroupHeight = 553;
+  // The preview shows the GamePad's 854 x 480 screen at half size.
+  static constexpr int PreviewWidth = 427, PreviewHeight = 240;
 
   TScreenMappingEditor(TScreenRegions& regions, QWidget* parent = nullptr);
   ~TScreenMappingEditor() override;

@@ -68,6 +68,7 @@ TEST(MainWindowTest, SideMenuSwitchesPages) {
 
 TEST(MainWindowTest, MappingButtonsPerPageWithCaptionsAndControls) {
   TWindowFixture f;
+  ShowEveryPage(f.Window);
   TControllerSet& set = f.Window.Controllers();
   struct TCase {
     QWidget* Page;
@@ -108,6 +109,7 @@ TEST(MainWindowTest, MappingButtonsPerPageWithCaptionsAndControls) {
 
 TEST(MainWindowTest, RowsMapToTheirControls) {
   TWindowFixture f;
+  ShowEveryPage(f.Window);
   TControllerSet& set = f.Window.Controllers();
   struct TCase {
     QWidget* Page;

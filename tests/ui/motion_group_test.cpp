@@ -19,6 +19,7 @@ namespace {
 
 TEST(MotionGroupTest, ControlsDriveTheModelAndEachTargetKeepsItsSensitivity) {
   TWindowFixture f;
+  ShowEveryPage(f.Window);
   TMotionGroup& g = *f.Window.MotionGroup;
   const TGamePadMotion& motion = f.Window.Core->Motion();
   EXPECT_EQ(g.title(), "Motion");

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <filesystem>
 #include <QStringList>
@@ -88,6 +89,26 @@ inline quint16 UnassignedPort() {
     if (udp.bind(QHostAddress::AnyIPv4, port) && tcp.listen(QHostAddress::AnyIPv4, port)) return port;
   }
   return 0;
+}
+
+// Shows the window and each page and tab once, as a user looking around does: the layouts place
+// the widgets of a page when it is first shown. Ends on the settings page.
+inline void ShowEveryPage(TForm1& window) {
+  window.show();
+  QListWidget* menu = window.SideMenu->List();
+  for (int row = 0; row < menu->count(); ++row) {
+    menu->setCurrentRow(row);
+    QCoreApplication::processEvents();
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+      if (!tabs->isVisible()) continue;
+      for (int tab = tabs->count() - 1; tab >= 0; --tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+      }
+    }
+  }
+  menu->setCurrentRow(0);
+  QCoreApplication::processEvents();
 }
 
 struct TWindowFixture {
