@@ -11,9 +11,13 @@
 #include <QLocale>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <QSignalBlocker>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "mapping/assignment_code.h"
@@ -114,18 +118,23 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   InitUiResources();
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Kestrova"));
-  setFixedSize(ClientWidth, ClientHeight);
 
-
-  SideMenu = new TSideMenu(this);
-  SideMenu->setGeometry(0, 0, TSideMenu::PanelWidth, ClientHeight);
-  TabControlPages = new QStackedWidget(this);
+  // The side menu at the left, the chosen page beside it.
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  SideMenu = new TSideMenu;
+  SideMenu->setFixedWidth(TSideMenu::PanelWidth);
+  layout->addWidget(SideMenu);
+  TabControlPages = new QStackedWidget;
   TabControlPages->setObjectName("PageArea");
-  TabControlPages->setGeometry(TSideMenu::PanelWidth, 0, ClientWidth - TSideMenu::PanelWidth, ClientHeight);
+  layout->addWidget(TabControlPages, 1);
 
   TabItemSettings = new QWidget;
   TabItemSettings->setObjectName("TabItemSettings");
-  TabControlPages->addWidget(TabItemSettings);
+  // Placed by hand yet: as large as the page area at 100 %.
+  TabItemSettings->setMinimumSize(ClientWidth - TSideMenu::PanelWidth, ClientHeight);
+  AddPage(TabItemSettings);
   BuildSettingsPage();
 
   TControllerSet& controllers = Controllers();
@@ -142,7 +151,7 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   });
   connect(ScreenMapping, &TScreenMappingEditor::ButtonRemoving, this,
           [this](TMappingButton* button) { UnregisterButton(button); });
-  TabControlPages->addWidget(TabItemWiiUGamePad);
+  AddPage(TabItemWiiUGamePad);
 
   auto* remotes = new TControllerTabs("Wii Remote", "TabItemWiiRemote",
                                       [&](int n) { return new TWiiRemotePage(*controllers.Remotes[n]); });
@@ -152,7 +161,7 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
                                         [&](int n) { return new TGameCubePage(*controllers.GameCubes[n]); });
   for (TControllerTabs* family : {remotes, pros, gameCubes}) {
     for (int n = 0; n < TControllerTabs::Controllers; ++n) AddMappingPage(family->Page(n), n == 0);
-    TabControlPages->addWidget(family);
+    AddPage(family);
   }
   TabControlWiiRemote = remotes->Tabs();
   TabControlWiiUProController = pros->Tabs();
@@ -193,21 +202,17 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   } items[] = {
       {"Settings", ":/DATA_SETTINGSPNG", TabItemSettings},
       {"Wii U GamePad", ":/DATA_WIIUGAMEPADPNG", TabItemWiiUGamePad},
-      {"Wii Remote", ":/DATA_WIIREMOTEPNG", TabControlWiiRemote->parentWidget()},
-      {"Wii U Pro Controller", ":/DATA_WIIUPROPNG", TabControlWiiUProController->parentWidget()},
-      {"GameCube Controller", ":/DATA_GAMECUBEPNG", TabControlGameCubeController->parentWidget()},
+      {"Wii Remote", ":/DATA_WIIREMOTEPNG", remotes},
+      {"Wii U Pro Controller", ":/DATA_WIIUPROPNG", pros},
+      {"GameCube Controller", ":/DATA_GAMECUBEPNG", gameCubes},
   };
   for (const auto& item : items)
     SideMenu->AddItem(QString::fromLatin1(item.Text), QPixmap(QString::fromLatin1(item.Picture)),
-                      TabControlPages->indexOf(item.Page));
+                      PageIndex(item.Page));
   connect(SideMenu, &TSideMenu::PageChosen, TabControlPages, &QStackedWidget::setCurrentIndex);
   SideMenu->List()->setCurrentRow(0);
 
-  // No page takes part in keyboard focus order.
-  for (int i = 0; i < TabControlPages->count(); ++i) TabControlPages->widget(i)->setFocusPolicy(Qt::NoFocus);
-
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+  FitToScreen(QGuiApplication::primaryScreen());
 
   // The server state is mirrored whenever the event loop has nothing left to do.
   if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
@@ -438,6 +443,7 @@ void TForm1::BuildSettingsPage() {
   MemoURL = Place(new QPlainTextEdit(GroupBoxServer), 16, 136, 233, 41);
   MemoURL->setObjectName("MemoURL");
   MemoURL->setReadOnly(true);
+  MemoURL->setMinimumHeight(41);  // two lines; more scroll
 
   GroupBoxFile = Group("File", page, 8, 209, 265, 57);
   ButtonLoadSettings = Place(new QPushButton("Load", GroupBoxFile), 16, 24, 80, 22);
@@ -602,6 +608,68 @@ void TForm1::BuildSettingsPage() {
   if (!Options.Debug) {
     Circle1->hide();
     GroupBoxDebugInfo->hide();
+  }
+}
+
+void TForm1::AddPage(QWidget* page) {
+  // A page scrolls where the window is smaller than the page: on a small screen at a large scale.
+  auto* area = new QScrollArea;
+  area->setObjectName("PageScroll");
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(page);
+  page->setProperty("page", true);
+  page->setAttribute(Qt::WA_StyledBackground);
+  // No page takes part in keyboard focus order.
+  area->setFocusPolicy(Qt::NoFocus);
+  page->setFocusPolicy(Qt::NoFocus);
+  TabControlPages->addWidget(area);
+}
+
+int TForm1::PageIndex(const QWidget* page) const {
+  for (int i = 0; i < TabControlPages->count(); ++i)
+    if (static_cast<QScrollArea*>(TabControlPages->widget(i))->widget() == page) return i;
+  return -1;
+}
+
+QWidget* TForm1::CurrentPage() const {
+  auto* area = static_cast<QScrollArea*>(TabControlPages->currentWidget());
+  return area ? area->widget() : nullptr;
+}
+
+void TForm1::FitToScreen(QScreen* screen) {
+  QSize size(ClientWidth, ClientHeight);
+  if (!screen) {
+    setFixedSize(size);
+    return;
+  }
+  // Room for a title bar and borders as Windows draws them, or for the frame the window has once
+  // it is on the screen where that is larger.
+  const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QMargins usual(8, 31, 8, 8);
+  const QMargins frame(std::max(known.left(), usual.left()), std::max(known.top(), usual.top()),
+                       std::max(known.right(), usual.right()), std::max(known.bottom(), usual.bottom()));
+  const QRect room = screen->availableGeometry();
+  // At a fractional scale the screen's size in the window's units is rounded: one less keeps the
+  // window on it.
+  const qreal ratio = screen->devicePixelRatio();
+  const int rounding = ratio == std::floor(ratio) ? 0 : 1;
+  size = size.boundedTo(room.size().shrunkBy(frame) - QSize(rounding, rounding));
+  setFixedSize(size);
+  // Centred on the screen, its title bar on it.
+  const QSize outer = size.grownBy(frame);
+  move(room.topLeft() + QPoint(std::max(0, (room.width() - outer.width()) / 2),
+                               std::max(0, (room.height() - outer.height()) / 2)));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (ScreenWatched) return;
+  ScreenWatched = true;
+  // Now the frame is known; the window follows it to another screen (another scale) too.
+  if (QWindow* window = windowHandle()) {
+    FitToScreen(window->screen());
+    connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) { FitToScreen(screen); });
   }
 }
 

@@ -190,6 +190,8 @@ class TForm1 : public QWidget, public IUpdateView {
 
   // Pages and controls.
   TSideMenu* SideMenu;
+  // The page the side menu shows.
+  QWidget* CurrentPage() const;
   QStackedWidget* TabControlPages;
   QWidget* TabItemSettings;
   QWidget* TabItemWiiUGamePad;
@@ -288,6 +290,7 @@ class TForm1 : public QWidget, public IUpdateView {
   TTray* Tray = nullptr;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   // With a tray and "Close to the tray" (or a start in the tray), closing hides the window there
   // and the server keeps running.
   void closeEvent(QCloseEvent* event) override;
@@ -298,6 +301,13 @@ class TForm1 : public QWidget, public IUpdateView {
 
  private:
   void BuildSettingsPage();
+  // Puts a page into the page area, in a scroll area of its own.
+  void AddPage(QWidget* page);
+  int PageIndex(const QWidget* page) const;
+  // The window's size: as designed where the screen has room for it with the frame, else as large
+  // as the screen allows (the pages scroll then); centred on the screen.
+  void FitToScreen(QScreen* screen);
+  bool ScreenWatched = false;
   // Registers the page's buttons and binds their controls: the first controller of a family with
   // its start-up codes, the others with none.
   void AddMappingPage(const TMappingPage* page, bool first);

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include "controllers/gamecube_controller.h"
@@ -92,6 +93,8 @@ TControllerTabs::TControllerTabs(const QString& caption, const QString& name, co
   layout->setContentsMargins(8, 8, 12, 13);
   layout->addWidget(TabControl);
   TabControl->setFocusPolicy(Qt::NoFocus);
+  // Every tab shows; where the window is narrow, the page scrolls instead.
+  TabControl->tabBar()->setUsesScrollButtons(false);
   // The pages of controllers 2 to 4 are built by the same code as the first, for their own controller.
   for (int n = 0; n < Controllers; ++n) {
     TMappingPage* page = makePage(n);

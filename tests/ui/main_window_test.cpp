@@ -50,7 +50,7 @@ TEST(MainWindowTest, CaptionSizeAndSideMenu) {
     EXPECT_FALSE(menu->item(i)->icon().isNull()) << i;
   }
   EXPECT_EQ(menu->currentRow(), 0);
-  EXPECT_EQ(f.Window.TabControlPages->currentWidget(), f.Window.TabItemSettings);
+  EXPECT_EQ(f.Window.CurrentPage(), f.Window.TabItemSettings);
 }
 
 TEST(MainWindowTest, SideMenuSwitchesPages) {
@@ -62,7 +62,7 @@ TEST(MainWindowTest, SideMenuSwitchesPages) {
                             f.Window.TabControlGameCubeController->parentWidget()};
   for (int i : {3, 1, 4, 2, 0}) {
     QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(i)).center());
-    EXPECT_EQ(f.Window.TabControlPages->currentWidget(), pages[i]) << i;
+    EXPECT_EQ(f.Window.CurrentPage(), pages[i]) << i;
   }
 }
 

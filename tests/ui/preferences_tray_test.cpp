@@ -144,7 +144,7 @@ TEST(TrayTest, PairAConsoleShowsTheSettingsPageWithANewCode) {
   EXPECT_EQ(w.Tray->PairAction()->text(), QStringLiteral("Pair a console…"));
   w.Tray->PairAction()->trigger();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(w.TabControlPages->currentWidget(), w.TabItemSettings);
+  EXPECT_EQ(w.CurrentPage(), w.TabItemSettings);
   const std::string code = w.Core->PairingGate().Code();
   ASSERT_EQ(code.size(), 8u);
   EXPECT_NE(code, before);

@@ -1,13 +1,14 @@
 // GoogleTest main for the window tests: one QApplication for all tests, on the offscreen
-// platform unless the caller chose another.
+// platform with a desktop's screen (1920 x 1080) unless the caller chose another.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "offscreen_screen.h"
 #include "ui/app_style.h"
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseOffscreenScreen("desktop");
   QApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   kestrova::ApplyStyle(application);
