@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   std::printf("resident memory after start: %.1f MB (target <= 150 MB)\n", ResidentMegabytes());
 
   // Messages every 10 ms into the queue; the parser hands each update to this thread.
-  form.SideMenu->List()->setCurrentRow(1);
+  form.SideMenu().List()->setCurrentRow(1);
   QApplication::processEvents();
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
   if (argc > 2) Mode = argv[2];

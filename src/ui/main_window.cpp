@@ -123,9 +123,9 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  SideMenu = new TSideMenu;
-  SideMenu->setFixedWidth(TSideMenu::PanelWidth);
-  layout->addWidget(SideMenu);
+  Menu = new TSideMenu;
+  Menu->setFixedWidth(TSideMenu::PanelWidth);
+  layout->addWidget(Menu);
   TabControlPages = new QStackedWidget;
   TabControlPages->setObjectName("PageArea");
   layout->addWidget(TabControlPages, 1);
@@ -138,34 +138,29 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   BuildSettingsPage();
 
   TControllerSet& controllers = Controllers();
-  auto* gamePad = new TGamePadPage(*controllers.GamePad, Core->Regions(), Core->Motion());
-  gamePad->setObjectName("TabItemWiiUGamePad");
-  AddMappingPage(gamePad, true);
-  TabItemWiiUGamePad = gamePad;
-  ScreenMapping = &gamePad->ScreenMapping();
-  MotionGroup = &gamePad->Motion();
-  connect(ScreenMapping, &TScreenMappingEditor::ButtonAdded, this, [this](TMappingButton* button) {
+  GamePad = new TGamePadPage(*controllers.GamePad, Core->Regions(), Core->Motion());
+  GamePad->setObjectName("TabItemWiiUGamePad");
+  AddMappingPage(GamePad, true);
+  TScreenMappingEditor* screenMapping = &GamePad->ScreenMapping();
+  connect(screenMapping, &TScreenMappingEditor::ButtonAdded, this, [this](TMappingButton* button) {
     RegisterButton(button);
     if (const TControlBinding* binding = Core->Bindings().Find(button->Control()))
       button->setText(QString::fromStdString(AssignmentName(binding->Code)));
   });
-  connect(ScreenMapping, &TScreenMappingEditor::ButtonRemoving, this,
+  connect(screenMapping, &TScreenMappingEditor::ButtonRemoving, this,
           [this](TMappingButton* button) { UnregisterButton(button); });
-  AddPage(TabItemWiiUGamePad);
+  AddPage(GamePad);
 
-  auto* remotes = new TControllerTabs("Wii Remote", "TabItemWiiRemote",
-                                      [&](int n) { return new TWiiRemotePage(*controllers.Remotes[n]); });
-  auto* pros = new TControllerTabs("Wii U Pro Controller", "TabItemWiiUProController",
-                                   [&](int n) { return new TProControllerPage(*controllers.ProControllers[n]); });
-  auto* gameCubes = new TControllerTabs("GameCube Controller", "TabItemGameCubeController",
-                                        [&](int n) { return new TGameCubePage(*controllers.GameCubes[n]); });
-  for (TControllerTabs* family : {remotes, pros, gameCubes}) {
+  Remotes = new TControllerTabs("Wii Remote", "TabItemWiiRemote",
+                                [&](int n) { return new TWiiRemotePage(*controllers.Remotes[n]); });
+  ProControllers = new TControllerTabs("Wii U Pro Controller", "TabItemWiiUProController",
+                                       [&](int n) { return new TProControllerPage(*controllers.ProControllers[n]); });
+  GameCubes = new TControllerTabs("GameCube Controller", "TabItemGameCubeController",
+                                  [&](int n) { return new TGameCubePage(*controllers.GameCubes[n]); });
+  for (TControllerTabs* family : {Remotes, ProControllers, GameCubes}) {
     for (int n = 0; n < TControllerTabs::Controllers; ++n) AddMappingPage(family->Page(n), n == 0);
     AddPage(family);
   }
-  TabControlWiiRemote = remotes->Tabs();
-  TabControlWiiUProController = pros->Tabs();
-  TabControlGameCubeController = gameCubes->Tabs();
 
   // Messages come up to a few hundred a second; the widgets change at most once per frame
   // (FrameMs). A frame is shown right after the message that completes it, in the same wake-up;
@@ -201,16 +196,16 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
     QWidget* Page;
   } items[] = {
       {"Settings", ":/DATA_SETTINGSPNG", TabItemSettings},
-      {"Wii U GamePad", ":/DATA_WIIUGAMEPADPNG", TabItemWiiUGamePad},
-      {"Wii Remote", ":/DATA_WIIREMOTEPNG", remotes},
-      {"Wii U Pro Controller", ":/DATA_WIIUPROPNG", pros},
-      {"GameCube Controller", ":/DATA_GAMECUBEPNG", gameCubes},
+      {"Wii U GamePad", ":/DATA_WIIUGAMEPADPNG", GamePad},
+      {"Wii Remote", ":/DATA_WIIREMOTEPNG", Remotes},
+      {"Wii U Pro Controller", ":/DATA_WIIUPROPNG", ProControllers},
+      {"GameCube Controller", ":/DATA_GAMECUBEPNG", GameCubes},
   };
   for (const auto& item : items)
-    SideMenu->AddItem(QString::fromLatin1(item.Text), QPixmap(QString::fromLatin1(item.Picture)),
+    Menu->AddItem(QString::fromLatin1(item.Text), QPixmap(QString::fromLatin1(item.Picture)),
                       PageIndex(item.Page));
-  connect(SideMenu, &TSideMenu::PageChosen, TabControlPages, &QStackedWidget::setCurrentIndex);
-  SideMenu->List()->setCurrentRow(0);
+  connect(Menu, &TSideMenu::PageChosen, TabControlPages, &QStackedWidget::setCurrentIndex);
+  Menu->List()->setCurrentRow(0);
 
   FitToScreen(QGuiApplication::primaryScreen());
 
@@ -714,9 +709,9 @@ void TForm1::ShowRequestMeanTime(const std::string& text) {
 
 void TForm1::LightLamp() { Circle1->SetColour(QColor::fromRgba(0xFF008000)); }
 
-void TForm1::ShowTouchMark(float left, float top) { ScreenMapping->ShowTouchMark(left, top); }
+void TForm1::ShowTouchMark(float left, float top) { GamePad->ScreenMapping().ShowTouchMark(left, top); }
 
-void TForm1::HideTouchMark() { ScreenMapping->HideTouchMark(); }
+void TForm1::HideTouchMark() { GamePad->ScreenMapping().HideTouchMark(); }
 
 void TForm1::SetHeld(const TGameControl* control, bool held) {
   if (TMappingButton* button = ButtonOf(control)) button->SetHeld(held);
@@ -729,7 +724,7 @@ void TForm1::SetCaption(const TGameControl* control, const std::string& caption)
 
 void TForm1::SetCubeAngles(float x, float y, float z) { Viewport3D1->SetRotation(x, y, z); }
 
-void TForm1::ShowGyroRate(float x, float y) { MotionGroup->ShowRate(x, y); }
+void TForm1::ShowGyroRate(float x, float y) { GamePad->Motion().ShowRate(x, y); }
 
 int TForm1::FrameMs() const {
   // 20 frames a second, below any screen's rate: every frame costs the main thread as much as
@@ -880,14 +875,14 @@ bool TForm1::LoadSettingsFile(const QString& fileName) {
   try {
     const TSettingsLoadResult result = Core->LoadSettings(fileName.toStdString());
     if (result.Applied) {
-      ScreenMapping->Reload(result.SelectedRegion);
-      MotionGroup->ShowSettings();
+      GamePad->ScreenMapping().Reload(result.SelectedRegion);
+      GamePad->Motion().ShowSettings();
     }
     return result.Applied;
   } catch (const std::exception& e) {
     // A load that stopped part-way keeps what it applied, regions included.
     if (regions.size() != regionsBefore || regions.RegionCounter() != counterBefore)
-      ScreenMapping->Reload(regions.FirstEnabled());
+      GamePad->ScreenMapping().Reload(regions.FirstEnabled());
     Dialogs->ShowError(this, QString::fromStdString(e.what()));
     return false;
   }
@@ -1087,8 +1082,8 @@ void TForm1::Launch() {
   if (!found) {
     if (!Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
   } else {
-    ScreenMapping->Reload(Core->Regions().FirstEnabled());
-    MotionGroup->ShowSettings();
+    GamePad->ScreenMapping().Reload(Core->Regions().FirstEnabled());
+    GamePad->Motion().ShowSettings();
     if (!problem.empty()) {
       TellWarning("kestrova: " + problem);
       Dialogs->ShowError(this, QString::fromStdString(problem));
@@ -1120,7 +1115,7 @@ void TForm1::BuildTray() {
   // The code is read off the settings page, so the window comes up with it.
   Tray->OnPair = [this] {
     Tray->OnShow();
-    SideMenu->List()->setCurrentRow(0);
+    Menu->List()->setCurrentRow(0);
     ButtonPairConsoleClick();
   };
   Tray->OnShow = [this] { BringToFront(); };

@@ -43,6 +43,7 @@
 #include "ui/hand_over_events.h"
 #include "ui/input_capture.h"
 #include "ui/mapping_button.h"
+#include "ui/gamepad_page.h"
 #include "ui/mapping_page.h"
 #include "ui/message_board.h"
 #include "ui/motion_group.h"
@@ -188,16 +189,16 @@ class TForm1 : public QWidget, public IUpdateView {
   std::unique_ptr<TProgramCore> Core;
   std::map<const TGameControl*, TMappingButton*> ControlButtons;
 
-  // Pages and controls.
-  TSideMenu* SideMenu;
-  // The page the side menu shows.
+  // The side menu and its pages; the page it shows.
+  TSideMenu& SideMenu() const { return *Menu; }
+  QWidget& SettingsPage() const { return *TabItemSettings; }
+  TGamePadPage& GamePadPage() const { return *GamePad; }
+  TControllerTabs& WiiRemotePages() const { return *Remotes; }
+  TControllerTabs& ProControllerPages() const { return *ProControllers; }
+  TControllerTabs& GameCubePages() const { return *GameCubes; }
   QWidget* CurrentPage() const;
-  QStackedWidget* TabControlPages;
+
   QWidget* TabItemSettings;
-  QWidget* TabItemWiiUGamePad;
-  QTabWidget* TabControlWiiRemote;
-  QTabWidget* TabControlWiiUProController;
-  QTabWidget* TabControlGameCubeController;
 
   QGroupBox* GroupBoxServer;
   QPushButton* ButtonStart;
@@ -244,9 +245,6 @@ class TForm1 : public QWidget, public IUpdateView {
   QGroupBox* GroupBoxPointer;
   QComboBox* ComboBoxPointerCurve;
   QCheckBox* CheckBoxPointerSmoothing;
-  TScreenMappingEditor* ScreenMapping;
-  // Gyro aiming and the trackpad, below the button mapping.
-  TMotionGroup* MotionGroup;
   // What happens at launch.
   QGroupBox* GroupBoxStart;
   QCheckBox* CheckBoxStartServer;
@@ -300,6 +298,13 @@ class TForm1 : public QWidget, public IUpdateView {
   void MediaFolderChosen(const QString& folder);
 
  private:
+  TSideMenu* Menu;
+  QStackedWidget* TabControlPages;
+  TGamePadPage* GamePad;
+  TControllerTabs* Remotes;
+  TControllerTabs* ProControllers;
+  TControllerTabs* GameCubes;
+
   void BuildSettingsPage();
   // Puts a page into the page area, in a scroll area of its own.
   void AddPage(QWidget* page);

@@ -24,7 +24,7 @@ QAction* Find(const QMenu* menu, const QString& text) {
 struct TMenuFixture : TWindowFixture {
   TMenuFixture() {
     Window.show();
-    Window.SideMenu->List()->setCurrentRow(1);
+    Window.SideMenu().List()->setCurrentRow(1);
   }
   void RightClick(TGameControl* control) {
     TMappingButton* button = Window.ButtonOf(control);

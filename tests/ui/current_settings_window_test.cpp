@@ -40,18 +40,18 @@ TEST(CurrentSettingsWindowTest, GyroTrackpadAndAssignmentsComeBackAfterClose) {
   {
     TForm1 w(f.Options(), &f.Dialogs);
     w.Launch();
-    w.MotionGroup->ComboBoxGyroTarget->setCurrentIndex(1);  // the mouse pointer
-    w.MotionGroup->CheckBoxTrackpad->setChecked(true);
-    w.MotionGroup->SpinBoxTrackpadSensitivity->setValue(2.5);
+    w.GamePadPage().Motion().ComboBoxGyroTarget->setCurrentIndex(1);  // the mouse pointer
+    w.GamePadPage().Motion().CheckBoxTrackpad->setChecked(true);
+    w.GamePadPage().Motion().SpinBoxTrackpadSensitivity->setValue(2.5);
     TGameControl* a = Find(*w.Controllers().GamePad, "A");
     w.Core->Bindings().SetAssignment(a, 0x00200000);
   }  // closed before the timer's next turn: the close keeps it
   ASSERT_TRUE(fs::exists(f.File()));
   TForm1 again(f.Options(), &f.Dialogs);
   again.Launch();
-  EXPECT_EQ(again.MotionGroup->ComboBoxGyroTarget->currentIndex(), 1);
-  EXPECT_TRUE(again.MotionGroup->CheckBoxTrackpad->isChecked());
-  EXPECT_DOUBLE_EQ(again.MotionGroup->SpinBoxTrackpadSensitivity->value(), 2.5);
+  EXPECT_EQ(again.GamePadPage().Motion().ComboBoxGyroTarget->currentIndex(), 1);
+  EXPECT_TRUE(again.GamePadPage().Motion().CheckBoxTrackpad->isChecked());
+  EXPECT_DOUBLE_EQ(again.GamePadPage().Motion().SpinBoxTrackpadSensitivity->value(), 2.5);
   EXPECT_EQ(again.Core->Motion().Settings().GyroTarget, TGyroTarget::Pointer);
   EXPECT_EQ(again.Core->Bindings().Find(Find(*again.Controllers().GamePad, "A"))->Code, 0x00200000u);
   EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join("\n").toStdString();
@@ -62,7 +62,7 @@ TEST(CurrentSettingsWindowTest, AChangeIsKeptWhileTheWindowStaysOpen) {
   TForm1 w(f.Options(), &f.Dialogs);
   w.Launch();
   QTest::qWait(300);
-  w.MotionGroup->CheckBoxTrackpad->setChecked(true);
+  w.GamePadPage().Motion().CheckBoxTrackpad->setChecked(true);
   QElapsedTimer clock;
   clock.start();
   auto kept = [&] {

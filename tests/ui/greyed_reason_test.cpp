@@ -25,7 +25,7 @@ TEST(GreyedReasonTest, EveryGreyedChoiceOfTheWindowSaysWhy) {
   window.TrayAvailable = true;
   TFakeDialogs dialogs;
   TForm1 w(TWindowFixture::Options(false), &dialogs, window);
-  TMotionGroup& motion = *w.MotionGroup;
+  TMotionGroup& motion = w.GamePadPage().Motion();
   const auto server = [&](bool running) {
     if (running) {
       w.ComboBoxServerType->setCurrentIndex(1);

@@ -13,7 +13,7 @@ namespace {
 struct TCaptureFixture : TWindowFixture {
   TCaptureFixture() {
     Window.show();
-    Window.SideMenu->List()->setCurrentRow(1);
+    Window.SideMenu().List()->setCurrentRow(1);
     A = Control(*Window.Controllers().GamePad, "A");
     B = Control(*Window.Controllers().GamePad, "B");
   }
@@ -53,7 +53,7 @@ TEST(InputCaptureTest, ClickWaitsAndAKeyPressAssignsTheKey) {
 
 TEST(InputCaptureTest, TheKeyIsConsumedAndDoesNotReachTheWindow) {
   TCaptureFixture f;
-  f.Window.SideMenu->List()->setCurrentRow(0);
+  f.Window.SideMenu().List()->setCurrentRow(0);
   f.Window.SpinBoxStickDeadZone->setFocus();
   f.Window.SpinBoxStickDeadZone->setValue(1);
   QTest::keyClick(f.Window.SpinBoxStickDeadZone, Qt::Key_End);
@@ -79,7 +79,7 @@ TEST(InputCaptureTest, MouseButtonsAndWheelBecomeCodesAndAreConsumed) {
                  {Qt::BackButton, 0x02040000}, {Qt::ForwardButton, 0x02050000}};
   for (const auto& c : buttons) {
     TCaptureFixture f;
-    f.Window.SideMenu->List()->setCurrentRow(0);
+    f.Window.SideMenu().List()->setCurrentRow(0);
     QSignalSpy pressed(f.Window.ButtonStart, &QPushButton::pressed);
     f.Window.ButtonDownClick(f.Button(f.A));
     QTest::mousePress(f.Window.ButtonStart, c.Button);

@@ -41,7 +41,7 @@ TEST(MainWindowTest, CaptionSizeAndSideMenu) {
   EXPECT_EQ(f.Window.windowTitle(), "Kestrova");
   EXPECT_EQ(f.Window.size(), QSize(1150, 566));
   EXPECT_EQ(f.Window.minimumSize(), f.Window.maximumSize());
-  QListWidget* menu = f.Window.SideMenu->List();
+  QListWidget* menu = f.Window.SideMenu().List();
   const QStringList expected = {"Settings", "Wii U GamePad", "Wii Remote", "Wii U Pro Controller",
                                 "GameCube Controller"};
   ASSERT_EQ(menu->count(), expected.size());
@@ -50,16 +50,16 @@ TEST(MainWindowTest, CaptionSizeAndSideMenu) {
     EXPECT_FALSE(menu->item(i)->icon().isNull()) << i;
   }
   EXPECT_EQ(menu->currentRow(), 0);
-  EXPECT_EQ(f.Window.CurrentPage(), f.Window.TabItemSettings);
+  EXPECT_EQ(f.Window.CurrentPage(), &f.Window.SettingsPage());
 }
 
 TEST(MainWindowTest, SideMenuSwitchesPages) {
   TWindowFixture f;
-  QListWidget* menu = f.Window.SideMenu->List();
-  const QWidget* pages[] = {f.Window.TabItemSettings, f.Window.TabItemWiiUGamePad,
-                            f.Window.TabControlWiiRemote->parentWidget(),
-                            f.Window.TabControlWiiUProController->parentWidget(),
-                            f.Window.TabControlGameCubeController->parentWidget()};
+  QListWidget* menu = f.Window.SideMenu().List();
+  const QWidget* pages[] = {&f.Window.SettingsPage(), &f.Window.GamePadPage(),
+                            &f.Window.WiiRemotePages(),
+                            &f.Window.ProControllerPages(),
+                            &f.Window.GameCubePages()};
   for (int i : {3, 1, 4, 2, 0}) {
     QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(i)).center());
     EXPECT_EQ(f.Window.CurrentPage(), pages[i]) << i;
@@ -80,14 +80,14 @@ TEST(MainWindowTest, MappingButtonsPerPageWithCaptionsAndControls) {
     const char* LastControl;
   };
   const TCase cases[] = {
-      {f.Window.TabItemWiiUGamePad, set.GamePad.get(), 26, "L", "L", "TV", "TV"},
-      {f.Window.TabControlWiiRemote->widget(0), set.Remotes[0]->Classic.get(), 11 + 6 + 23, "Down", "Down",
+      {&f.Window.GamePadPage(), set.GamePad.get(), 26, "L", "L", "TV", "TV"},
+      {f.Window.WiiRemotePages().Tabs()->widget(0), set.Remotes[0]->Classic.get(), 11 + 6 + 23, "Down", "Down",
        "Right Stick Left", "RStickLeft"},
-      {f.Window.TabControlWiiRemote->widget(2), set.Remotes[2]->Classic.get(), 40, "Down", "Down",
+      {f.Window.WiiRemotePages().Tabs()->widget(2), set.Remotes[2]->Classic.get(), 40, "Down", "Down",
        "Right Stick Left", "RStickLeft"},
-      {f.Window.TabControlWiiUProController->widget(0), set.ProControllers[0].get(), 25, "Down", "Down",
+      {f.Window.ProControllerPages().Tabs()->widget(0), set.ProControllers[0].get(), 25, "Down", "Down",
        "Right Stick Click", "RStickClick"},
-      {f.Window.TabControlGameCubeController->widget(3), set.GameCubes[3].get(), 20, "Down", "Down",
+      {f.Window.GameCubePages().Tabs()->widget(3), set.GameCubes[3].get(), 20, "Down", "Down",
        "Ctrl Stick Left", "CStickLeft"},
   };
   for (const TCase& c : cases) {
@@ -117,15 +117,15 @@ TEST(MainWindowTest, RowsMapToTheirControls) {
     TGameControl* Control;
   };
   const TCase cases[] = {
-      {f.Window.TabItemWiiUGamePad, "-", f.Control(*set.GamePad, "Minus")},
-      {f.Window.TabItemWiiUGamePad, "Right Stick Click", f.Control(*set.GamePad, "RStickClick")},
-      {f.Window.TabControlWiiRemote->widget(1), "Stick Left", f.Control(*set.Remotes[1]->Nunchuk, "StickLeft")},
-      {f.Window.TabControlWiiRemote->widget(0), "y", f.Control(*set.Remotes[0]->Classic, "Y")},
-      {f.Window.TabControlWiiRemote->widget(0), "1", f.Control(*set.Remotes[0], "1")},
+      {&f.Window.GamePadPage(), "-", f.Control(*set.GamePad, "Minus")},
+      {&f.Window.GamePadPage(), "Right Stick Click", f.Control(*set.GamePad, "RStickClick")},
+      {f.Window.WiiRemotePages().Tabs()->widget(1), "Stick Left", f.Control(*set.Remotes[1]->Nunchuk, "StickLeft")},
+      {f.Window.WiiRemotePages().Tabs()->widget(0), "y", f.Control(*set.Remotes[0]->Classic, "Y")},
+      {f.Window.WiiRemotePages().Tabs()->widget(0), "1", f.Control(*set.Remotes[0], "1")},
       // The GameCube sticks are named crosswise, as the settings file names them.
-      {f.Window.TabControlGameCubeController->widget(0), "C-Stick Up", f.Control(*set.GameCubes[0], "CtrlStickUp")},
-      {f.Window.TabControlGameCubeController->widget(0), "Ctrl Stick Up", f.Control(*set.GameCubes[0], "CStickUp")},
-      {f.Window.TabControlGameCubeController->widget(1), "Start/Pause", f.Control(*set.GameCubes[1], "Start")},
+      {f.Window.GameCubePages().Tabs()->widget(0), "C-Stick Up", f.Control(*set.GameCubes[0], "CtrlStickUp")},
+      {f.Window.GameCubePages().Tabs()->widget(0), "Ctrl Stick Up", f.Control(*set.GameCubes[0], "CStickUp")},
+      {f.Window.GameCubePages().Tabs()->widget(1), "Start/Pause", f.Control(*set.GameCubes[1], "Start")},
   };
   for (const TCase& c : cases) {
     TMappingButton* found = nullptr;
@@ -145,10 +145,10 @@ TEST(MainWindowTest, StartUpCodesOnFirstControllersOnly) {
   EXPECT_EQ(f.CodeOf(f.Control(*set.Remotes[0], "A")), 0x001E0000u);
   EXPECT_EQ(f.CodeOf(f.Control(*set.Remotes[2], "A")), 0u);
   EXPECT_EQ(f.Window.ButtonOf(f.Control(*set.Remotes[2], "A"))->text(), "");
-  EXPECT_EQ(f.Window.TabControlWiiRemote->tabText(2), "Wii Remote #3");
-  EXPECT_EQ(f.Window.TabControlGameCubeController->tabText(3), "GameCube Controller #4");
-  EXPECT_EQ(f.Window.TabControlWiiUProController->tabText(0), "Wii U Pro Controller #1");
-  EXPECT_EQ(f.Window.TabControlWiiRemote->widget(2)->objectName(), "TabItemWiiRemote3");
+  EXPECT_EQ(f.Window.WiiRemotePages().Tabs()->tabText(2), "Wii Remote #3");
+  EXPECT_EQ(f.Window.GameCubePages().Tabs()->tabText(3), "GameCube Controller #4");
+  EXPECT_EQ(f.Window.ProControllerPages().Tabs()->tabText(0), "Wii U Pro Controller #1");
+  EXPECT_EQ(f.Window.WiiRemotePages().Tabs()->widget(2)->objectName(), "TabItemWiiRemote3");
   EXPECT_EQ(f.Window.ButtonOf(f.Control(*set.GamePad, "SYNC")), nullptr);
 }
 
@@ -177,7 +177,7 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
   EXPECT_EQ(w.LabelVersion->text(), "Version 0.13.0");
   EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));
   QStringList groups;
-  for (QGroupBox* g : w.TabItemSettings->findChildren<QGroupBox*>()) groups << g->title();
+  for (QGroupBox* g : w.SettingsPage().findChildren<QGroupBox*>()) groups << g->title();
   EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration", "Pointer", "Start and Close", "Consoles",
                                  "Outputs", "Messages"}));
 }
@@ -363,10 +363,10 @@ TEST(MainWindowTest, ViewShowsMeanTimeLampMarkHighlightAndCube) {
   w.LightLamp();
   EXPECT_EQ(w.Circle1->Colour().rgba(), 0xFF008000u);
   w.ShowTouchMark(100 - 2.5f, 50 - 2.5f);
-  EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->Shown());
-  EXPECT_EQ(w.ScreenMapping->CircleFingerPosition->Mark().center(), QPoint(100, 50));
+  EXPECT_TRUE(w.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());
+  EXPECT_EQ(w.GamePadPage().ScreenMapping().CircleFingerPosition->Mark().center(), QPoint(100, 50));
   w.HideTouchMark();
-  EXPECT_FALSE(w.ScreenMapping->CircleFingerPosition->Shown());
+  EXPECT_FALSE(w.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());
   TGameControl* a = f.Control(*w.Controllers().GamePad, "A");
   w.SetHeld(a, true);
   EXPECT_TRUE(w.ButtonOf(a)->Held());
@@ -392,13 +392,13 @@ TEST(MainWindowTest, MessagesReachTheViewThroughTheParserAndTheEventLoop) {
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":32768,"tpTouch":1,"tpX":400,"tpY":200,"dirXy":0.5,"dirYy":0.25}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.ButtonOf(a)->Held(); }, 5000));
   EXPECT_EQ(w.Circle1->Colour().rgba(), 0xFF008000u);
-  EXPECT_TRUE(w.ScreenMapping->CircleFingerPosition->Shown());
-  EXPECT_EQ(w.ScreenMapping->CircleFingerPosition->Mark().center(), QPoint(200, 100));
+  EXPECT_TRUE(w.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());
+  EXPECT_EQ(w.GamePadPage().ScreenMapping().CircleFingerPosition->Mark().center(), QPoint(200, 100));
   EXPECT_FLOAT_EQ(w.Viewport3D1->RotationX(), -90 * 0.25f);
   EXPECT_FLOAT_EQ(w.Viewport3D1->RotationZ(), 90 * 0.5f);
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0,"tpTouch":0}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ButtonOf(a)->Held(); }, 5000));
-  EXPECT_FALSE(w.ScreenMapping->CircleFingerPosition->Shown());
+  EXPECT_FALSE(w.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());
 }
 
 // Records each paint of a widget and whether the mapping button showed held then.
@@ -415,7 +415,7 @@ TEST(MainWindowTest, ManyMessagesRepaintOncePerFrameAndAShortTapStillShows) {
   TWindowFixture f(true);
   TForm1& w = f.Window;
   w.show();
-  w.SideMenu->List()->setCurrentRow(1);
+  w.SideMenu().List()->setCurrentRow(1);
   TGameControl* a = f.Control(*w.Controllers().GamePad, "A");
   TMappingButton* button = w.ButtonOf(a);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -432,7 +432,7 @@ TEST(MainWindowTest, ManyMessagesRepaintOncePerFrameAndAShortTapStillShows) {
   // The last one also touches the screen: once the mark shows, no message is left on its way (an
   // empty queue still leaves the parser's last texts to come).
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0,"tpTouch":1,"tpX":20,"tpY":20}})");
-  const TTouchMark& mark = *w.ScreenMapping->CircleFingerPosition;
+  const TTouchMark& mark = *w.GamePadPage().ScreenMapping().CircleFingerPosition;
   ASSERT_TRUE(QTest::qWaitFor([&] { return mark.Shown() && !button->Held() && !w.FrameView.Pending(); }, 5000));
   QTest::qWait(2 * w.FrameMs());
   const qint64 frames = clock.elapsed() / w.FrameMs() + 1;

@@ -25,7 +25,7 @@ class TPaintCount : public QObject {
 struct TGamePadPage : TWindowFixture {
   TGamePadPage() {
     Window.show();
-    Window.SideMenu->List()->setCurrentRow(1);
+    Window.SideMenu().List()->setCurrentRow(1);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
     QTest::qWait(20);
     Button = Window.ButtonOf(Control(*Window.Controllers().GamePad, "A"));

@@ -20,7 +20,7 @@ namespace {
 TEST(MotionGroupTest, ControlsDriveTheModelAndEachTargetKeepsItsSensitivity) {
   TWindowFixture f;
   ShowEveryPage(f.Window);
-  TMotionGroup& g = *f.Window.MotionGroup;
+  TMotionGroup& g = f.Window.GamePadPage().Motion();
   const TGamePadMotion& motion = f.Window.Core->Motion();
   EXPECT_EQ(g.title(), "Motion");
   EXPECT_EQ(g.ComboBoxGyroTarget->currentText(), "Off");
@@ -87,7 +87,7 @@ TEST(MotionGroupTest, WindowValuesRoundTripThroughTheFileInTheirOwnUnits) {
     const QString path = dir.filePath("Settings.xml");
     {
       TWindowFixture f;
-      TMotionGroup& g = *f.Window.MotionGroup;
+      TMotionGroup& g = f.Window.GamePadPage().Motion();
       g.ComboBoxGyroTarget->setCurrentText(c.Target);
       g.SpinBoxGyroSensitivity->setValue(c.Sensitivity);
       g.CheckBoxTrackpad->setChecked(true);
@@ -105,7 +105,7 @@ TEST(MotionGroupTest, WindowValuesRoundTripThroughTheFileInTheirOwnUnits) {
     f.Dialogs.NextFile = path;
     QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
     ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
-    TMotionGroup& g = *f.Window.MotionGroup;
+    TMotionGroup& g = f.Window.GamePadPage().Motion();
     EXPECT_EQ(g.ComboBoxGyroTarget->currentText(), c.Target);
     EXPECT_DOUBLE_EQ(g.SpinBoxGyroSensitivity->value(), c.Sensitivity);
     EXPECT_DOUBLE_EQ(g.SpinBoxTrackpadSensitivity->value(), c.Trackpad);
@@ -125,8 +125,8 @@ TEST(MotionGroupTest, AnOlderFilesStickFractionShowsInPercent) {
   f.Dialogs.NextFile = path;
   QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
   ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
-  EXPECT_EQ(f.Window.MotionGroup->LabelGyroUnit->text(), "% per \u00B0/s");
-  EXPECT_DOUBLE_EQ(f.Window.MotionGroup->SpinBoxGyroSensitivity->value(), 2.5);
+  EXPECT_EQ(f.Window.GamePadPage().Motion().LabelGyroUnit->text(), "% per \u00B0/s");
+  EXPECT_DOUBLE_EQ(f.Window.GamePadPage().Motion().SpinBoxGyroSensitivity->value(), 2.5);
   // Saved again, it holds what the window shows.
   const QString again = dir.filePath("Again.xml");
   f.Dialogs.NextFile = again;
@@ -140,9 +140,9 @@ TEST(MotionGroupTest, ALoadedFileShowsInTheGroupAndASavedOneKeepsIt) {
   const QString path = dir.filePath("Settings.xml");
   {
     TWindowFixture f;
-    f.Window.MotionGroup->ComboBoxGyroTarget->setCurrentText("DualShock 4 right stick");
-    f.Window.MotionGroup->ComboBoxGyroActivation->setCurrentText("Toggled by");
-    f.Window.MotionGroup->CheckBoxTrackpad->setChecked(true);
+    f.Window.GamePadPage().Motion().ComboBoxGyroTarget->setCurrentText("DualShock 4 right stick");
+    f.Window.GamePadPage().Motion().ComboBoxGyroActivation->setCurrentText("Toggled by");
+    f.Window.GamePadPage().Motion().CheckBoxTrackpad->setChecked(true);
     f.Dialogs.NextFile = path;
     QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
     ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
@@ -151,7 +151,7 @@ TEST(MotionGroupTest, ALoadedFileShowsInTheGroupAndASavedOneKeepsIt) {
   f.Dialogs.NextFile = path;
   QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
   ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
-  TMotionGroup& g = *f.Window.MotionGroup;
+  TMotionGroup& g = f.Window.GamePadPage().Motion();
   EXPECT_EQ(g.ComboBoxGyroTarget->currentText(), "DualShock 4 right stick");
   EXPECT_EQ(g.ComboBoxGyroActivation->currentText(), "Toggled by");
   EXPECT_TRUE(g.CheckBoxTrackpad->isChecked());
@@ -163,14 +163,14 @@ TEST(MotionGroupTest, TheLiveTurnRateComesFromTheGamePadsMessages) {
   TWindowFixture f(true);
   TForm1& w = f.Window;
   w.show();
-  w.MotionGroup->ComboBoxGyroTarget->setCurrentText("Mouse pointer");
-  EXPECT_EQ(w.MotionGroup->LabelGyroRate->text(), "Rate: 0, 0 \u00B0/s");
+  w.GamePadPage().Motion().ComboBoxGyroTarget->setCurrentText("Mouse pointer");
+  EXPECT_EQ(w.GamePadPage().Motion().LabelGyroRate->text(), "Rate: 0, 0 \u00B0/s");
   // Turning right at 90 and tilting down at 45 degrees a second.
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0,"gyroX":-0.125,"gyroY":-0.25}})");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.MotionGroup->LabelGyroRate->text() == "Rate: 90, 45 \u00B0/s"; }, 5000))
-      << w.MotionGroup->LabelGyroRate->text().toStdString();
-  w.MotionGroup->ComboBoxGyroTarget->setCurrentText("Off");
-  EXPECT_EQ(w.MotionGroup->LabelGyroRate->text(), "Rate: off");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.GamePadPage().Motion().LabelGyroRate->text() == "Rate: 90, 45 \u00B0/s"; }, 5000))
+      << w.GamePadPage().Motion().LabelGyroRate->text().toStdString();
+  w.GamePadPage().Motion().ComboBoxGyroTarget->setCurrentText("Off");
+  EXPECT_EQ(w.GamePadPage().Motion().LabelGyroRate->text(), "Rate: off");
 }
 
 }  // namespace

@@ -139,12 +139,12 @@ TEST(TrayTest, PairAConsoleShowsTheSettingsPageWithANewCode) {
   ASSERT_NE(w.Tray, nullptr);
   w.Launch();
   ASSERT_FALSE(w.isVisible());
-  w.SideMenu->List()->setCurrentRow(1);
+  w.SideMenu().List()->setCurrentRow(1);
   const std::string before = w.Core->PairingGate().Code();
   EXPECT_EQ(w.Tray->PairAction()->text(), QStringLiteral("Pair a console…"));
   w.Tray->PairAction()->trigger();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(w.CurrentPage(), w.TabItemSettings);
+  EXPECT_EQ(w.CurrentPage(), &w.SettingsPage());
   const std::string code = w.Core->PairingGate().Code();
   ASSERT_EQ(code.size(), 8u);
   EXPECT_NE(code, before);

@@ -12,9 +12,9 @@ namespace kestrova {
 namespace {
 
 struct TEditorFixture : TWindowFixture {
-  TEditorFixture() : Editor(*Window.ScreenMapping) {
+  TEditorFixture() : Editor(Window.GamePadPage().ScreenMapping()) {
     Window.show();
-    Window.SideMenu->List()->setCurrentRow(1);
+    Window.SideMenu().List()->setCurrentRow(1);
   }
   void Add() { QTest::mouseClick(Editor.SpeedButtonAdd, Qt::LeftButton); }
   void Remove() { QTest::mouseClick(Editor.SpeedButtonRemove, Qt::LeftButton); }

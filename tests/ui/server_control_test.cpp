@@ -197,7 +197,7 @@ TEST(ServerControlTest, TheConsolesGroupHoldsItsPartsWithoutOverlap) {
           << parts[i]->objectName().toStdString() << " and " << parts[j]->objectName().toStdString();
   }
   // Nor does the group lie on another part of the page.
-  for (QWidget* other : f.Window.TabItemSettings->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+  for (QWidget* other : f.Window.SettingsPage().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (other != group) EXPECT_FALSE(group->geometry().intersects(other->geometry())) << other->objectName().toStdString();
 }
 
@@ -355,7 +355,7 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     EXPECT_TRUE(f.Window.ComboBoxServerType->isEnabled());
     EXPECT_TRUE(f.Window.SpinBoxStickDeadZone->isEnabled());
     EXPECT_FALSE(f.Window.ButtonOf(a)->Held());
-    EXPECT_FALSE(f.Window.ScreenMapping->CircleFingerPosition->Shown());
+    EXPECT_FALSE(f.Window.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());
     EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationX(), 0);
     EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationZ(), 0);
   }

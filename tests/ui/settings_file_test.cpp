@@ -38,22 +38,22 @@ TEST(SettingsFileTest, SaveAndLoadRoundTripThroughTheCore) {
     TWindowFixture f;
     remote3A = f.Control(*f.Window.Controllers().Remotes[2], "A");
     f.Window.Core->Bindings().SetAssignment(remote3A, 0x2001);
-    f.Window.ScreenMapping->AddRegion(0x00390000, "Jump", {10.25f, 20, 60.25f, 70}, true);
-    f.Window.ScreenMapping->AddRegion(0, "", {0, 0, 50, 50}, false);
+    f.Window.GamePadPage().ScreenMapping().AddRegion(0x00390000, "Jump", {10.25f, 20, 60.25f, 70}, true);
+    f.Window.GamePadPage().ScreenMapping().AddRegion(0, "", {0, 0, 50, 50}, false);
     f.Dialogs.NextFile = path;
     QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
     EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   }
   TWindowFixture f;
   f.Window.show();
-  f.Window.ScreenMapping->AddRegion(0, "", {0, 0, 50, 50}, true);  // replaced by the load
+  f.Window.GamePadPage().ScreenMapping().AddRegion(0, "", {0, 0, 50, 50}, true);  // replaced by the load
   f.Dialogs.NextFile = path;
   QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
   EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   TGameControl* a = f.Control(*f.Window.Controllers().Remotes[2], "A");
   EXPECT_EQ(f.CodeOf(a), 0x2001u);
   EXPECT_EQ(f.Window.ButtonOf(a)->text(), "Button A");
-  const auto& entries = f.Window.ScreenMapping->Entries();
+  const auto& entries = f.Window.GamePadPage().ScreenMapping().Entries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0]->NameField->text(), "Jump");
   EXPECT_FLOAT_EQ(entries[0]->Region.Rect.Left, 10.25f);
@@ -62,9 +62,9 @@ TEST(SettingsFileTest, SaveAndLoadRoundTripThroughTheCore) {
   EXPECT_FALSE(entries[1]->IsChecked());
   EXPECT_TRUE(entries[1]->Shape->isHidden());
   // The first enabled region is selected; the next "+" counts on.
-  EXPECT_EQ(f.Window.ScreenMapping->EditedEntry(), entries[0]);
-  QTest::mouseClick(f.Window.ScreenMapping->SpeedButtonAdd, Qt::LeftButton);
-  EXPECT_EQ(f.Window.ScreenMapping->Entries().back()->NameField->text(), "Region 4");
+  EXPECT_EQ(f.Window.GamePadPage().ScreenMapping().EditedEntry(), entries[0]);
+  QTest::mouseClick(f.Window.GamePadPage().ScreenMapping().SpeedButtonAdd, Qt::LeftButton);
+  EXPECT_EQ(f.Window.GamePadPage().ScreenMapping().Entries().back()->NameField->text(), "Region 4");
 }
 
 TEST(SettingsFileTest, BrokenFilesShowTheErrorAndChangeNothing) {

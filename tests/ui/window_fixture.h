@@ -95,7 +95,7 @@ inline quint16 UnassignedPort() {
 // the widgets of a page when it is first shown. Ends on the settings page.
 inline void ShowEveryPage(TForm1& window) {
   window.show();
-  QListWidget* menu = window.SideMenu->List();
+  QListWidget* menu = window.SideMenu().List();
   for (int row = 0; row < menu->count(); ++row) {
     menu->setCurrentRow(row);
     QCoreApplication::processEvents();

@@ -89,10 +89,10 @@ struct TMappingPage {
 };
 
 std::vector<TMappingPage> MappingPages(TForm1& w) {
-  return {{"Wii U GamePad", w.TabItemWiiUGamePad},
-          {"Wii Remote", w.TabControlWiiRemote->widget(0)},
-          {"Wii U Pro Controller", w.TabControlWiiUProController->widget(0)},
-          {"GameCube Controller", w.TabControlGameCubeController->widget(0)}};
+  return {{"Wii U GamePad", &w.GamePadPage()},
+          {"Wii Remote", w.WiiRemotePages().Tabs()->widget(0)},
+          {"Wii U Pro Controller", w.ProControllerPages().Tabs()->widget(0)},
+          {"GameCube Controller", w.GameCubePages().Tabs()->widget(0)}};
 }
 
 TEST(WindowLayoutTest, TheRowsOfEachMappingColumnAreEvenlySpacedInsideTheirGroup) {
@@ -100,7 +100,7 @@ TEST(WindowLayoutTest, TheRowsOfEachMappingColumnAreEvenlySpacedInsideTheirGroup
   TForm1& w = f.Window;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  for (int row = 0; row < w.SideMenu->List()->count(); ++row) w.SideMenu->List()->setCurrentRow(row);
+  for (int row = 0; row < w.SideMenu().List()->count(); ++row) w.SideMenu().List()->setCurrentRow(row);
   for (const TMappingPage& page : MappingPages(w)) {
     SCOPED_TRACE(page.Name);
     int columns = 0;
@@ -132,16 +132,16 @@ TEST(WindowLayoutTest, TheGamePadPageShowsSevenRegionsAndItsGroupsSideBySide) {
   TWindowFixture f;
   TForm1& w = f.Window;
   w.show();
-  w.SideMenu->List()->setCurrentRow(1);
+  w.SideMenu().List()->setCurrentRow(1);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  TScreenMappingEditor& editor = *w.ScreenMapping;
+  TScreenMappingEditor& editor = w.GamePadPage().ScreenMapping();
   for (int i = 0; i < 9; ++i) QTest::mouseClick(editor.SpeedButtonAdd, Qt::LeftButton);
   QListWidget* list = editor.ListBoxRectangle;
   ASSERT_GT(list->sizeHintForRow(0), 0);
   EXPECT_GE(list->viewport()->height(), 7 * list->sizeHintForRow(0));
   EXPECT_LT(list->viewport()->height(), 9 * list->sizeHintForRow(0)) << "the list scrolls";
 
-  QWidget* page = w.TabItemWiiUGamePad;
+  QWidget* page = &w.GamePadPage();
   const auto groups = page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
   EXPECT_EQ(groups.size(), 3);
   for (QGroupBox* group : groups) {

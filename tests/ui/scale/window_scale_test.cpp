@@ -51,7 +51,7 @@ bool UserPart(QWidget* widget) {
 // Calls check on each page and tab as the user can choose them.
 template <class TCheck>
 void OnEveryPage(TForm1& window, TCheck check) {
-  QListWidget* menu = window.SideMenu->List();
+  QListWidget* menu = window.SideMenu().List();
   for (int row = 0; row < menu->count(); ++row) {
     menu->setCurrentRow(row);
     QCoreApplication::processEvents();
@@ -89,7 +89,7 @@ TEST(WindowScaleTest, WithAUsualFrameTheWindowFitsTheScreen) {
   EXPECT_EQ(w.minimumSize(), w.maximumSize());
   if (Scale() == 1) EXPECT_EQ(w.size(), QSize(1150, 566));
   // The side menu's items all show.
-  QListWidget* menu = w.SideMenu->List();
+  QListWidget* menu = w.SideMenu().List();
   for (int row = 0; row < menu->count(); ++row)
     EXPECT_TRUE(menu->viewport()->rect().contains(menu->visualItemRect(menu->item(row)))) << row;
 }
