@@ -32,10 +32,10 @@ struct TMenuFixture : TWindowFixture {
     QTest::mouseRelease(button, Qt::RightButton);
   }
   void Choose(const QString& text, const QString& submenu = {}) {
-    QMenu* menu = Window.PopupMenu1;
+    QMenu* menu = Window.AssignmentPopup();
     if (!submenu.isEmpty()) menu = Find(menu, submenu)->menu();
     Find(menu, text)->trigger();
-    Window.PopupMenu1->hide();
+    Window.AssignmentPopup()->hide();
   }
 };
 
@@ -46,25 +46,25 @@ TEST(AssignmentMenuTest, MouseOnlyForStickDirections) {
   // The devices log here, so every device menu is offered.
   const QStringList devices = {"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy", "-", "Clear"};
   f.RightClick(stick);
-  EXPECT_TRUE(f.Window.PopupMenu1->isVisible());
-  EXPECT_EQ(VisibleTexts(f.Window.PopupMenu1), QStringList{"Mouse"} + devices);
-  EXPECT_EQ(VisibleTexts(Find(f.Window.PopupMenu1, "Mouse")->menu()),
+  EXPECT_TRUE(f.Window.AssignmentPopup()->isVisible());
+  EXPECT_EQ(VisibleTexts(f.Window.AssignmentPopup()), QStringList{"Mouse"} + devices);
+  EXPECT_EQ(VisibleTexts(Find(f.Window.AssignmentPopup(), "Mouse")->menu()),
             QStringList({"Mouse X-", "Mouse X+", "Mouse Y-", "Mouse Y+"}));
-  f.Window.PopupMenu1->hide();
+  f.Window.AssignmentPopup()->hide();
   f.RightClick(button);
-  EXPECT_EQ(VisibleTexts(f.Window.PopupMenu1), devices);
-  EXPECT_EQ(f.Window.PopupComponent, f.Window.ButtonOf(button));
-  f.Window.PopupMenu1->hide();
+  EXPECT_EQ(VisibleTexts(f.Window.AssignmentPopup()), devices);
+  EXPECT_EQ(f.Window.PopupButton(), f.Window.ButtonOf(button));
+  f.Window.AssignmentPopup()->hide();
 }
 
 TEST(AssignmentMenuTest, ItemsCarryAssignmentNames) {
   TMenuFixture f;
-  const QMenu* xbox = Find(f.Window.PopupMenu1, "ViGEm Xbox")->menu();
+  const QMenu* xbox = Find(f.Window.AssignmentPopup(), "ViGEm Xbox")->menu();
   ASSERT_EQ(xbox->actions().size(), 25);
   EXPECT_EQ(xbox->actions().first()->text(), "DPad Up");
   EXPECT_EQ(xbox->actions().last()->text(), "R Stick Y-");
-  EXPECT_EQ(Find(f.Window.PopupMenu1, "ViGEm DS4")->menu()->actions().size(), 26);
-  const QMenu* vjoy = Find(f.Window.PopupMenu1, "vJoy")->menu();
+  EXPECT_EQ(Find(f.Window.AssignmentPopup(), "ViGEm DS4")->menu()->actions().size(), 26);
+  const QMenu* vjoy = Find(f.Window.AssignmentPopup(), "vJoy")->menu();
   EXPECT_NE(Find(vjoy, "Button 1"), nullptr);
   for (QAction* action : xbox->actions())
     EXPECT_EQ(action->text().toStdString(), AssignmentName(action->data().toUInt()));
@@ -89,7 +89,7 @@ TEST(AssignmentMenuTest, AMissingDeviceIsGreyedWithWhy) {
   TMenuFixture f;
   TForm1& w = f.Window;
   // The core's model as it is without a joystick (tests/mapping build that from the devices).
-  TAssignmentMenu menu = w.AssignmentMenu;
+  TAssignmentMenu menu = w.Core->AssignmentMenu();
   bool replaced = false;
   for (TMenuItem& item : menu.Items) {
     if (item.Role != TMenuRole::Submenu || item.Text != "vJoy") continue;
@@ -100,14 +100,14 @@ TEST(AssignmentMenuTest, AMissingDeviceIsGreyedWithWhy) {
   ASSERT_TRUE(replaced);
   w.BuildAssignmentMenu(menu);
   f.RightClick(f.Control(*w.Controllers().GamePad, "A"));
-  EXPECT_EQ(VisibleTexts(w.PopupMenu1),
+  EXPECT_EQ(VisibleTexts(w.AssignmentPopup()),
             QStringList({"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy: not installed", "-", "Clear"}));
-  const QAction* vjoy = Find(w.PopupMenu1, "vJoy: not installed");
+  const QAction* vjoy = Find(w.AssignmentPopup(), "vJoy: not installed");
   ASSERT_NE(vjoy, nullptr);
   EXPECT_FALSE(vjoy->isEnabled());
   EXPECT_EQ(vjoy->toolTip(), "Install vJoy from https://sourceforge.net/projects/vjoystick/");
-  EXPECT_TRUE(w.PopupMenu1->toolTipsVisible());
-  w.PopupMenu1->hide();
+  EXPECT_TRUE(w.AssignmentPopup()->toolTipsVisible());
+  w.AssignmentPopup()->hide();
 }
 
 TEST(AssignmentMenuTest, ClearEmptiesTheCaptionAndDetectWaits) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -31,19 +32,23 @@ TEST(AutostartBoxTest, TogglingWritesAndRemovesTheEntryAndTheNextWindowReadsIt) 
   TFakeDialogs dialogs;
   {
     TForm1 w(TWindowFixture::Options(false), &dialogs);
-    EXPECT_EQ(w.CheckBoxAutostart->text(), "Start with the desktop");
-    EXPECT_EQ(w.CheckBoxAutostart->parentWidget(), w.GroupBoxStart);
-    EXPECT_FALSE(w.CheckBoxAutostart->isChecked());
-    QTest::mouseClick(w.CheckBoxAutostart, Qt::LeftButton);
-    EXPECT_TRUE(w.CheckBoxAutostart->isChecked());
+    w.show();
+    EXPECT_EQ(w.SettingsPage().AutostartBox()->text(), "Start with the desktop");
+    const auto* group = qobject_cast<const QGroupBox*>(w.SettingsPage().AutostartBox()->parentWidget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Start and Close");
+    EXPECT_FALSE(w.SettingsPage().AutostartBox()->isChecked());
+    QTest::mouseClick(w.SettingsPage().AutostartBox(), Qt::LeftButton);
+    EXPECT_TRUE(w.SettingsPage().AutostartBox()->isChecked());
     ASSERT_TRUE(fs::exists(entry));
     EXPECT_NE(TextOf(entry).find("\nExec=" + ProgramFile().string() + "\n"), std::string::npos) << TextOf(entry);
   }
   {
     TForm1 w(TWindowFixture::Options(false), &dialogs);
-    EXPECT_TRUE(w.CheckBoxAutostart->isChecked()) << "read from the system at open";
-    QTest::mouseClick(w.CheckBoxAutostart, Qt::LeftButton);
-    EXPECT_FALSE(w.CheckBoxAutostart->isChecked());
+    w.show();
+    EXPECT_TRUE(w.SettingsPage().AutostartBox()->isChecked()) << "read from the system at open";
+    QTest::mouseClick(w.SettingsPage().AutostartBox(), Qt::LeftButton);
+    EXPECT_FALSE(w.SettingsPage().AutostartBox()->isChecked());
     EXPECT_FALSE(fs::exists(entry));
   }
   EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
@@ -56,9 +61,10 @@ TEST(AutostartBoxTest, AnotherProgramsEntryIsNotCheckedAndTickingMakesItOurs) {
   std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Kestrova\nExec=/bin/sh\n";
   TFakeDialogs dialogs;
   TForm1 w(TWindowFixture::Options(false), &dialogs);
-  EXPECT_FALSE(w.CheckBoxAutostart->isChecked());
-  QTest::mouseClick(w.CheckBoxAutostart, Qt::LeftButton);
-  EXPECT_TRUE(w.CheckBoxAutostart->isChecked());
+  w.show();
+  EXPECT_FALSE(w.SettingsPage().AutostartBox()->isChecked());
+  QTest::mouseClick(w.SettingsPage().AutostartBox(), Qt::LeftButton);
+  EXPECT_TRUE(w.SettingsPage().AutostartBox()->isChecked());
   EXPECT_TRUE(AutostartStarts(ProgramFile()));
   EXPECT_EQ(TextOf(entry).find("/bin/sh"), std::string::npos) << TextOf(entry);
   EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
@@ -70,8 +76,9 @@ TEST(AutostartBoxTest, AnEntryThatCannotBeWrittenIsReportedAndTheBoxStaysAsTheSy
   std::ofstream(fs::path(user.Path) / "autostart") << "in the way";
   TFakeDialogs dialogs;
   TForm1 w(TWindowFixture::Options(false), &dialogs);
-  QTest::mouseClick(w.CheckBoxAutostart, Qt::LeftButton);
-  EXPECT_FALSE(w.CheckBoxAutostart->isChecked());
+  w.show();
+  QTest::mouseClick(w.SettingsPage().AutostartBox(), Qt::LeftButton);
+  EXPECT_FALSE(w.SettingsPage().AutostartBox()->isChecked());
   ASSERT_EQ(dialogs.Errors.size(), 1);
   EXPECT_TRUE(dialogs.Errors[0].startsWith("The autostart entry " + QString::fromStdString(EntryIn(user).string()) +
                                            " could not be written: "))

@@ -28,30 +28,30 @@ TEST(GreyedReasonTest, EveryGreyedChoiceOfTheWindowSaysWhy) {
   TMotionGroup& motion = w.GamePadPage().Motion();
   const auto server = [&](bool running) {
     if (running) {
-      w.ComboBoxServerType->setCurrentIndex(1);
-      w.EditPort->setText(QString::number(UnassignedPort()));
-      w.ButtonStartClick();
+      w.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+      w.SettingsPage().PortField()->setText(QString::number(UnassignedPort()));
+      w.SettingsPage().ButtonStartClick();
       ASSERT_TRUE(w.Core->ServerRunning(TClientType::Homebrew)) << dialogs.Errors.join(';').toStdString();
     } else {
-      w.ButtonStopClick();
+      w.SettingsPage().ButtonStopClick();
     }
     w.ApplicationIdle();
   };
   const TGreyCase cases[] = {
       {"server running", "The server is running",
-       {w.ButtonStart, w.ComboBoxServerType, w.EditPort, w.SpinBoxStickDeadZone},
+       {w.SettingsPage().StartButton(), w.SettingsPage().ClientTypeBox(), w.SettingsPage().PortField(), w.SettingsPage().DeadZoneBox()},
        server},
-      {"server stopped", "The server is not running", {w.ButtonStop}, [&](bool greyed) { server(!greyed); }},
+      {"server stopped", "The server is not running", {w.SettingsPage().StopButton()}, [&](bool greyed) { server(!greyed); }},
       {"any console accepted", "Any console on the local network is accepted",
-       {w.ButtonPairConsole, w.LabelPairingCode},
-       [&](bool greyed) { w.CheckBoxAnyConsole->setChecked(greyed); }},
-      {"no console", "No console is paired or approved", {w.ButtonRemoveConsole},
+       {w.SettingsPage().PairButton(), w.SettingsPage().PairingLabel()},
+       [&](bool greyed) { w.SettingsPage().AnyConsoleBox()->setChecked(greyed); }},
+      {"no console", "No console is paired or approved", {w.SettingsPage().RemoveConsoleButton()},
        [&](bool greyed) {
          if (greyed)
            while (!w.Core->Consoles().empty()) w.Core->RemoveConsole(0);
          else
            w.Core->ApproveSender("192.0.2.7");
-         w.RefreshConsoles();
+         w.SettingsPage().RefreshConsoles();
        }},
       {"gyro off", "The gyro is off",
        {motion.ComboBoxGyroTurn, motion.ComboBoxGyroActivation, motion.SpinBoxGyroSensitivity,
@@ -106,20 +106,20 @@ TEST(GreyedReasonTest, TheTrayChoicesSayWhenThereIsNoTrayAndTheTrayMenuWhyPairin
     window.TrayAvailable = tray;
     TFakeDialogs dialogs;
     TForm1 w(TWindowFixture::Options(false), &dialogs, window);
-    for (QCheckBox* box : {w.CheckBoxStartMinimised, w.CheckBoxCloseToTray}) {
+    for (QCheckBox* box : {w.SettingsPage().StartMinimisedBox(), w.SettingsPage().CloseToTrayBox()}) {
       SCOPED_TRACE(box->objectName().toStdString());
       EXPECT_EQ(box->isEnabled(), tray);
       EXPECT_EQ(box->toolTip().startsWith("This desktop has no system tray, so "), !tray) << box->toolTip().toStdString();
       EXPECT_TRUE(box->toolTip().contains("tray")) << box->toolTip().toStdString();
     }
     if (!tray) continue;
-    QAction* pair = w.Tray->PairAction();
-    EXPECT_TRUE(w.Tray->Menu()->toolTipsVisible());
+    QAction* pair = w.Tray()->PairAction();
+    EXPECT_TRUE(w.Tray()->Menu()->toolTipsVisible());
     EXPECT_EQ(pair->toolTip(), pair->text());
-    w.CheckBoxAnyConsole->setChecked(true);
+    w.SettingsPage().AnyConsoleBox()->setChecked(true);
     EXPECT_FALSE(pair->isEnabled());
     EXPECT_EQ(pair->toolTip(), "Any console on the local network is accepted, so none needs pairing.");
-    w.CheckBoxAnyConsole->setChecked(false);
+    w.SettingsPage().AnyConsoleBox()->setChecked(false);
     EXPECT_TRUE(pair->isEnabled());
     EXPECT_EQ(pair->toolTip(), pair->text());
   }

@@ -41,29 +41,29 @@ TEST(InputCaptureTest, ClickWaitsAndAKeyPressAssignsTheKey) {
     QTest::mouseClick(f.Button(f.A), Qt::LeftButton);
     EXPECT_EQ(f.Button(f.A)->text(), "[Waiting]");
     EXPECT_EQ(f.Window.WaitingControl(), f.A);
-    EXPECT_TRUE(f.Window.TimerWaiting->isActive());
+    EXPECT_TRUE(f.Window.WaitingTimer()->isActive());
     QTest::keyClick(&f.Window, c.Key, c.Modifiers);
     EXPECT_EQ(f.CodeOf(f.A), c.Code) << c.Name;
     EXPECT_EQ(f.Button(f.A)->text(), c.Name);
     EXPECT_EQ(f.Window.WaitingControl(), nullptr);
-    EXPECT_FALSE(f.Window.TimerWaiting->isActive());
-    EXPECT_FALSE(f.Window.InputCapture->Capturing());
+    EXPECT_FALSE(f.Window.WaitingTimer()->isActive());
+    EXPECT_FALSE(f.Window.Capturing());
   }
 }
 
 TEST(InputCaptureTest, TheKeyIsConsumedAndDoesNotReachTheWindow) {
   TCaptureFixture f;
   f.Window.SideMenu().List()->setCurrentRow(0);
-  f.Window.SpinBoxStickDeadZone->setFocus();
-  f.Window.SpinBoxStickDeadZone->setValue(1);
-  QTest::keyClick(f.Window.SpinBoxStickDeadZone, Qt::Key_End);
+  f.Window.SettingsPage().DeadZoneBox()->setFocus();
+  f.Window.SettingsPage().DeadZoneBox()->setValue(1);
+  QTest::keyClick(f.Window.SettingsPage().DeadZoneBox(), Qt::Key_End);
   f.Window.ButtonDownClick(f.Button(f.A));
-  QTest::keyClick(f.Window.SpinBoxStickDeadZone, Qt::Key_5);
-  EXPECT_EQ(f.Window.SpinBoxStickDeadZone->value(), 1);
+  QTest::keyClick(f.Window.SettingsPage().DeadZoneBox(), Qt::Key_5);
+  EXPECT_EQ(f.Window.SettingsPage().DeadZoneBox()->value(), 1);
   EXPECT_EQ(f.CodeOf(f.A), 0x00060000u);  // the 5 key
   // Outside a capture keys reach the window as usual.
-  QTest::keyClick(f.Window.SpinBoxStickDeadZone, Qt::Key_5);
-  EXPECT_EQ(f.Window.SpinBoxStickDeadZone->value(), 15);
+  QTest::keyClick(f.Window.SettingsPage().DeadZoneBox(), Qt::Key_5);
+  EXPECT_EQ(f.Window.SettingsPage().DeadZoneBox()->value(), 15);
 }
 
 TEST(InputCaptureTest, MouseButtonsAndWheelBecomeCodesAndAreConsumed) {
@@ -80,12 +80,12 @@ TEST(InputCaptureTest, MouseButtonsAndWheelBecomeCodesAndAreConsumed) {
   for (const auto& c : buttons) {
     TCaptureFixture f;
     f.Window.SideMenu().List()->setCurrentRow(0);
-    QSignalSpy pressed(f.Window.ButtonStart, &QPushButton::pressed);
+    QSignalSpy pressed(f.Window.SettingsPage().StartButton(), &QPushButton::pressed);
     f.Window.ButtonDownClick(f.Button(f.A));
-    QTest::mousePress(f.Window.ButtonStart, c.Button);
+    QTest::mousePress(f.Window.SettingsPage().StartButton(), c.Button);
     EXPECT_EQ(f.CodeOf(f.A), c.Code);
     EXPECT_EQ(pressed.count(), 0);
-    QTest::mouseRelease(f.Window.ButtonStart, c.Button);
+    QTest::mouseRelease(f.Window.SettingsPage().StartButton(), c.Button);
   }
   const struct {
     QPoint Delta;
@@ -97,15 +97,15 @@ TEST(InputCaptureTest, MouseButtonsAndWheelBecomeCodesAndAreConsumed) {
     f.Window.ButtonDownClick(f.Button(f.A));
     QWheelEvent wheel(QPointF(5, 5), f.Window.mapToGlobal(QPointF(5, 5)), QPoint(), c.Delta, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(f.Window.TrackBarMouseSpeed, &wheel);
+    QApplication::sendEvent(f.Window.SettingsPage().MouseSpeedSlider(), &wheel);
     EXPECT_EQ(f.CodeOf(f.A), c.Code) << c.Delta.x() << "," << c.Delta.y();
-    EXPECT_EQ(f.Window.TrackBarMouseSpeed->value(), 12);
+    EXPECT_EQ(f.Window.SettingsPage().MouseSpeedSlider()->value(), 12);
   }
 }
 
 TEST(InputCaptureTest, TimeOutRestoresTheNameAndKeepsTheCode) {
   TCaptureFixture f;
-  f.Window.TimerWaiting->setInterval(50);
+  f.Window.WaitingTimer()->setInterval(50);
   QTest::mouseClick(f.Button(f.A), Qt::LeftButton);
   EXPECT_EQ(f.Button(f.A)->text(), "[Waiting]");
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.Window.WaitingControl() == nullptr; }, 2000));
@@ -118,7 +118,7 @@ TEST(InputCaptureTest, TimeOutRestoresTheNameAndKeepsTheCode) {
 
 TEST(InputCaptureTest, TheCaptureTimeOutIsFourSeconds) {
   TCaptureFixture f;
-  EXPECT_EQ(f.Window.TimerWaiting->interval(), 4000);
+  EXPECT_EQ(f.Window.WaitingTimer()->interval(), 4000);
 }
 
 TEST(InputCaptureTest, ASecondButtonRestartsTheCaptureForIt) {

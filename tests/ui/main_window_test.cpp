@@ -104,7 +104,7 @@ TEST(MainWindowTest, MappingButtonsPerPageWithCaptionsAndControls) {
     EXPECT_EQ(buttons.back()->Control(), f.Control(*c.Controller, c.LastControl));
   }
   // Each of the 209 mapped controls has exactly one button.
-  EXPECT_EQ(f.Window.ControlButtons.size(), MappedControls(set).size());
+  EXPECT_EQ(f.Window.MappingButtonCount(), MappedControls(set).size());
 }
 
 TEST(MainWindowTest, RowsMapToTheirControls) {
@@ -155,27 +155,27 @@ TEST(MainWindowTest, StartUpCodesOnFirstControllersOnly) {
 TEST(MainWindowTest, SettingsPageInitialValues) {
   TWindowFixture f;
   TForm1& w = f.Window;
-  EXPECT_EQ(w.ButtonStart->text(), "Start");
-  EXPECT_TRUE(w.ButtonStart->isEnabled());
-  EXPECT_EQ(w.ButtonStop->text(), "Stop");
-  EXPECT_FALSE(w.ButtonStop->isEnabled());
-  EXPECT_EQ(w.ComboBoxServerType->count(), 2);
-  EXPECT_EQ(w.ComboBoxServerType->itemText(0), "Internet Browser");
-  EXPECT_EQ(w.ComboBoxServerType->itemText(1), "Homebrew");
-  EXPECT_EQ(w.ComboBoxServerType->currentIndex(), 0);
-  EXPECT_EQ(w.EditPort->text(), "80");
-  EXPECT_EQ(w.LabelURL->text(), "URL to use in the Wii U Internet Browser:");
-  EXPECT_TRUE(w.MemoURL->isReadOnly());
-  EXPECT_EQ(w.EditHttpMeanTime->text(), "0.00");
-  EXPECT_EQ(w.TrackBarMouseSpeed->minimum(), 5);
-  EXPECT_EQ(w.TrackBarMouseSpeed->maximum(), 20);
-  EXPECT_EQ(w.TrackBarMouseSpeed->value(), 12);
+  EXPECT_EQ(w.SettingsPage().StartButton()->text(), "Start");
+  EXPECT_TRUE(w.SettingsPage().StartButton()->isEnabled());
+  EXPECT_EQ(w.SettingsPage().StopButton()->text(), "Stop");
+  EXPECT_FALSE(w.SettingsPage().StopButton()->isEnabled());
+  EXPECT_EQ(w.SettingsPage().ClientTypeBox()->count(), 2);
+  EXPECT_EQ(w.SettingsPage().ClientTypeBox()->itemText(0), "Internet Browser");
+  EXPECT_EQ(w.SettingsPage().ClientTypeBox()->itemText(1), "Homebrew");
+  EXPECT_EQ(w.SettingsPage().ClientTypeBox()->currentIndex(), 0);
+  EXPECT_EQ(w.SettingsPage().PortField()->text(), "80");
+  EXPECT_EQ(w.SettingsPage().AddressCaption(), "URL to use in the Wii U Internet Browser:");
+  EXPECT_TRUE(w.SettingsPage().AddressList()->isReadOnly());
+  EXPECT_EQ(w.SettingsPage().RequestMeanTime(), "0.00");
+  EXPECT_EQ(w.SettingsPage().MouseSpeedSlider()->minimum(), 5);
+  EXPECT_EQ(w.SettingsPage().MouseSpeedSlider()->maximum(), 20);
+  EXPECT_EQ(w.SettingsPage().MouseSpeedSlider()->value(), 12);
   EXPECT_EQ(w.Core->MouseSpeed(), 12);
-  w.TrackBarMouseSpeed->setValue(20);
+  w.SettingsPage().MouseSpeedSlider()->setValue(20);
   EXPECT_EQ(w.Core->MouseSpeed(), 20);
-  EXPECT_EQ(w.SpinBoxStickDeadZone->value(), 10);
-  EXPECT_EQ(w.LabelVersion->text(), "Version 0.13.0");
-  EXPECT_EQ(w.Circle1->Colour(), QColor(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(w.SettingsPage().DeadZoneBox()->value(), 10);
+  EXPECT_EQ(w.SettingsPage().Version(), "Version 0.13.0");
+  EXPECT_EQ(w.SettingsPage().Lamp()->Colour(), QColor(0xC0, 0xC0, 0xC0));
   QStringList groups;
   for (QGroupBox* g : w.SettingsPage().findChildren<QGroupBox*>()) groups << g->title();
   EXPECT_EQ(groups, QStringList({"Server", "File", "Debug Info", "Configuration", "Pointer", "Start and Close", "Consoles",
@@ -186,17 +186,17 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
 TEST(MainWindowTest, OutputsTellWhatEachOutputCanDo) {
   TWindowFixture f;
   TForm1& w = f.Window;
-  ASSERT_EQ(w.LabelOutputs.size(), 3u);
+  ASSERT_EQ(w.SettingsPage().OutputLines().size(), 3u);
   const QStringList names = {"Keyboard and mouse", "Virtual pads (Xbox 360, DualShock 4)", "Joystick"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const QString text = w.LabelOutputs[i]->text();
+    const QString text = w.SettingsPage().OutputLines()[i]->text();
     EXPECT_TRUE(text.contains("<b>" + names[i] + "</b>")) << text.toStdString();
     EXPECT_TRUE(text.contains("ready (written to the log)")) << text.toStdString();
-    EXPECT_TRUE(w.LabelOutputs[i]->property("ready").toBool());
+    EXPECT_TRUE(w.SettingsPage().OutputLines()[i]->property("ready").toBool());
   }
-  EXPECT_EQ(w.LabelStatus->text(), "Nothing to report.");
-  EXPECT_EQ(w.ListBoxMessages->count(), 0);
+  EXPECT_EQ(w.SettingsPage().StatusText(), "Nothing to report.");
+  EXPECT_EQ(w.SettingsPage().MessageList()->count(), 0);
 }
 
 // What the program reports while the window is open reaches the window: the newest on the status
@@ -208,38 +208,39 @@ TEST(MainWindowTest, WarningsReachTheStatusLineAndTheList) {
   std::thread reporter([&] { ErrorReporter.Report(refused); });
   reporter.join();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(w.LabelStatus->text().endsWith(QString::fromStdString(refused))) << w.LabelStatus->text().toStdString();
-  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  ").match(w.LabelStatus->text()).hasMatch());
+  EXPECT_TRUE(w.SettingsPage().StatusText().endsWith(QString::fromStdString(refused))) << w.SettingsPage().StatusText().toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  ").match(w.SettingsPage().StatusText()).hasMatch());
 
   // A device that could not be made, as the core tells it.
   w.WarningStream << "kestrova: warning: the virtual joystick could not be created" << std::endl;
   QCoreApplication::processEvents();
-  EXPECT_TRUE(w.LabelStatus->text().endsWith("The virtual joystick could not be created"));
-  ASSERT_EQ(w.ListBoxMessages->count(), 1);
-  EXPECT_TRUE(w.ListBoxMessages->item(0)->text().endsWith(QString::fromStdString(refused)));
+  EXPECT_TRUE(w.SettingsPage().StatusText().endsWith("The virtual joystick could not be created"));
+  ASSERT_EQ(w.SettingsPage().MessageList()->count(), 1);
+  EXPECT_TRUE(w.SettingsPage().MessageList()->item(0)->text().endsWith(QString::fromStdString(refused)));
 
   // A port problem: the reason goes to the list as well as the error box.
   QTcpServer holder;
   ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
-  w.EditPort->setText(QString::number(holder.serverPort()));
-  w.ButtonStartClick();
+  w.SettingsPage().PortField()->setText(QString::number(holder.serverPort()));
+  w.SettingsPage().ButtonStartClick();
   QCoreApplication::processEvents();
   EXPECT_EQ(f.Dialogs.Errors.size(), 1);
-  EXPECT_TRUE(w.LabelStatus->text().contains("The server could not be started: ")) << w.LabelStatus->text().toStdString();
-  EXPECT_EQ(w.ListBoxMessages->count(), 2);
+  EXPECT_TRUE(w.SettingsPage().StatusText().contains("The server could not be started: ")) << w.SettingsPage().StatusText().toStdString();
+  EXPECT_EQ(w.SettingsPage().MessageList()->count(), 2);
 }
 
 TEST(MainWindowTest, PointerCurveAndSmoothingStartFromTheOptionsAndActAtOnce) {
   {
     TWindowFixture f;
     TForm1& w = f.Window;
-    EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Linear");
-    EXPECT_TRUE(w.CheckBoxPointerSmoothing->isChecked());
+    w.show();
+    EXPECT_EQ(w.SettingsPage().PointerCurveBox()->currentText(), "Linear");
+    EXPECT_TRUE(w.SettingsPage().SmoothingBox()->isChecked());
     EXPECT_EQ(w.Core->PointerCurve(), TPointerCurve::Linear);
     EXPECT_TRUE(w.Core->PointerSmoothing());
-    w.ComboBoxPointerCurve->setCurrentIndex(2);
+    w.SettingsPage().PointerCurveBox()->setCurrentIndex(2);
     EXPECT_EQ(w.Core->PointerCurve(), TPointerCurve::Cubic);
-    QTest::mouseClick(w.CheckBoxPointerSmoothing, Qt::LeftButton);
+    QTest::mouseClick(w.SettingsPage().SmoothingBox(), Qt::LeftButton);
     EXPECT_FALSE(w.Core->PointerSmoothing());
   }
   TUserFolder folder;
@@ -247,22 +248,22 @@ TEST(MainWindowTest, PointerCurveAndSmoothingStartFromTheOptionsAndActAtOnce) {
   options.PointerSmoothing = false;
   options.PointerCurve = TPointerCurve::Quadratic;
   TForm1 w(options);
-  EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Quadratic");
-  EXPECT_FALSE(w.CheckBoxPointerSmoothing->isChecked());
+  EXPECT_EQ(w.SettingsPage().PointerCurveBox()->currentText(), "Quadratic");
+  EXPECT_FALSE(w.SettingsPage().SmoothingBox()->isChecked());
   EXPECT_EQ(w.Core->PointerCurve(), TPointerCurve::Quadratic);
   EXPECT_FALSE(w.Core->PointerSmoothing());
 }
 
 TEST(MainWindowTest, PortTakesDigitsOnly) {
   TWindowFixture f;
-  f.Window.EditPort->clear();
-  QTest::keyClicks(f.Window.EditPort, "8a0-8.0");
-  EXPECT_EQ(f.Window.EditPort->text(), "8080");
+  f.Window.SettingsPage().PortField()->clear();
+  QTest::keyClicks(f.Window.SettingsPage().PortField(), "8a0-8.0");
+  EXPECT_EQ(f.Window.SettingsPage().PortField()->text(), "8080");
 }
 
 TEST(MainWindowTest, StickDeadZoneIsAPercentFromZeroToHundredThatTheControllersGet) {
   TWindowFixture f;
-  QDoubleSpinBox* box = f.Window.SpinBoxStickDeadZone;
+  QDoubleSpinBox* box = f.Window.SettingsPage().DeadZoneBox();
   TControllerSet& controllers = f.Window.Controllers();
   const auto expectModel = [&](float deadZone) {
     EXPECT_FLOAT_EQ(controllers.GamePad->DeadZone(), deadZone);
@@ -330,25 +331,25 @@ TEST(MainWindowTest, DebugSwitchShowsLampAndDebugInfo) {
   for (bool debug : {false, true}) {
     TWindowFixture f(debug);
     f.Window.show();
-    EXPECT_EQ(f.Window.Circle1->isVisible(), debug);
-    EXPECT_EQ(f.Window.GroupBoxDebugInfo->isVisible(), debug);
+    EXPECT_EQ(f.Window.SettingsPage().Lamp()->isVisible(), debug);
+    EXPECT_EQ(f.Window.SettingsPage().DebugInfo()->isVisible(), debug);
   }
 }
 
 TEST(MainWindowTest, MediaFolderFromTheFolderPicker) {
   TWindowFixture f;
   QString chosen;
-  QObject::connect(&f.Window, &TForm1::MediaFolderChosen, [&](const QString& folder) { chosen = folder; });
+  QObject::connect(&f.Window.SettingsPage(), &TSettingsPage::MediaFolderChosen, [&](const QString& folder) { chosen = folder; });
   f.Dialogs.NextFolder = "";
-  QTest::mouseClick(f.Window.ButtonBrowseVideo, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().BrowseButton(), Qt::LeftButton);
   EXPECT_EQ(f.Dialogs.Titles, QStringList({"Select media folder"}));
   EXPECT_TRUE(chosen.isEmpty());
-  EXPECT_TRUE(f.Window.EditVideoFolder->text().isEmpty());
+  EXPECT_TRUE(f.Window.SettingsPage().MediaFolder().isEmpty());
   f.Dialogs.NextFolder = "/tmp";
-  QTest::mouseClick(f.Window.ButtonBrowseVideo, Qt::LeftButton);
-  EXPECT_EQ(f.Window.EditVideoFolder->text(), "/tmp");
+  QTest::mouseClick(f.Window.SettingsPage().BrowseButton(), Qt::LeftButton);
+  EXPECT_EQ(f.Window.SettingsPage().MediaFolder(), "/tmp");
   EXPECT_EQ(chosen, "/tmp/");
-  QTest::mouseClick(f.Window.ButtonBrowseVideo, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().BrowseButton(), Qt::LeftButton);
   EXPECT_EQ(f.Dialogs.Starts.last(), "/tmp");
 }
 
@@ -358,10 +359,10 @@ TEST(MainWindowTest, ViewShowsMeanTimeLampMarkHighlightAndCube) {
   w.show();
   QLocale::setDefault(QLocale(QLocale::German));
   w.ShowRequestMeanTime("12.50");
-  EXPECT_EQ(w.EditHttpMeanTime->text(), "12,50");
+  EXPECT_EQ(w.SettingsPage().RequestMeanTime(), "12,50");
   QLocale::setDefault(QLocale::c());
   w.LightLamp();
-  EXPECT_EQ(w.Circle1->Colour().rgba(), 0xFF008000u);
+  EXPECT_EQ(w.SettingsPage().Lamp()->Colour().rgba(), 0xFF008000u);
   w.ShowTouchMark(100 - 2.5f, 50 - 2.5f);
   EXPECT_TRUE(w.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());
   EXPECT_EQ(w.GamePadPage().ScreenMapping().CircleFingerPosition->Mark().center(), QPoint(100, 50));
@@ -373,8 +374,8 @@ TEST(MainWindowTest, ViewShowsMeanTimeLampMarkHighlightAndCube) {
   w.SetHeld(a, false);
   EXPECT_FALSE(w.ButtonOf(a)->Held());
   w.SetCubeAngles(-45, 0, 90);
-  EXPECT_FLOAT_EQ(w.Viewport3D1->RotationX(), -45);
-  EXPECT_FLOAT_EQ(w.Viewport3D1->RotationZ(), 90);
+  EXPECT_FLOAT_EQ(w.SettingsPage().Cube()->RotationX(), -45);
+  EXPECT_FLOAT_EQ(w.SettingsPage().Cube()->RotationZ(), 90);
 }
 
 }  // namespace
@@ -391,11 +392,11 @@ TEST(MainWindowTest, MessagesReachTheViewThroughTheParserAndTheEventLoop) {
   // A held, a touch at (200, 100) on the GamePad screen, the GamePad tilted.
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":32768,"tpTouch":1,"tpX":400,"tpY":200,"dirXy":0.5,"dirYy":0.25}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.ButtonOf(a)->Held(); }, 5000));
-  EXPECT_EQ(w.Circle1->Colour().rgba(), 0xFF008000u);
+  EXPECT_EQ(w.SettingsPage().Lamp()->Colour().rgba(), 0xFF008000u);
   EXPECT_TRUE(w.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());
   EXPECT_EQ(w.GamePadPage().ScreenMapping().CircleFingerPosition->Mark().center(), QPoint(200, 100));
-  EXPECT_FLOAT_EQ(w.Viewport3D1->RotationX(), -90 * 0.25f);
-  EXPECT_FLOAT_EQ(w.Viewport3D1->RotationZ(), 90 * 0.5f);
+  EXPECT_FLOAT_EQ(w.SettingsPage().Cube()->RotationX(), -90 * 0.25f);
+  EXPECT_FLOAT_EQ(w.SettingsPage().Cube()->RotationZ(), 90 * 0.5f);
   ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0,"tpTouch":0}})");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ButtonOf(a)->Held(); }, 5000));
   EXPECT_FALSE(w.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());

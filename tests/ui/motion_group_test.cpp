@@ -93,7 +93,7 @@ TEST(MotionGroupTest, WindowValuesRoundTripThroughTheFileInTheirOwnUnits) {
       g.CheckBoxTrackpad->setChecked(true);
       g.SpinBoxTrackpadSensitivity->setValue(c.Trackpad);
       f.Dialogs.NextFile = path;
-      QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
+      QTest::mouseClick(f.Window.SettingsPage().SaveButton(), Qt::LeftButton);
       ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
     }
     const QString text = FileText(path);
@@ -103,7 +103,7 @@ TEST(MotionGroupTest, WindowValuesRoundTripThroughTheFileInTheirOwnUnits) {
 
     TWindowFixture f;
     f.Dialogs.NextFile = path;
-    QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+    QTest::mouseClick(f.Window.SettingsPage().LoadButton(), Qt::LeftButton);
     ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
     TMotionGroup& g = f.Window.GamePadPage().Motion();
     EXPECT_EQ(g.ComboBoxGyroTarget->currentText(), c.Target);
@@ -123,14 +123,14 @@ TEST(MotionGroupTest, AnOlderFilesStickFractionShowsInPercent) {
   file.close();
   TWindowFixture f;
   f.Dialogs.NextFile = path;
-  QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().LoadButton(), Qt::LeftButton);
   ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   EXPECT_EQ(f.Window.GamePadPage().Motion().LabelGyroUnit->text(), "% per \u00B0/s");
   EXPECT_DOUBLE_EQ(f.Window.GamePadPage().Motion().SpinBoxGyroSensitivity->value(), 2.5);
   // Saved again, it holds what the window shows.
   const QString again = dir.filePath("Again.xml");
   f.Dialogs.NextFile = again;
-  QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().SaveButton(), Qt::LeftButton);
   EXPECT_TRUE(FileText(again).contains(QStringLiteral("stickPercent=\"2.5\""))) << FileText(again).toStdString();
   EXPECT_FALSE(FileText(again).contains(QStringLiteral("stickSensitivity")));
 }
@@ -144,12 +144,12 @@ TEST(MotionGroupTest, ALoadedFileShowsInTheGroupAndASavedOneKeepsIt) {
     f.Window.GamePadPage().Motion().ComboBoxGyroActivation->setCurrentText("Toggled by");
     f.Window.GamePadPage().Motion().CheckBoxTrackpad->setChecked(true);
     f.Dialogs.NextFile = path;
-    QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
+    QTest::mouseClick(f.Window.SettingsPage().SaveButton(), Qt::LeftButton);
     ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   }
   TWindowFixture f;
   f.Dialogs.NextFile = path;
-  QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().LoadButton(), Qt::LeftButton);
   ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   TMotionGroup& g = f.Window.GamePadPage().Motion();
   EXPECT_EQ(g.ComboBoxGyroTarget->currentText(), "DualShock 4 right stick");

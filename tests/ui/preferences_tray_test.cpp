@@ -25,18 +25,19 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
     window.TrayAvailable = false;
     TFakeDialogs dialogs;
     TForm1 w(options, &dialogs, window);
-    EXPECT_EQ(w.TrackBarMouseSpeed->value(), 7);
-    w.ComboBoxServerType->setCurrentIndex(1);
-    w.EditPort->selectAll();
-    QTest::keyClicks(w.EditPort, "5001");
-    w.SpinBoxStickDeadZone->setValue(12.5);
-    w.ComboBoxPointerCurve->setCurrentIndex(2);
-    QTest::mouseClick(w.CheckBoxPointerSmoothing, Qt::LeftButton);
-    QTest::mouseClick(w.CheckBoxStartServer, Qt::LeftButton);
+    w.show();
+    EXPECT_EQ(w.SettingsPage().MouseSpeedSlider()->value(), 7);
+    w.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+    w.SettingsPage().PortField()->selectAll();
+    QTest::keyClicks(w.SettingsPage().PortField(), "5001");
+    w.SettingsPage().DeadZoneBox()->setValue(12.5);
+    w.SettingsPage().PointerCurveBox()->setCurrentIndex(2);
+    QTest::mouseClick(w.SettingsPage().SmoothingBox(), Qt::LeftButton);
+    QTest::mouseClick(w.SettingsPage().StartServerBox(), Qt::LeftButton);
     dialogs.NextFolder = dir.path();
-    QTest::mouseClick(w.ButtonBrowseVideo, Qt::LeftButton);
+    QTest::mouseClick(w.SettingsPage().BrowseButton(), Qt::LeftButton);
     dialogs.NextFile = settings;
-    QTest::mouseClick(w.ButtonSaveSettings, Qt::LeftButton);
+    QTest::mouseClick(w.SettingsPage().SaveButton(), Qt::LeftButton);
     ASSERT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
   }  // closing writes what waits
 
@@ -56,15 +57,15 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   EXPECT_EQ(window.Preferences, &preferences);
   remembered.SettingsFile.clear();
   TForm1 w(remembered, nullptr, window);
-  EXPECT_EQ(w.ComboBoxServerType->currentText(), "Homebrew");
-  EXPECT_EQ(w.EditPort->text(), "5001");
-  EXPECT_EQ(w.SpinBoxStickDeadZone->value(), 12.5);
+  EXPECT_EQ(w.SettingsPage().ClientTypeBox()->currentText(), "Homebrew");
+  EXPECT_EQ(w.SettingsPage().PortField()->text(), "5001");
+  EXPECT_EQ(w.SettingsPage().DeadZoneBox()->value(), 12.5);
   EXPECT_FLOAT_EQ(w.Controllers().GamePad->DeadZone(), 0.125f);
-  EXPECT_EQ(w.ComboBoxPointerCurve->currentText(), "Cubic");
-  EXPECT_FALSE(w.CheckBoxPointerSmoothing->isChecked());
-  EXPECT_EQ(w.EditVideoFolder->text(), dir.path());
-  EXPECT_TRUE(w.CheckBoxStartServer->isChecked());
-  EXPECT_FALSE(w.CheckBoxStartMinimised->isEnabled()) << "no tray, nothing to open in";
+  EXPECT_EQ(w.SettingsPage().PointerCurveBox()->currentText(), "Cubic");
+  EXPECT_FALSE(w.SettingsPage().SmoothingBox()->isChecked());
+  EXPECT_EQ(w.SettingsPage().MediaFolder(), dir.path());
+  EXPECT_TRUE(w.SettingsPage().StartServerBox()->isChecked());
+  EXPECT_FALSE(w.SettingsPage().StartMinimisedBox()->isEnabled()) << "no tray, nothing to open in";
 }
 
 TEST(PreferencesWindowTest, LaunchTellsWhatThePreferencesHadToSayAndShowsTheWindowWithoutATray) {
@@ -78,7 +79,7 @@ TEST(PreferencesWindowTest, LaunchTellsWhatThePreferencesHadToSayAndShowsTheWind
   w.Launch();
   EXPECT_EQ(dialogs.Errors, QStringList{"The preferences file x has a bad \"port\""});
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(w.Tray, nullptr);
+  EXPECT_EQ(w.Tray(), nullptr);
   w.close();
   EXPECT_FALSE(w.isVisible());
 }
@@ -94,37 +95,37 @@ TEST(TrayTest, TheMenuStartsStopsShowsAndQuitsAndTheIconFollowsTheServer) {
   window.StartServer = true;
   TFakeDialogs dialogs;
   TForm1 w(options, &dialogs, window);
-  ASSERT_NE(w.Tray, nullptr);
+  ASSERT_NE(w.Tray(), nullptr);
   w.Launch();
   EXPECT_FALSE(w.isVisible()) << "opened in the tray";
   ASSERT_TRUE(w.Core->ServerRunning(TClientType::Homebrew)) << dialogs.Errors.join(';').toStdString();
   w.ApplicationIdle();
-  EXPECT_EQ(w.Tray->State(), TTray::TState::Listening);
-  EXPECT_EQ(w.Tray->StartStopAction()->text(), "Stop");
+  EXPECT_EQ(w.Tray()->State(), TTray::TState::Listening);
+  EXPECT_EQ(w.Tray()->StartStopAction()->text(), "Stop");
 
   // Input shows while it arrives and for a second after.
-  w.Tray->NoteInput();
-  EXPECT_EQ(w.Tray->State(), TTray::TState::Input);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Tray->State() == TTray::TState::Listening; }, 3000));
+  w.Tray()->NoteInput();
+  EXPECT_EQ(w.Tray()->State(), TTray::TState::Input);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Tray()->State() == TTray::TState::Listening; }, 3000));
 
-  w.Tray->StartStopAction()->trigger();
+  w.Tray()->StartStopAction()->trigger();
   w.ApplicationIdle();
   EXPECT_FALSE(w.Core->ServerRunning(TClientType::Homebrew));
-  EXPECT_EQ(w.Tray->State(), TTray::TState::Stopped);
-  EXPECT_EQ(w.Tray->StartStopAction()->text(), "Start");
-  w.Tray->StartStopAction()->trigger();
+  EXPECT_EQ(w.Tray()->State(), TTray::TState::Stopped);
+  EXPECT_EQ(w.Tray()->StartStopAction()->text(), "Start");
+  w.Tray()->StartStopAction()->trigger();
   w.ApplicationIdle();
   EXPECT_TRUE(w.Core->ServerRunning(TClientType::Homebrew));
 
-  w.Tray->ShowAction()->trigger();
+  w.Tray()->ShowAction()->trigger();
   EXPECT_TRUE(w.isVisible());
   // Opened in the tray, closing puts it back there; the server goes on.
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(w.Core->ServerRunning(TClientType::Homebrew));
-  w.Tray->ShowAction()->trigger();
+  w.Tray()->ShowAction()->trigger();
   EXPECT_TRUE(w.isVisible());
-  w.Tray->QuitAction()->trigger();
+  w.Tray()->QuitAction()->trigger();
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(dialogs.Errors.isEmpty()) << dialogs.Errors.join(';').toStdString();
 }
@@ -136,23 +137,23 @@ TEST(TrayTest, PairAConsoleShowsTheSettingsPageWithANewCode) {
   window.StartMinimised = true;
   TFakeDialogs dialogs;
   TForm1 w(TWindowFixture::Options(false), &dialogs, window);
-  ASSERT_NE(w.Tray, nullptr);
+  ASSERT_NE(w.Tray(), nullptr);
   w.Launch();
   ASSERT_FALSE(w.isVisible());
   w.SideMenu().List()->setCurrentRow(1);
   const std::string before = w.Core->PairingGate().Code();
-  EXPECT_EQ(w.Tray->PairAction()->text(), QStringLiteral("Pair a console…"));
-  w.Tray->PairAction()->trigger();
+  EXPECT_EQ(w.Tray()->PairAction()->text(), QStringLiteral("Pair a console…"));
+  w.Tray()->PairAction()->trigger();
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.CurrentPage(), &w.SettingsPage());
   const std::string code = w.Core->PairingGate().Code();
   ASSERT_EQ(code.size(), 8u);
   EXPECT_NE(code, before);
-  EXPECT_TRUE(w.LabelPairingCode->text().contains(QString::fromStdString(GroupedCode(code))))
-      << w.LabelPairingCode->text().toStdString();
+  EXPECT_TRUE(w.SettingsPage().PairingLabel()->text().contains(QString::fromStdString(GroupedCode(code))))
+      << w.SettingsPage().PairingLabel()->text().toStdString();
   // Greyed like the window's button while any console is accepted.
-  w.CheckBoxAnyConsole->setChecked(true);
-  EXPECT_FALSE(w.Tray->PairAction()->isEnabled());
+  w.SettingsPage().AnyConsoleBox()->setChecked(true);
+  EXPECT_FALSE(w.Tray()->PairAction()->isEnabled());
 }
 
 TEST(TrayTest, ClosingQuitsUnlessTheUserChoseTheTray) {
@@ -163,12 +164,12 @@ TEST(TrayTest, ClosingQuitsUnlessTheUserChoseTheTray) {
   TForm1 w(TWindowFixture::Options(false), &dialogs, window);
   w.Launch();
   ASSERT_TRUE(w.isVisible());
-  ASSERT_TRUE(w.CheckBoxCloseToTray->isEnabled());
-  QTest::mouseClick(w.CheckBoxCloseToTray, Qt::LeftButton);
+  ASSERT_TRUE(w.SettingsPage().CloseToTrayBox()->isEnabled());
+  QTest::mouseClick(w.SettingsPage().CloseToTrayBox(), Qt::LeftButton);
   EXPECT_FALSE(w.close()) << "kept in the tray";
   EXPECT_FALSE(w.isVisible());
-  w.Tray->ShowAction()->trigger();
-  QTest::mouseClick(w.CheckBoxCloseToTray, Qt::LeftButton);
+  w.Tray()->ShowAction()->trigger();
+  QTest::mouseClick(w.SettingsPage().CloseToTrayBox(), Qt::LeftButton);
   EXPECT_TRUE(w.close());
 }
 

@@ -220,8 +220,8 @@ TEST(ScreenMappingEditorTest, RightPressOnARegionsMappingButtonSelectsIt) {
   f.Add();
   f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(0)->Item);
   QTest::mousePress(f.Entry(1)->Button, Qt::RightButton);
-  EXPECT_EQ(f.Window.PopupComponent, f.Entry(1)->Button);
-  f.Window.PopupMenu1->hide();
+  EXPECT_EQ(f.Window.PopupButton(), f.Entry(1)->Button);
+  f.Window.AssignmentPopup()->hide();
   EXPECT_EQ(f.Editor.ListBoxRectangle->currentItem(), f.Entry(1)->Item);
   EXPECT_EQ(f.Editor.EditedEntry(), f.Entry(1));
 }

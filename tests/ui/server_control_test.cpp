@@ -21,19 +21,17 @@ bool Approved(TProgramCore& core, const std::string& address) {
 
 struct TServerFixture : TWindowFixture {
   explicit TServerFixture(bool debug = false) : TWindowFixture(debug) {
-    Window.LocalAddresses = [] {
+    Window.SettingsPage().SetLocalAddresses([] {
       return std::vector<TLocalAddress>{{"fe80::1", "eth0"}, {"192.0.2.7", "eth0"}, {"127.0.0.1", "lo"}};
-    };
-    Window.EditPortChangeTracking();
+    });
   }
 };
 
 TEST(ServerControlTest, AddressLinesForEachClientTypeAndPort) {
   TServerFixture f;
-  f.Window.LocalAddresses = [] {
+  f.Window.SettingsPage().SetLocalAddresses([] {
     return std::vector<TLocalAddress>{{"fe80::1", "eth0"}, {"192.168.1.20", "eth0"}, {"10.0.0.5", "wlan0"}};
-  };
-  f.Window.EditPortChangeTracking();
+  });
   const struct {
     int Type;
     const char* Port;
@@ -45,63 +43,62 @@ TEST(ServerControlTest, AddressLinesForEachClientTypeAndPort) {
       {0, "", "http://192.168.1.20\nhttp://10.0.0.5"},  // no number: port 80
   };
   for (const auto& c : cases) {
-    f.Window.ComboBoxServerType->setCurrentIndex(c.Type);
-    f.Window.EditPort->setText(c.Port);
-    EXPECT_EQ(f.Window.MemoURL->toPlainText(), c.Lines) << c.Port;
+    f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(c.Type);
+    f.Window.SettingsPage().PortField()->setText(c.Port);
+    EXPECT_EQ(f.Window.SettingsPage().AddressText(), c.Lines) << c.Port;
   }
   // Only IPv6 addresses: the first of them.
-  f.Window.LocalAddresses = [] { return std::vector<TLocalAddress>{{"fe80::1", "eth0"}, {"fe80::2", "wlan0"}}; };
-  f.Window.ComboBoxServerType->setCurrentIndex(0);
-  f.Window.EditPort->setText("80");
-  f.Window.EditPortChangeTracking();
-  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://fe80::1");
+  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(0);
+  f.Window.SettingsPage().PortField()->setText("80");
+  f.Window.SettingsPage().SetLocalAddresses(
+      [] { return std::vector<TLocalAddress>{{"fe80::1", "eth0"}, {"fe80::2", "wlan0"}}; });
+  EXPECT_EQ(f.Window.SettingsPage().AddressText(), "http://fe80::1");
 }
 
 TEST(ServerControlTest, TheAddressToTypeIsTheFirstLineAndStaysInView) {
   TServerFixture f;
   // Bridges reported before the card, as on a machine with containers and virtual machines.
-  f.Window.LocalAddresses = [] {
+  f.Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window));
+  f.Window.SettingsPage().SetLocalAddresses([] {
     return std::vector<TLocalAddress>{{"172.17.0.1", "docker0", false, true},
                                       {"172.18.0.1", "br-3f2a", false, true},
                                       {"192.168.122.1", "virbr0", false, true},
                                       {"192.168.56.1", "vboxnet0", false, true},
                                       {"192.168.1.20", "eth0", true, false}};
-  };
-  f.Window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window));
-  f.Window.EditPortChangeTracking();
-  const QStringList lines = f.Window.MemoURL->toPlainText().split(QLatin1Char('\n'));
+  });
+  const QStringList lines = f.Window.SettingsPage().AddressText().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines[0], "http://192.168.1.20");
   EXPECT_EQ(lines[4], "http://192.168.56.1");
   // The box shows two lines: scrolled away by the user, it comes back to the first on each change.
-  QScrollBar* scroll = f.Window.MemoURL->verticalScrollBar();
+  QScrollBar* scroll = f.Window.SettingsPage().AddressList()->verticalScrollBar();
   ASSERT_GT(scroll->maximum(), 0);
   for (const char* port : {"8080", "81"}) {
     scroll->setValue(scroll->maximum());
-    f.Window.EditPort->setText(port);
+    f.Window.SettingsPage().PortField()->setText(port);
     EXPECT_EQ(scroll->value(), 0) << port;
-    EXPECT_EQ(f.Window.MemoURL->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << port;
+    EXPECT_EQ(f.Window.SettingsPage().AddressList()->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << port;
   }
   scroll->setValue(scroll->maximum());
-  f.Window.ComboBoxServerType->setCurrentIndex(1);
-  EXPECT_EQ(f.Window.MemoURL->toPlainText().section(QLatin1Char('\n'), 0, 0), "192.168.1.20:4242");
+  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+  EXPECT_EQ(f.Window.SettingsPage().AddressText().section(QLatin1Char('\n'), 0, 0), "192.168.1.20:4242");
   EXPECT_EQ(scroll->value(), 0);
 }
 
 TEST(ServerControlTest, ClientTypeSetsPortCaptionAndAddresses) {
   TServerFixture f;
-  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://192.0.2.7");
-  f.Window.EditPort->setText("8080");
-  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://192.0.2.7:8080");
-  f.Window.ComboBoxServerType->setCurrentIndex(1);
-  EXPECT_EQ(f.Window.EditPort->text(), "4242");
-  EXPECT_EQ(f.Window.LabelURL->text(), "IP address to use in the homebrew:");
-  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "192.0.2.7:4242");
-  f.Window.EditPort->setText("80");
-  f.Window.ComboBoxServerType->setCurrentIndex(0);
-  EXPECT_EQ(f.Window.LabelURL->text(), "URL to use in the Wii U Internet Browser:");
-  EXPECT_EQ(f.Window.MemoURL->toPlainText(), "http://192.0.2.7");
+  EXPECT_EQ(f.Window.SettingsPage().AddressText(), "http://192.0.2.7");
+  f.Window.SettingsPage().PortField()->setText("8080");
+  EXPECT_EQ(f.Window.SettingsPage().AddressText(), "http://192.0.2.7:8080");
+  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+  EXPECT_EQ(f.Window.SettingsPage().PortField()->text(), "4242");
+  EXPECT_EQ(f.Window.SettingsPage().AddressCaption(), "IP address to use in the homebrew:");
+  EXPECT_EQ(f.Window.SettingsPage().AddressText(), "192.0.2.7:4242");
+  f.Window.SettingsPage().PortField()->setText("80");
+  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(0);
+  EXPECT_EQ(f.Window.SettingsPage().AddressCaption(), "URL to use in the Wii U Internet Browser:");
+  EXPECT_EQ(f.Window.SettingsPage().AddressText(), "http://192.0.2.7");
 }
 
 const QString ClosedText = QStringLiteral("Pairing is closed. Click “Pair a console…” to pair a new console.");
@@ -109,8 +106,8 @@ const QString ClosedText = QStringLiteral("Pairing is closed. Click “Pair a co
 TEST(ServerControlTest, PairAConsoleShowsANewCodeUntilTheFirstPairing) {
   TServerFixture f;
   TConsolePairing& pairing = f.Window.Core->PairingGate();
-  QLabel* label = f.Window.LabelPairingCode;
-  QLabel* news = f.Window.LabelPairingNews;
+  QLabel* label = f.Window.SettingsPage().PairingLabel();
+  QLabel* news = f.Window.SettingsPage().PairingNewsLabel();
   // Nothing is paired yet: pairing is open until the first console pairs.
   const std::string first = pairing.Code();
   ASSERT_EQ(first.size(), 8u);
@@ -120,11 +117,11 @@ TEST(ServerControlTest, PairAConsoleShowsANewCodeUntilTheFirstPairing) {
   std::thread([&] { pairing.TryCode("192.0.2.9", first, "192.0.2.9 (Wii U)"); }).join();
   QTRY_COMPARE(ShownText(label), ClosedText);
   QTRY_VERIFY(news->text().endsWith("Paired the console at 192.0.2.9 (Wii U)."));
-  EXPECT_FALSE(f.Window.PairingTimer->isActive());
+  EXPECT_FALSE(f.Window.SettingsPage().PairingCountsDown());
 
   // "Pair a console…": a new code for five minutes, counted down.
-  EXPECT_EQ(f.Window.ButtonPairConsole->text(), QStringLiteral("Pair a console…"));
-  QTest::mouseClick(f.Window.ButtonPairConsole, Qt::LeftButton);
+  EXPECT_EQ(f.Window.SettingsPage().PairButton()->text(), QStringLiteral("Pair a console…"));
+  QTest::mouseClick(f.Window.SettingsPage().PairButton(), Qt::LeftButton);
   const std::string second = pairing.Code();
   ASSERT_EQ(second.size(), 8u);
   EXPECT_NE(second, first);
@@ -132,7 +129,7 @@ TEST(ServerControlTest, PairAConsoleShowsANewCodeUntilTheFirstPairing) {
   const auto match = open.match(ShownText(label));
   ASSERT_TRUE(match.hasMatch()) << label->text().toStdString();
   EXPECT_EQ(match.captured(1).toStdString(), GroupedCode(second));
-  EXPECT_TRUE(f.Window.PairingTimer->isActive());
+  EXPECT_TRUE(f.Window.SettingsPage().PairingCountsDown());
 
   // Wrong codes from some address are told, with the address.
   const std::string wrong = second == "00000000" ? "11111111" : "00000000";
@@ -140,11 +137,11 @@ TEST(ServerControlTest, PairAConsoleShowsANewCodeUntilTheFirstPairing) {
   QTRY_VERIFY(news->text().endsWith("Wrong pairing codes from 192.0.2.50."));
 
   // With any console accepted, pairing means nothing: greyed.
-  f.Window.CheckBoxAnyConsole->setChecked(true);
-  EXPECT_FALSE(f.Window.ButtonPairConsole->isEnabled());
+  f.Window.SettingsPage().AnyConsoleBox()->setChecked(true);
+  EXPECT_FALSE(f.Window.SettingsPage().PairButton()->isEnabled());
   EXPECT_FALSE(label->isEnabled());
-  f.Window.CheckBoxAnyConsole->setChecked(false);
-  EXPECT_TRUE(f.Window.ButtonPairConsole->isEnabled());
+  f.Window.SettingsPage().AnyConsoleBox()->setChecked(false);
+  EXPECT_TRUE(f.Window.SettingsPage().PairButton()->isEnabled());
   EXPECT_TRUE(label->isEnabled());
 }
 
@@ -156,36 +153,38 @@ TEST(ServerControlTest, WithAPairedConsoleCodesWaitForPairAConsole) {
   }
   TFakeDialogs dialogs;
   TForm1 w(TWindowFixture::Options(false), &dialogs);
-  EXPECT_EQ(ShownText(w.LabelPairingCode), ClosedText);
+  EXPECT_EQ(ShownText(w.SettingsPage().PairingLabel()), ClosedText);
   EXPECT_EQ(w.Core->PairingGate().TryCode("192.0.2.9", "12345678", "").Result, TConsolePairing::TAttempt::TResult::Closed);
-  QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
+  QTest::mouseClick(w.SettingsPage().PairButton(), Qt::LeftButton);
   const std::string code = w.Core->PairingGate().Code();
-  EXPECT_TRUE(ShownText(w.LabelPairingCode).startsWith(QString::fromStdString("Pairing code: " + GroupedCode(code) + " (open for ")))
-      << w.LabelPairingCode->text().toStdString();
+  EXPECT_TRUE(ShownText(w.SettingsPage().PairingLabel()).startsWith(QString::fromStdString("Pairing code: " + GroupedCode(code) + " (open for ")))
+      << w.SettingsPage().PairingLabel()->text().toStdString();
   // Removing the last paired browser opens pairing as at a first start.
-  w.ListBoxConsoles->setCurrentRow(0);
-  QTest::mouseClick(w.ButtonRemoveConsole, Qt::LeftButton);
-  QTRY_VERIFY(ShownText(w.LabelPairingCode).endsWith("(open until a console pairs)"));
+  w.SettingsPage().ConsoleList()->setCurrentRow(0);
+  QTest::mouseClick(w.SettingsPage().RemoveConsoleButton(), Qt::LeftButton);
+  QTRY_VERIFY(ShownText(w.SettingsPage().PairingLabel()).endsWith("(open until a console pairs)"));
 }
 
 TEST(ServerControlTest, PairAConsoleForHomebrewApprovesTheFirstNewSender) {
   TServerFixture f;
-  f.Window.ComboBoxServerType->setCurrentIndex(1);
-  EXPECT_EQ(ShownText(f.Window.LabelPairingCode), QStringLiteral("Click “Pair a console…”, then send from the new console."));
-  QTest::mouseClick(f.Window.ButtonPairConsole, Qt::LeftButton);
-  EXPECT_TRUE(ShownText(f.Window.LabelPairingCode).startsWith("Pairing is open for ")) << f.Window.LabelPairingCode->text().toStdString();
+  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+  EXPECT_EQ(ShownText(f.Window.SettingsPage().PairingLabel()), QStringLiteral("Click “Pair a console…”, then send from the new console."));
+  QTest::mouseClick(f.Window.SettingsPage().PairButton(), Qt::LeftButton);
+  EXPECT_TRUE(ShownText(f.Window.SettingsPage().PairingLabel()).startsWith("Pairing is open for ")) << f.Window.SettingsPage().PairingLabel()->text().toStdString();
   // The first new sender is taken without a question, and the window says so.
   std::thread([&] { EXPECT_TRUE(f.Window.Core->SenderGate().Allows(boost::asio::ip::make_address("192.0.2.70"))); }).join();
-  QTRY_VERIFY(f.Window.LabelPairingNews->text().endsWith("Approved the console at 192.0.2.70."));
-  QTRY_COMPARE(ShownText(f.Window.LabelPairingCode), QStringLiteral("Click “Pair a console…”, then send from the new console."));
+  QTRY_VERIFY(f.Window.SettingsPage().PairingNewsLabel()->text().endsWith("Approved the console at 192.0.2.70."));
+  QTRY_COMPARE(ShownText(f.Window.SettingsPage().PairingLabel()), QStringLiteral("Click “Pair a console…”, then send from the new console."));
   EXPECT_TRUE(f.Dialogs.Questions.isEmpty());
   EXPECT_TRUE(Approved(*f.Window.Core, "192.0.2.70"));
-  QTRY_COMPARE(f.Window.ListBoxConsoles->count(), 1);
+  QTRY_COMPARE(f.Window.SettingsPage().ConsoleList()->count(), 1);
 }
 
 TEST(ServerControlTest, TheConsolesGroupHoldsItsPartsWithoutOverlap) {
   TServerFixture f(true);
-  QGroupBox* group = f.Window.GroupBoxConsoles;
+  f.Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window));
+  QGroupBox* group = f.Window.SettingsPage().ConsolesGroup();
   const QRect inside = group->contentsRect();
   std::vector<QWidget*> parts;
   for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) parts.push_back(child);
@@ -203,8 +202,8 @@ TEST(ServerControlTest, TheConsolesGroupHoldsItsPartsWithoutOverlap) {
 
 TEST(ServerControlTest, ConsolesListFollowsApprovalsAndRemoveTakesOneAway) {
   TServerFixture f;
-  EXPECT_EQ(f.Window.ListBoxConsoles->count(), 0);
-  EXPECT_FALSE(f.Window.ButtonRemoveConsole->isEnabled());
+  EXPECT_EQ(f.Window.SettingsPage().ConsoleList()->count(), 0);
+  EXPECT_FALSE(f.Window.SettingsPage().RemoveConsoleButton()->isEnabled());
   // A browser pairs and a homebrew console is approved on other threads.
   std::thread other([&] {
     ASSERT_EQ(f.Window.Core->PairingGate().TryCode("192.0.2.30", f.Window.Core->PairingGate().Code(), "192.0.2.30 (Wii U)").Result,
@@ -212,12 +211,12 @@ TEST(ServerControlTest, ConsolesListFollowsApprovalsAndRemoveTakesOneAway) {
     f.Window.Core->ApproveSender("192.0.2.40");
   });
   other.join();
-  QTRY_COMPARE(f.Window.ListBoxConsoles->count(), 2);
-  EXPECT_TRUE(f.Window.ListBoxConsoles->item(0)->text().startsWith("192.0.2.30 (Wii U), browser, since "));
-  EXPECT_TRUE(f.Window.ListBoxConsoles->item(1)->text().startsWith("192.0.2.40, homebrew, since "));
-  f.Window.ListBoxConsoles->setCurrentRow(1);
-  QTest::mouseClick(f.Window.ButtonRemoveConsole, Qt::LeftButton);
-  EXPECT_EQ(f.Window.ListBoxConsoles->count(), 1);
+  QTRY_COMPARE(f.Window.SettingsPage().ConsoleList()->count(), 2);
+  EXPECT_TRUE(f.Window.SettingsPage().ConsoleList()->item(0)->text().startsWith("192.0.2.30 (Wii U), browser, since "));
+  EXPECT_TRUE(f.Window.SettingsPage().ConsoleList()->item(1)->text().startsWith("192.0.2.40, homebrew, since "));
+  f.Window.SettingsPage().ConsoleList()->setCurrentRow(1);
+  QTest::mouseClick(f.Window.SettingsPage().RemoveConsoleButton(), Qt::LeftButton);
+  EXPECT_EQ(f.Window.SettingsPage().ConsoleList()->count(), 1);
   EXPECT_FALSE(Approved(*f.Window.Core, "192.0.2.40"));
   EXPECT_EQ(f.Window.Core->Consoles().size(), 1u);
 }
@@ -238,7 +237,7 @@ TEST(ServerControlTest, AnUnknownHomebrewConsoleIsAskedAboutOnce) {
     EXPECT_EQ(f.Dialogs.Questions.size(), 1);
     EXPECT_EQ(f.Dialogs.Questions.front().toStdString(), "A console at " + address + " is sending input. Allow it?");
     EXPECT_EQ(Approved(*f.Window.Core, address), allow);
-    EXPECT_EQ(f.Window.ListBoxConsoles->count(), allow ? 1 : 0);
+    EXPECT_EQ(f.Window.SettingsPage().ConsoleList()->count(), allow ? 1 : 0);
   }
 }
 
@@ -246,11 +245,11 @@ TEST(ServerControlTest, AcceptAnyConsoleTurnsPairingOff) {
   TServerFixture f;
   EXPECT_TRUE(f.Window.Core->PairingRequired());
   EXPECT_TRUE(f.Window.Core->PairingRequired());
-  f.Window.CheckBoxAnyConsole->setChecked(true);
+  f.Window.SettingsPage().AnyConsoleBox()->setChecked(true);
   EXPECT_FALSE(f.Window.Core->PairingRequired());
   EXPECT_FALSE(f.Window.Core->PairingRequired());
   EXPECT_TRUE(f.Window.Core->SenderGate().Allows(boost::asio::ip::make_address("192.0.2.60")));
-  f.Window.CheckBoxAnyConsole->setChecked(false);
+  f.Window.SettingsPage().AnyConsoleBox()->setChecked(false);
   EXPECT_TRUE(f.Window.Core->PairingRequired());
   EXPECT_TRUE(f.Window.Core->PairingRequired());
 }
@@ -263,8 +262,8 @@ TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessageAndWhy) {
   for (const char* port : {"", "0", "70000", "123456789012"}) {
     SCOPED_TRACE(port);
     TServerFixture f;
-    f.Window.EditPort->setText(port);
-    QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+    f.Window.SettingsPage().PortField()->setText(port);
+    QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
     ASSERT_EQ(f.Dialogs.Errors.size(), 1);
     EXPECT_EQ(f.Dialogs.Errors[0],
               FailedLine + QStringLiteral("\n\nThe port \"%1\" is not a whole number from 1 to 65535").arg(port));
@@ -290,17 +289,17 @@ TEST(ServerControlTest, APortInUseShowsTheFailureMessageAndWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Reason.toStdString());
     TServerFixture f;
-    f.Window.ComboBoxServerType->setCurrentIndex(c.Client == TClientType::Homebrew ? 1 : 0);
-    f.Window.EditPort->setText(QString::number(c.Port));
-    QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+    f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(c.Client == TClientType::Homebrew ? 1 : 0);
+    f.Window.SettingsPage().PortField()->setText(QString::number(c.Port));
+    QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
     ASSERT_EQ(f.Dialogs.Errors.size(), 1);
     const QString text = f.Dialogs.Errors[0];
     EXPECT_TRUE(text.startsWith(FailedLine + QStringLiteral("\n\n") + c.Reason)) << text.toStdString();
     // The system's words follow, on the same line.
     EXPECT_GT(text.size(), FailedLine.size() + 2 + c.Reason.size());
     EXPECT_FALSE(text.mid(FailedLine.size() + 2).contains(QLatin1Char('\n'))) << text.toStdString();
-    QTRY_VERIFY2(f.Window.LabelStatus->text().contains(QStringLiteral("The server could not be started: ") + c.Reason),
-                 qPrintable(f.Window.LabelStatus->text()));
+    QTRY_VERIFY2(f.Window.SettingsPage().StatusText().contains(QStringLiteral("The server could not be started: ") + c.Reason),
+                 qPrintable(f.Window.SettingsPage().StatusText()));
     EXPECT_FALSE(f.Window.Core->ServerRunning(c.Client));
   }
 }
@@ -318,17 +317,17 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     QLocale::setDefault(c.Locale);
     TServerFixture f(true);
     f.Window.show();
-    f.Window.ComboBoxServerType->setCurrentIndex(1);
-    f.Window.EditPort->setText("0");  // replaced below by a free port
+    f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+    f.Window.SettingsPage().PortField()->setText("0");  // replaced below by a free port
     QUdpSocket probe;
     ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
     const quint16 port = probe.localPort();
     probe.close();
-    f.Window.EditPort->setText(QString::number(port));
-    f.Window.SpinBoxStickDeadZone->setValue(c.Percent);
+    f.Window.SettingsPage().PortField()->setText(QString::number(port));
+    f.Window.SettingsPage().DeadZoneBox()->setValue(c.Percent);
     // Whatever else set the dead zone, Start applies the one the box shows.
     f.Window.Controllers().SetDeadZone(0.5f);
-    QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
     ASSERT_TRUE(f.Dialogs.Errors.isEmpty());
     EXPECT_TRUE(f.Window.Core->ServerRunning(TClientType::Homebrew));
     EXPECT_EQ(f.Window.Core->ServerPort(TClientType::Homebrew), port);
@@ -336,28 +335,28 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     EXPECT_FLOAT_EQ(f.Window.Controllers().Remotes[3]->Classic->DeadZone(), c.DeadZone);
 
     f.Window.ApplicationIdle();
-    EXPECT_FALSE(f.Window.ButtonStart->isEnabled());
-    EXPECT_TRUE(f.Window.ButtonStop->isEnabled());
-    EXPECT_FALSE(f.Window.EditPort->isEnabled());
-    EXPECT_FALSE(f.Window.ComboBoxServerType->isEnabled());
-    EXPECT_FALSE(f.Window.SpinBoxStickDeadZone->isEnabled());
+    EXPECT_FALSE(f.Window.SettingsPage().StartButton()->isEnabled());
+    EXPECT_TRUE(f.Window.SettingsPage().StopButton()->isEnabled());
+    EXPECT_FALSE(f.Window.SettingsPage().PortField()->isEnabled());
+    EXPECT_FALSE(f.Window.SettingsPage().ClientTypeBox()->isEnabled());
+    EXPECT_FALSE(f.Window.SettingsPage().DeadZoneBox()->isEnabled());
 
     TGameControl* a = f.Control(*f.Window.Controllers().GamePad, "A");
     f.Window.SetHeld(a, true);
     f.Window.ShowTouchMark(10, 10);
     f.Window.SetCubeAngles(-30, 0, 45);
-    QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
+    QTest::mouseClick(f.Window.SettingsPage().StopButton(), Qt::LeftButton);
     EXPECT_FALSE(f.Window.Core->ServerRunning(TClientType::Homebrew));
     f.Window.ApplicationIdle();
-    EXPECT_TRUE(f.Window.ButtonStart->isEnabled());
-    EXPECT_FALSE(f.Window.ButtonStop->isEnabled());
-    EXPECT_TRUE(f.Window.EditPort->isEnabled());
-    EXPECT_TRUE(f.Window.ComboBoxServerType->isEnabled());
-    EXPECT_TRUE(f.Window.SpinBoxStickDeadZone->isEnabled());
+    EXPECT_TRUE(f.Window.SettingsPage().StartButton()->isEnabled());
+    EXPECT_FALSE(f.Window.SettingsPage().StopButton()->isEnabled());
+    EXPECT_TRUE(f.Window.SettingsPage().PortField()->isEnabled());
+    EXPECT_TRUE(f.Window.SettingsPage().ClientTypeBox()->isEnabled());
+    EXPECT_TRUE(f.Window.SettingsPage().DeadZoneBox()->isEnabled());
     EXPECT_FALSE(f.Window.ButtonOf(a)->Held());
     EXPECT_FALSE(f.Window.GamePadPage().ScreenMapping().CircleFingerPosition->Shown());
-    EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationX(), 0);
-    EXPECT_FLOAT_EQ(f.Window.Viewport3D1->RotationZ(), 0);
+    EXPECT_FLOAT_EQ(f.Window.SettingsPage().Cube()->RotationX(), 0);
+    EXPECT_FLOAT_EQ(f.Window.SettingsPage().Cube()->RotationZ(), 0);
   }
   QLocale::setDefault(QLocale::c());
 }
@@ -366,14 +365,14 @@ TEST(ServerControlTest, HttpServerStartsAndStopsOnThePort) {
   TServerFixture f;
   // Below the automatic ports: one a probe was given there may be the local end of another
   // program's connection by the time the server listens.
-  f.Window.EditPort->setText(QString::number(UnassignedPort()));
-  QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+  f.Window.SettingsPage().PortField()->setText(QString::number(UnassignedPort()));
+  QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
   ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   EXPECT_TRUE(f.Window.Core->ServerRunning(TClientType::InternetBrowser));
   // A second start while running fails; Stop ends it.
-  EXPECT_THROW(f.Window.StartServer(), std::runtime_error);
+  EXPECT_THROW(f.Window.SettingsPage().StartServer(), std::runtime_error);
   f.Window.ApplicationIdle();
-  QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().StopButton(), Qt::LeftButton);
   EXPECT_FALSE(f.Window.Core->ServerRunning(TClientType::InternetBrowser));
 }
 
@@ -385,18 +384,18 @@ namespace {
 
 TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
   TServerFixture f;
-  f.Window.ComboBoxServerType->setCurrentIndex(1);
+  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
   const quint16 first = UnassignedPort();
-  f.Window.EditPort->setText(QString::number(first));
-  QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+  f.Window.SettingsPage().PortField()->setText(QString::number(first));
+  QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
   ASSERT_TRUE(f.Window.Core->ServerRunning(TClientType::Homebrew));
   EXPECT_EQ(f.Window.Core->ServerPort(TClientType::Homebrew), first);
   f.Window.ApplicationIdle();
-  QTest::mouseClick(f.Window.ButtonStop, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().StopButton(), Qt::LeftButton);
   f.Window.ApplicationIdle();
   const quint16 second = UnassignedPort();
-  f.Window.EditPort->setText(QString::number(second));
-  QTest::mouseClick(f.Window.ButtonStart, Qt::LeftButton);
+  f.Window.SettingsPage().PortField()->setText(QString::number(second));
+  QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
   ASSERT_TRUE(f.Window.Core->ServerRunning(TClientType::Homebrew));
   EXPECT_EQ(f.Window.Core->ServerPort(TClientType::Homebrew), second);
   EXPECT_TRUE(f.Dialogs.Errors.isEmpty());
@@ -482,15 +481,14 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
     window.TrayAvailable = true;
     TFakeDialogs dialogs;
     TForm1 w(options, &dialogs, window);
-    w.LocalAddresses = [] { return std::vector<TLocalAddress>{{"192.0.2.7", "eth0"}}; };
-    w.EditPortChangeTracking();
+    w.SettingsPage().SetLocalAddresses([] { return std::vector<TLocalAddress>{{"192.0.2.7", "eth0"}}; });
     if (c.Typed) {
-      w.EditPort->selectAll();
-      QTest::keyClicks(w.EditPort, c.Typed);
+      w.SettingsPage().PortField()->selectAll();
+      QTest::keyClicks(w.SettingsPage().PortField(), c.Typed);
     }
     TWithoutBindPrivilege unprivileged;
     ASSERT_TRUE(unprivileged.Lowered);
-    QTest::mouseClick(w.ButtonStart, Qt::LeftButton);
+    QTest::mouseClick(w.SettingsPage().StartButton(), Qt::LeftButton);
     if (!c.Moves) {
       ASSERT_EQ(dialogs.Errors.size(), 1);
       const QString text = dialogs.Errors[0];
@@ -500,7 +498,7 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
       EXPECT_TRUE(text.contains(" need a privilege on Linux: use a port of ")) << text.toStdString();
       EXPECT_TRUE(text.contains("grant it once: sudo setcap cap_net_bind_service=+ep ")) << text.toStdString();
       EXPECT_FALSE(w.Core->ServerRunning(TClientType::InternetBrowser));
-      EXPECT_EQ(w.EditPort->text(), c.Typed ? c.Typed : "80");
+      EXPECT_EQ(w.SettingsPage().PortField()->text(), c.Typed ? c.Typed : "80");
       continue;
     }
     // Twice: a second start tries the default again, and moves the same way.
@@ -512,21 +510,21 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
       EXPECT_GE(port, 8080);
       EXPECT_LE(port, 8099);
       const QString url = QStringLiteral("http://192.0.2.7:%1").arg(port);
-      EXPECT_EQ(w.EditPort->text(), QString::number(port));
-      EXPECT_EQ(w.MemoURL->toPlainText(), url);
+      EXPECT_EQ(w.SettingsPage().PortField()->text(), QString::number(port));
+      EXPECT_EQ(w.SettingsPage().AddressText(), url);
       w.ApplicationIdle();
-      ASSERT_NE(w.Tray, nullptr);
-      EXPECT_EQ(w.Tray->Icon()->toolTip(), "Kestrova: listening at " + url);
-      QTRY_VERIFY2(w.LabelStatus->text().contains(
+      ASSERT_NE(w.Tray(), nullptr);
+      EXPECT_EQ(w.Tray()->Icon()->toolTip(), "Kestrova: listening at " + url);
+      QTRY_VERIFY2(w.SettingsPage().StatusText().contains(
                        QStringLiteral("Port 80 needs a privilege on Linux; listening on %1 instead. For port 80, grant "
                                       "it once: sudo setcap cap_net_bind_service=+ep ")
                            .arg(port)),
-                   qPrintable(w.LabelStatus->text()));
+                   qPrintable(w.SettingsPage().StatusText()));
       EXPECT_EQ(StatusOf(port, "/jquery.min.js"), "HTTP/1.1 200 OK");
-      QTest::mouseClick(w.ButtonStop, Qt::LeftButton);
+      QTest::mouseClick(w.SettingsPage().StopButton(), Qt::LeftButton);
       w.ApplicationIdle();
-      EXPECT_EQ(w.Tray->Icon()->toolTip(), "Kestrova: stopped");
-      QTest::mouseClick(w.ButtonStart, Qt::LeftButton);
+      EXPECT_EQ(w.Tray()->Icon()->toolTip(), "Kestrova: stopped");
+      QTest::mouseClick(w.SettingsPage().StartButton(), Qt::LeftButton);
     }
   }
 }

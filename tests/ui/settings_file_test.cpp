@@ -17,8 +17,8 @@ void Write(const QString& path, const QByteArray& text) {
 
 TEST(SettingsFileTest, DialogsAskWithTheirTitlesAndFilter) {
   TWindowFixture f;
-  QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);  // cancelled: empty name
-  QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().SaveButton(), Qt::LeftButton);  // cancelled: empty name
+  QTest::mouseClick(f.Window.SettingsPage().LoadButton(), Qt::LeftButton);
   ASSERT_EQ(f.Dialogs.Specs.size(), 2u);
   EXPECT_EQ(f.Dialogs.Specs[0].Title, "Save Settings");
   EXPECT_EQ(f.Dialogs.Specs[1].Title, "Load Settings");
@@ -41,14 +41,14 @@ TEST(SettingsFileTest, SaveAndLoadRoundTripThroughTheCore) {
     f.Window.GamePadPage().ScreenMapping().AddRegion(0x00390000, "Jump", {10.25f, 20, 60.25f, 70}, true);
     f.Window.GamePadPage().ScreenMapping().AddRegion(0, "", {0, 0, 50, 50}, false);
     f.Dialogs.NextFile = path;
-    QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
+    QTest::mouseClick(f.Window.SettingsPage().SaveButton(), Qt::LeftButton);
     EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   }
   TWindowFixture f;
   f.Window.show();
   f.Window.GamePadPage().ScreenMapping().AddRegion(0, "", {0, 0, 50, 50}, true);  // replaced by the load
   f.Dialogs.NextFile = path;
-  QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().LoadButton(), Qt::LeftButton);
   EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   TGameControl* a = f.Control(*f.Window.Controllers().Remotes[2], "A");
   EXPECT_EQ(f.CodeOf(a), 0x2001u);
@@ -86,7 +86,7 @@ TEST(SettingsFileTest, BrokenFilesShowTheErrorAndChangeNothing) {
     if (!c.Text.isEmpty()) Write(path, c.Text);
     f.Dialogs.Errors.clear();
     f.Dialogs.NextFile = path;
-    QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+    QTest::mouseClick(f.Window.SettingsPage().LoadButton(), Qt::LeftButton);
     EXPECT_EQ(f.Dialogs.Errors.size(), c.Error ? 1 : 0) << c.Name;
     EXPECT_EQ(f.CodeOf(a), 0x001E0000u) << c.Name;
   }
@@ -97,13 +97,13 @@ TEST(SettingsFileTest, BrokenFilesShowTheErrorAndChangeNothing) {
     f.Window.Core->Bindings().SetAssignment(a, 0x001E0000u);
     f.Dialogs.Errors.clear();
     f.Dialogs.NextFile = path;
-    QTest::mouseClick(f.Window.ButtonLoadSettings, Qt::LeftButton);
+    QTest::mouseClick(f.Window.SettingsPage().LoadButton(), Qt::LeftButton);
     EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << os.toStdString();
     EXPECT_EQ(f.CodeOf(a), 1u) << os.toStdString();
   }
   f.Dialogs.Errors.clear();
   f.Dialogs.NextFile = dir.filePath("no/such/folder/Settings.xml");
-  QTest::mouseClick(f.Window.ButtonSaveSettings, Qt::LeftButton);
+  QTest::mouseClick(f.Window.SettingsPage().SaveButton(), Qt::LeftButton);
   EXPECT_EQ(f.Dialogs.Errors.size(), 1);
 }
 

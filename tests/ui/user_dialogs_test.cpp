@@ -77,9 +77,9 @@ TEST(UserDialogsTest, WindowWithItsOwnDialogsShowsErrorsTitledWithTheProgramName
   TUserFolder folder;
   TForm1 window(TWindowFixture::Options(false));  // no dialogs given: the standard boxes
   window.show();
-  window.EditPort->setText(QStringLiteral("0"));
+  window.SettingsPage().PortField()->setText(QStringLiteral("0"));
   TBoxAnswerer answerer(QMessageBox::Ok);
-  window.ButtonStartClick();
+  window.SettingsPage().ButtonStartClick();
   ASSERT_TRUE(answerer.Seen);
   EXPECT_EQ(answerer.Title, "Kestrova");
   // The fixed line, and why below it.

@@ -26,8 +26,8 @@ TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConso
   TForm1& w = f.Window;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QLabel* label = w.LabelPairingCode;
-  QGroupBox* group = w.GroupBoxConsoles;
+  QLabel* label = w.SettingsPage().PairingLabel();
+  QGroupBox* group = w.SettingsPage().ConsolesGroup();
   EXPECT_EQ(label->parentWidget(), group);
   // Inside the group with room to its border, and clear of its neighbours.
   EXPECT_TRUE(group->contentsRect().adjusted(8, 4, -8, -4).contains(label->geometry()))
@@ -38,8 +38,8 @@ TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConso
     EXPECT_FALSE(label->geometry().intersects(other->geometry()))
         << other->objectName().toStdString() << " " << other->property("text").toString().toStdString();
   }
-  EXPECT_LT(label->geometry().bottom(), w.LabelPairingNews->geometry().top());
-  EXPECT_LT(w.LabelPairingNews->geometry().bottom(), w.ListBoxConsoles->geometry().top());
+  EXPECT_LT(label->geometry().bottom(), w.SettingsPage().PairingNewsLabel()->geometry().top());
+  EXPECT_LT(w.SettingsPage().PairingNewsLabel()->geometry().bottom(), w.SettingsPage().ConsoleList()->geometry().top());
 
   const std::string code = w.Core->PairingGate().Code();
   const auto fits = [&] {
@@ -49,7 +49,7 @@ TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConso
   // Open at a first start, then for five minutes; the code stands out from the sentence.
   for (bool pairClicked : {false, true}) {
     SCOPED_TRACE(pairClicked);
-    if (pairClicked) QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
+    if (pairClicked) QTest::mouseClick(w.SettingsPage().PairButton(), Qt::LeftButton);
     const QString shown = QString::fromStdString(GroupedCode(w.Core->PairingGate().Code()));
     ASSERT_TRUE(ShownText(label).startsWith("Pairing code: " + shown + " (open ")) << ShownText(label).toStdString();
     fits();
@@ -75,10 +75,10 @@ TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConso
   std::thread([&] { w.Core->PairingGate().TryCode("192.0.2.9", w.Core->PairingGate().Code(), "192.0.2.9 (Wii U)"); }).join();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShownText(label).startsWith("Pairing is closed."); }, 5000));
   fits();
-  w.ComboBoxServerType->setCurrentIndex(1);
+  w.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
   ASSERT_TRUE(ShownText(label).startsWith("Click ")) << ShownText(label).toStdString();
   fits();
-  QTest::mouseClick(w.ButtonPairConsole, Qt::LeftButton);
+  QTest::mouseClick(w.SettingsPage().PairButton(), Qt::LeftButton);
   ASSERT_TRUE(ShownText(label).startsWith("Pairing is open for ")) << ShownText(label).toStdString();
   fits();
 }
