@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program's window under Xvfb: start it, choose the homebrew client and start the server
 # with mouse and keyboard (xdotool), send UDP messages with A held, and check on screenshots that
-# the lamp is green and the A button is highlighted, and in the output log that A went down.
+# the lamp is green and the A button is highlighted, and in the output log that A went down; then
+# the window on a 1366 x 768 screen at 125 % and 150 %.
 # KESTROVA_SCREENSHOTS=DIR also copies the settings and GamePad screenshots there.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -24,7 +25,9 @@ Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
 xvfb=$!
 program=""
 sender=""
+laptop_xvfb=""
 cleanup() {
+  [ -n "$laptop_xvfb" ] && kill "$laptop_xvfb" 2>/dev/null || true
   [ -n "$sender" ] && kill "$sender" 2>/dev/null || true
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
   [ -n "$program" ] && wait "$program" 2>/dev/null || true
@@ -133,6 +136,40 @@ if [ -n "${KESTROVA_SCREENSHOTS:-}" ]; then
   mkdir -p "$KESTROVA_SCREENSHOTS"
   cp "$OUT/settings.png" "$OUT/gamepad.png" "$KESTROVA_SCREENSHOTS/"
 fi
+
+# A 1366 x 768 laptop screen at 125 % and 150 %: the window, with room for a title bar and borders
+# as Windows draws them (31 and 8 of the window's units), stays on the screen; its pages scroll.
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+program=""
+laptop=""
+for n in $(seq $((display + 1)) 150); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    laptop=$n
+    break
+  fi
+done
+Xvfb ":$laptop" -screen 0 1366x768x24 -nolisten tcp >"$OUT/xvfb-laptop.log" 2>&1 &
+laptop_xvfb=$!
+for _ in $(seq 50); do DISPLAY=":$laptop" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for scale in 1.25 1.5; do
+  DISPLAY=":$laptop" QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME="$PWD/$OUT/config" "$BUILD/src/kestrova" --output log:/dev/null \
+    >"$OUT/program-$scale.log" 2>&1 &
+  program=$!
+  window=$(DISPLAY=":$laptop" timeout 15 xdotool search --sync --onlyvisible --name '^Kestrova$' | head -1 || true)
+  WIDTH=0 HEIGHT=0 X=-1 Y=-1
+  [ -n "$window" ] && eval "$(DISPLAY=":$laptop" xdotool getwindowgeometry --shell "$window")"
+  check "at ${scale}x the window with a frame fits 1366 x 768 (${WIDTH} x ${HEIGHT} at ${X},${Y})" python3 -c '
+import sys
+scale, width, height, x, y = (float(v) for v in sys.argv[1:])
+sys.exit(not (width > 0 and x >= 0 and y >= 0 and x + width + 16 * scale <= 1366 and y + height + 39 * scale <= 768))
+' "$scale" "$WIDTH" "$HEIGHT" "$X" "$Y"
+  kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  program=""
+done
+kill "$laptop_xvfb" 2>/dev/null || true
+wait "$laptop_xvfb" 2>/dev/null || true
 
 # Without a display the program says so in one line and points to --headless.
 set +e
