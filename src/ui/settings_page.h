@@ -66,7 +66,6 @@ class TSettingsPage : public QWidget {
   bool ServerActive() const;
   // Start, Stop and the choices that wait for a stopped server follow the server's state.
   void ShowServerRunning(bool running);
-  bool Homebrew() const;
   TClientType ClientType() const { return Homebrew() ? TClientType::Homebrew : TClientType::InternetBrowser; }
   void SetClientType(TClientType client);
   QString PortText() const;
@@ -110,8 +109,6 @@ class TSettingsPage : public QWidget {
 
   // --- Outputs and messages ---------------------------------------------------------------------
 
-  // One line per output, from the core.
-  void ShowOutputStatus();
   // The newest message on the status line, the ones before it in the list (newest first).
   void ShowMessages(const std::vector<TBoardMessage>& messages);
   const std::vector<QLabel*>& OutputLines() const { return LabelOutputs; }
@@ -120,8 +117,6 @@ class TSettingsPage : public QWidget {
 
   // --- Configuration, pointer, start and close ----------------------------------------------------
 
-  // "...": the media folder from the folder picker.
-  void ButtonBrowseVideoClick();
   QString MediaFolder() const;
   // The tray choices are greyed on a desktop without a tray.
   void SetTrayAvailable(bool available);
@@ -170,6 +165,7 @@ class TSettingsPage : public QWidget {
   void BuildStartGroup();
   void Connect();
 
+  bool Homebrew() const;
   void ComboBoxServerTypeChange();
   void EditPortChangeTracking();
   // The port text the page itself put in the box (the client type's default, or where a start on
@@ -184,6 +180,10 @@ class TSettingsPage : public QWidget {
   // A homebrew console that is not approved sent input: ask once whether to allow it.
   void AskToAllowSender(const std::string& address);
   void CheckBoxAutostartChange(bool on);
+  // "...": the media folder from the folder picker.
+  void ButtonBrowseVideoClick();
+  // One line per output, from the core.
+  void ShowOutputStatus();
   // The options' values into the page.
   void ApplyStartOptions();
   // From here on the user's choices are told through Chosen.

@@ -28,8 +28,8 @@ TEST(GreyedReasonTest, EveryGreyedChoiceOfTheWindowSaysWhy) {
   TMotionGroup& motion = w.GamePadPage().Motion();
   const auto server = [&](bool running) {
     if (running) {
-      w.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
-      w.SettingsPage().PortField()->setText(QString::number(UnassignedPort()));
+      w.SettingsPage().SetClientType(TClientType::Homebrew);
+      w.SettingsPage().SetPort(QString::number(UnassignedPort()));
       w.SettingsPage().ButtonStartClick();
       ASSERT_TRUE(w.Core->ServerRunning(TClientType::Homebrew)) << dialogs.Errors.join(';').toStdString();
     } else {

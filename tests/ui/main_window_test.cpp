@@ -163,7 +163,7 @@ TEST(MainWindowTest, SettingsPageInitialValues) {
   EXPECT_EQ(w.SettingsPage().ClientTypeBox()->itemText(0), "Internet Browser");
   EXPECT_EQ(w.SettingsPage().ClientTypeBox()->itemText(1), "Homebrew");
   EXPECT_EQ(w.SettingsPage().ClientTypeBox()->currentIndex(), 0);
-  EXPECT_EQ(w.SettingsPage().PortField()->text(), "80");
+  EXPECT_EQ(w.SettingsPage().PortText(), "80");
   EXPECT_EQ(w.SettingsPage().AddressCaption(), "URL to use in the Wii U Internet Browser:");
   EXPECT_TRUE(w.SettingsPage().AddressList()->isReadOnly());
   EXPECT_EQ(w.SettingsPage().RequestMeanTime(), "0.00");
@@ -221,7 +221,7 @@ TEST(MainWindowTest, WarningsReachTheStatusLineAndTheList) {
   // A port problem: the reason goes to the list as well as the error box.
   QTcpServer holder;
   ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
-  w.SettingsPage().PortField()->setText(QString::number(holder.serverPort()));
+  w.SettingsPage().SetPort(QString::number(holder.serverPort()));
   w.SettingsPage().ButtonStartClick();
   QCoreApplication::processEvents();
   EXPECT_EQ(f.Dialogs.Errors.size(), 1);
@@ -258,7 +258,7 @@ TEST(MainWindowTest, PortTakesDigitsOnly) {
   TWindowFixture f;
   f.Window.SettingsPage().PortField()->clear();
   QTest::keyClicks(f.Window.SettingsPage().PortField(), "8a0-8.0");
-  EXPECT_EQ(f.Window.SettingsPage().PortField()->text(), "8080");
+  EXPECT_EQ(f.Window.SettingsPage().PortText(), "8080");
 }
 
 TEST(MainWindowTest, StickDeadZoneIsAPercentFromZeroToHundredThatTheControllersGet) {

@@ -27,7 +27,7 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
     TForm1 w(options, &dialogs, window);
     w.show();
     EXPECT_EQ(w.SettingsPage().MouseSpeedSlider()->value(), 7);
-    w.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+    w.SettingsPage().SetClientType(TClientType::Homebrew);
     w.SettingsPage().PortField()->selectAll();
     QTest::keyClicks(w.SettingsPage().PortField(), "5001");
     w.SettingsPage().DeadZoneBox()->setValue(12.5);
@@ -58,7 +58,7 @@ TEST(PreferencesWindowTest, ChoicesAreRememberedAndTheNextWindowOpensWithThem) {
   remembered.SettingsFile.clear();
   TForm1 w(remembered, nullptr, window);
   EXPECT_EQ(w.SettingsPage().ClientTypeBox()->currentText(), "Homebrew");
-  EXPECT_EQ(w.SettingsPage().PortField()->text(), "5001");
+  EXPECT_EQ(w.SettingsPage().PortText(), "5001");
   EXPECT_EQ(w.SettingsPage().DeadZoneBox()->value(), 12.5);
   EXPECT_FLOAT_EQ(w.Controllers().GamePad->DeadZone(), 0.125f);
   EXPECT_EQ(w.SettingsPage().PointerCurveBox()->currentText(), "Cubic");

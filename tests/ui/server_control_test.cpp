@@ -44,12 +44,12 @@ TEST(ServerControlTest, AddressLinesForEachClientTypeAndPort) {
   };
   for (const auto& c : cases) {
     f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(c.Type);
-    f.Window.SettingsPage().PortField()->setText(c.Port);
+    f.Window.SettingsPage().SetPort(c.Port);
     EXPECT_EQ(f.Window.SettingsPage().AddressText(), c.Lines) << c.Port;
   }
   // Only IPv6 addresses: the first of them.
-  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(0);
-  f.Window.SettingsPage().PortField()->setText("80");
+  f.Window.SettingsPage().SetClientType(TClientType::InternetBrowser);
+  f.Window.SettingsPage().SetPort("80");
   f.Window.SettingsPage().SetLocalAddresses(
       [] { return std::vector<TLocalAddress>{{"fe80::1", "eth0"}, {"fe80::2", "wlan0"}}; });
   EXPECT_EQ(f.Window.SettingsPage().AddressText(), "http://fe80::1");
@@ -76,12 +76,12 @@ TEST(ServerControlTest, TheAddressToTypeIsTheFirstLineAndStaysInView) {
   ASSERT_GT(scroll->maximum(), 0);
   for (const char* port : {"8080", "81"}) {
     scroll->setValue(scroll->maximum());
-    f.Window.SettingsPage().PortField()->setText(port);
+    f.Window.SettingsPage().SetPort(port);
     EXPECT_EQ(scroll->value(), 0) << port;
     EXPECT_EQ(f.Window.SettingsPage().AddressList()->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << port;
   }
   scroll->setValue(scroll->maximum());
-  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+  f.Window.SettingsPage().SetClientType(TClientType::Homebrew);
   EXPECT_EQ(f.Window.SettingsPage().AddressText().section(QLatin1Char('\n'), 0, 0), "192.168.1.20:4242");
   EXPECT_EQ(scroll->value(), 0);
 }
@@ -89,14 +89,14 @@ TEST(ServerControlTest, TheAddressToTypeIsTheFirstLineAndStaysInView) {
 TEST(ServerControlTest, ClientTypeSetsPortCaptionAndAddresses) {
   TServerFixture f;
   EXPECT_EQ(f.Window.SettingsPage().AddressText(), "http://192.0.2.7");
-  f.Window.SettingsPage().PortField()->setText("8080");
+  f.Window.SettingsPage().SetPort("8080");
   EXPECT_EQ(f.Window.SettingsPage().AddressText(), "http://192.0.2.7:8080");
-  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
-  EXPECT_EQ(f.Window.SettingsPage().PortField()->text(), "4242");
+  f.Window.SettingsPage().SetClientType(TClientType::Homebrew);
+  EXPECT_EQ(f.Window.SettingsPage().PortText(), "4242");
   EXPECT_EQ(f.Window.SettingsPage().AddressCaption(), "IP address to use in the homebrew:");
   EXPECT_EQ(f.Window.SettingsPage().AddressText(), "192.0.2.7:4242");
-  f.Window.SettingsPage().PortField()->setText("80");
-  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(0);
+  f.Window.SettingsPage().SetPort("80");
+  f.Window.SettingsPage().SetClientType(TClientType::InternetBrowser);
   EXPECT_EQ(f.Window.SettingsPage().AddressCaption(), "URL to use in the Wii U Internet Browser:");
   EXPECT_EQ(f.Window.SettingsPage().AddressText(), "http://192.0.2.7");
 }
@@ -167,7 +167,7 @@ TEST(ServerControlTest, WithAPairedConsoleCodesWaitForPairAConsole) {
 
 TEST(ServerControlTest, PairAConsoleForHomebrewApprovesTheFirstNewSender) {
   TServerFixture f;
-  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+  f.Window.SettingsPage().SetClientType(TClientType::Homebrew);
   EXPECT_EQ(ShownText(f.Window.SettingsPage().PairingLabel()), QStringLiteral("Click “Pair a console…”, then send from the new console."));
   QTest::mouseClick(f.Window.SettingsPage().PairButton(), Qt::LeftButton);
   EXPECT_TRUE(ShownText(f.Window.SettingsPage().PairingLabel()).startsWith("Pairing is open for ")) << f.Window.SettingsPage().PairingLabel()->text().toStdString();
@@ -262,7 +262,7 @@ TEST(ServerControlTest, EmptyOrBadPortShowsTheFailureMessageAndWhy) {
   for (const char* port : {"", "0", "70000", "123456789012"}) {
     SCOPED_TRACE(port);
     TServerFixture f;
-    f.Window.SettingsPage().PortField()->setText(port);
+    f.Window.SettingsPage().SetPort(port);
     QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
     ASSERT_EQ(f.Dialogs.Errors.size(), 1);
     EXPECT_EQ(f.Dialogs.Errors[0],
@@ -290,7 +290,7 @@ TEST(ServerControlTest, APortInUseShowsTheFailureMessageAndWhy) {
     SCOPED_TRACE(c.Reason.toStdString());
     TServerFixture f;
     f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(c.Client == TClientType::Homebrew ? 1 : 0);
-    f.Window.SettingsPage().PortField()->setText(QString::number(c.Port));
+    f.Window.SettingsPage().SetPort(QString::number(c.Port));
     QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
     ASSERT_EQ(f.Dialogs.Errors.size(), 1);
     const QString text = f.Dialogs.Errors[0];
@@ -317,13 +317,13 @@ TEST(ServerControlTest, StartReadsTheDeadZoneAndIdleMirrorsTheState) {
     QLocale::setDefault(c.Locale);
     TServerFixture f(true);
     f.Window.show();
-    f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
-    f.Window.SettingsPage().PortField()->setText("0");  // replaced below by a free port
+    f.Window.SettingsPage().SetClientType(TClientType::Homebrew);
+    f.Window.SettingsPage().SetPort("0");  // replaced below by a free port
     QUdpSocket probe;
     ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
     const quint16 port = probe.localPort();
     probe.close();
-    f.Window.SettingsPage().PortField()->setText(QString::number(port));
+    f.Window.SettingsPage().SetPort(QString::number(port));
     f.Window.SettingsPage().DeadZoneBox()->setValue(c.Percent);
     // Whatever else set the dead zone, Start applies the one the box shows.
     f.Window.Controllers().SetDeadZone(0.5f);
@@ -365,7 +365,7 @@ TEST(ServerControlTest, HttpServerStartsAndStopsOnThePort) {
   TServerFixture f;
   // Below the automatic ports: one a probe was given there may be the local end of another
   // program's connection by the time the server listens.
-  f.Window.SettingsPage().PortField()->setText(QString::number(UnassignedPort()));
+  f.Window.SettingsPage().SetPort(QString::number(UnassignedPort()));
   QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
   ASSERT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
   EXPECT_TRUE(f.Window.Core->ServerRunning(TClientType::InternetBrowser));
@@ -384,9 +384,9 @@ namespace {
 
 TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
   TServerFixture f;
-  f.Window.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+  f.Window.SettingsPage().SetClientType(TClientType::Homebrew);
   const quint16 first = UnassignedPort();
-  f.Window.SettingsPage().PortField()->setText(QString::number(first));
+  f.Window.SettingsPage().SetPort(QString::number(first));
   QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
   ASSERT_TRUE(f.Window.Core->ServerRunning(TClientType::Homebrew));
   EXPECT_EQ(f.Window.Core->ServerPort(TClientType::Homebrew), first);
@@ -394,7 +394,7 @@ TEST(ServerControlTest, EachStartListensOnThePortInTheFieldAtThatMoment) {
   QTest::mouseClick(f.Window.SettingsPage().StopButton(), Qt::LeftButton);
   f.Window.ApplicationIdle();
   const quint16 second = UnassignedPort();
-  f.Window.SettingsPage().PortField()->setText(QString::number(second));
+  f.Window.SettingsPage().SetPort(QString::number(second));
   QTest::mouseClick(f.Window.SettingsPage().StartButton(), Qt::LeftButton);
   ASSERT_TRUE(f.Window.Core->ServerRunning(TClientType::Homebrew));
   EXPECT_EQ(f.Window.Core->ServerPort(TClientType::Homebrew), second);
@@ -498,7 +498,7 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
       EXPECT_TRUE(text.contains(" need a privilege on Linux: use a port of ")) << text.toStdString();
       EXPECT_TRUE(text.contains("grant it once: sudo setcap cap_net_bind_service=+ep ")) << text.toStdString();
       EXPECT_FALSE(w.Core->ServerRunning(TClientType::InternetBrowser));
-      EXPECT_EQ(w.SettingsPage().PortField()->text(), c.Typed ? c.Typed : "80");
+      EXPECT_EQ(w.SettingsPage().PortText(), c.Typed ? c.Typed : "80");
       continue;
     }
     // Twice: a second start tries the default again, and moves the same way.
@@ -510,7 +510,7 @@ TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFails
       EXPECT_GE(port, 8080);
       EXPECT_LE(port, 8099);
       const QString url = QStringLiteral("http://192.0.2.7:%1").arg(port);
-      EXPECT_EQ(w.SettingsPage().PortField()->text(), QString::number(port));
+      EXPECT_EQ(w.SettingsPage().PortText(), QString::number(port));
       EXPECT_EQ(w.SettingsPage().AddressText(), url);
       w.ApplicationIdle();
       ASSERT_NE(w.Tray(), nullptr);

@@ -77,7 +77,7 @@ TEST(UserDialogsTest, WindowWithItsOwnDialogsShowsErrorsTitledWithTheProgramName
   TUserFolder folder;
   TForm1 window(TWindowFixture::Options(false));  // no dialogs given: the standard boxes
   window.show();
-  window.SettingsPage().PortField()->setText(QStringLiteral("0"));
+  window.SettingsPage().SetPort(QStringLiteral("0"));
   TBoxAnswerer answerer(QMessageBox::Ok);
   window.SettingsPage().ButtonStartClick();
   ASSERT_TRUE(answerer.Seen);

@@ -75,7 +75,7 @@ TEST(WindowLayoutTest, ThePairingCodeIsLargeAndBoldAndItsLabelFitsInsideTheConso
   std::thread([&] { w.Core->PairingGate().TryCode("192.0.2.9", w.Core->PairingGate().Code(), "192.0.2.9 (Wii U)"); }).join();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShownText(label).startsWith("Pairing is closed."); }, 5000));
   fits();
-  w.SettingsPage().ClientTypeBox()->setCurrentIndex(1);
+  w.SettingsPage().SetClientType(TClientType::Homebrew);
   ASSERT_TRUE(ShownText(label).startsWith("Click ")) << ShownText(label).toStdString();
   fits();
   QTest::mouseClick(w.SettingsPage().PairButton(), Qt::LeftButton);
@@ -154,6 +154,47 @@ TEST(WindowLayoutTest, TheGamePadPageShowsSevenRegionsAndItsGroupsSideBySide) {
     }
     for (QWidget* part : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       EXPECT_TRUE(group->contentsRect().contains(part->geometry())) << part->objectName().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// What the user sees of a widget's direct parts: each lies inside the room given and on no other.
+void ExpectApartAndInside(QWidget* holder, const QRect& room) {
+  std::vector<QWidget*> parts;
+  for (QWidget* part : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (part->isVisible()) parts.push_back(part);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const QRect at = parts[i]->geometry();
+    EXPECT_TRUE(room.contains(at)) << parts[i]->objectName().toStdString() << " at " << at.x() << "," << at.y() << " "
+                                   << at.width() << "x" << at.height();
+    for (size_t j = i + 1; j < parts.size(); ++j)
+      EXPECT_FALSE(at.intersects(parts[j]->geometry()))
+          << parts[i]->objectName().toStdString() << " and " << parts[j]->objectName().toStdString();
+  }
+}
+
+// The layouts keep every page as tidy as the hand-placed one was: the groups on their page, and the
+// parts of each group inside its frame, none on another.
+TEST(WindowLayoutTest, NoPartOfAPageLiesOnAnotherAndEachStaysInsideWhatHoldsIt) {
+  TWindowFixture f(true);  // the lamp and "Debug Info" too
+  TForm1& w = f.Window;
+  ShowEveryPage(w);
+  std::vector<TMappingPage> pages = MappingPages(w);
+  pages.insert(pages.begin(), {"Settings", &w.SettingsPage()});
+  for (const TMappingPage& page : pages) {
+    SCOPED_TRACE(page.Name);
+    ExpectApartAndInside(page.Page, page.Page->rect());
+    const auto groups = page.Page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    EXPECT_FALSE(groups.isEmpty());
+    for (QGroupBox* group : groups) {
+      SCOPED_TRACE(group->title().toStdString());
+      ExpectApartAndInside(group, group->contentsRect());
+    }
   }
 }
 
