@@ -120,7 +120,30 @@ TSettingsPage::TSettingsPage(TProgramCore& core, IUserDialogs& dialogs, const TP
     : QWidget(parent), Core(&core), Dialogs(&dialogs), Options(options), WindowOptions(window) {
   setObjectName("TabItemSettings");
   BuildServerGroup();
+  BuildLeftColumn();
+  BuildConfigurationGroup();
+  BuildPointerGroup();
+  BuildStartGroup();
+  BuildConsolesGroup();
+  BuildOutputsAndMessages();
+  LayOutGroups();
+  Connect();
 
+  if (!Options.Debug) {
+    Circle1->hide();
+    GroupBoxDebugInfo->hide();
+  }
+
+  ShowOutputStatus();
+  EditPortChangeTracking();
+  WatchConsoles();
+  ShowPairingWindow();
+  RefreshConsoles();
+  ApplyStartOptions();
+  RememberChoices();
+}
+
+void TSettingsPage::BuildLeftColumn() {
   GroupBoxFile = new QGroupBox("File");
   QVBoxLayout* file = Column(GroupBoxFile, 15, 15, 15, 10, {265, 57});
   ButtonLoadSettings = Sized(new QPushButton("Load"), 80);
@@ -145,13 +168,9 @@ TSettingsPage::TSettingsPage(TProgramCore& core, IUserDialogs& dialogs, const TP
   LabelVersion->setObjectName("LabelVersion");
   LabelVersion->setAlignment(Qt::AlignCenter);
   LabelVersion->setFixedHeight(15);
+}
 
-  BuildConfigurationGroup();
-  BuildPointerGroup();
-  BuildStartGroup();
-  BuildConsolesGroup();
-  BuildOutputsAndMessages();
-
+void TSettingsPage::LayOutGroups() {
   // The server and the file at the left with the cube and the version below them; to the right
   // the configuration, the pointer and the start choices, and below them the consoles beside the
   // outputs and messages. Room left over stays at the right and the bottom.
@@ -199,16 +218,9 @@ TSettingsPage::TSettingsPage(TProgramCore& core, IUserDialogs& dialogs, const TP
   right->addStretch(1);
   page->addLayout(right);
   page->addStretch(1);
+}
 
-  Connect();
-
-  if (!Options.Debug) {
-    Circle1->hide();
-    GroupBoxDebugInfo->hide();
-  }
-
-  ShowOutputStatus();
-  EditPortChangeTracking();
+void TSettingsPage::WatchConsoles() {
   // Pairing is told on connection and listening threads; the Consoles group shows it.
   TConsoleEvents events;
   events.PairingChanged = [this](const TConsolePairing::TWindow&) {
@@ -244,11 +256,6 @@ TSettingsPage::TSettingsPage(TProgramCore& core, IUserDialogs& dialogs, const TP
   PairingTimer = new QTimer(this);
   PairingTimer->setInterval(1000);
   connect(PairingTimer, &QTimer::timeout, this, [this] { ShowPairingWindow(); });
-  ShowPairingWindow();
-  RefreshConsoles();
-
-  ApplyStartOptions();
-  RememberChoices();
 }
 
 void TSettingsPage::BuildServerGroup() {

@@ -158,12 +158,19 @@ class TSettingsPage : public QWidget {
 
  private:
   void BuildServerGroup();
+  // File, Debug Info, the cube and the version: below the Server group.
+  void BuildLeftColumn();
   void BuildConsolesGroup();
   void BuildOutputsAndMessages();
   void BuildConfigurationGroup();
   void BuildPointerGroup();
   void BuildStartGroup();
+  // The groups' places on the page.
+  void LayOutGroups();
+  // The controls drive the core; a greyed one says why.
   void Connect();
+  // What the core tells about consoles (on other threads) reaches the Consoles group.
+  void WatchConsoles();
 
   bool Homebrew() const;
   void ComboBoxServerTypeChange();
