@@ -85,6 +85,29 @@ bool ClassifyPad(AssignmentCode code, AssignmentCode base, bool xbox, TCodeActio
   return false;
 }
 
+// The layer and profile range; its gaps do nothing.
+void ClassifyConsole(AssignmentCode code, TCodeAction& action) {
+  const uint32_t n = code & 0xFFFF;
+  switch (code & 0xFFFF0000) {
+    case codes::LayerHoldBase:
+    case codes::LayerToggleBase:
+      if (n < 1 || n > static_cast<uint32_t>(codes::LayerCount)) return;
+      action.Kind = (code & 0xFFFF0000) == codes::LayerHoldBase ? TActionKind::LayerHold : TActionKind::LayerToggle;
+      action.Index = static_cast<uint8_t>(n);
+      return;
+    case codes::NextProfile & 0xFFFF0000:
+      if (code != codes::NextProfile && code != codes::PreviousProfile) return;
+      action.Kind = TActionKind::ProfileStep;
+      action.Sign = code == codes::NextProfile ? 1 : -1;
+      return;
+    case codes::ProfileBase:
+      if (n < 1 || n > static_cast<uint32_t>(codes::ProfileCodeCount)) return;
+      action.Kind = TActionKind::ProfileSelect;
+      action.Index = static_cast<uint8_t>(n);
+      return;
+  }
+}
+
 std::map<AssignmentCode, std::string> BuildNames() {
   std::map<AssignmentCode, std::string> names;
   names[codes::None] = "";
@@ -111,6 +134,13 @@ std::map<AssignmentCode, std::string> BuildNames() {
     names[codes::DS4Base + codes::PadStickFirst + s] = StickHalfNames[s];
   }
   for (uint32_t n = 1; n <= 128; ++n) names[codes::VJoyButtonFirst + n - 1] = "Button " + std::to_string(n);
+  for (int layer = 1; layer <= codes::LayerCount; ++layer) {
+    names[codes::LayerHold(layer)] = "Layer " + std::to_string(layer) + " (hold)";
+    names[codes::LayerToggle(layer)] = "Layer " + std::to_string(layer) + " (toggle)";
+  }
+  names[codes::NextProfile] = "Next profile";
+  names[codes::PreviousProfile] = "Previous profile";
+  for (int n = 1; n <= codes::ProfileCodeCount; ++n) names[codes::Profile(n)] = "Profile " + std::to_string(n);
   return names;
 }
 
@@ -131,10 +161,13 @@ void ClassifyCodeInto(AssignmentCode code, TCodeAction& action) {
       } else if (n <= 9) {
         action.Kind = TActionKind::MouseWheel;
         action.Index = static_cast<uint8_t>(n - 5);
+      } else if (IsConsoleCode(code)) {
+        action.Kind = TActionKind::Nothing;  // a gap of the layer and profile range
       }
     }
     return;
   }
+  if (IsConsoleCode(code)) return ClassifyConsole(code, action);
   if ((code & 0x1000) && (code & 0x0800)) {
     if (code >= codes::VJoyAxisFirst && code <= codes::VJoyAxisLast) {
       uint32_t half = code - codes::VJoyAxisFirst;
@@ -166,8 +199,16 @@ void ClassifyCodeInto(AssignmentCode code, TCodeAction& action) {
     return;
   }
   action.Kind = TActionKind::Key;
-  return;
 }
+
+bool IsKnownConsoleCode(AssignmentCode code) {
+  if (!IsConsoleCode(code)) return false;
+  TCodeAction action;
+  ClassifyConsole(code, action);
+  return action.Kind != TActionKind::Nothing;
+}
+
+bool TakesTurbo(AssignmentCode code) { return code != codes::None && TakesTurbo(ClassifyCode(code).Kind); }
 
 const std::map<AssignmentCode, std::string>& AssignmentNames() {
   static const std::map<AssignmentCode, std::string> names = BuildNames();
@@ -178,7 +219,8 @@ std::string AssignmentName(AssignmentCode code, const IKeyNames& keyNames) {
   const auto& names = AssignmentNames();
   auto it = names.find(code);
   if (it != names.end()) return it->second;
-  std::string key = keyNames.KeyName(code);
+  // The layer and profile range holds no keys, whatever its bits would say as a key-data word.
+  std::string key = IsConsoleCode(code) ? std::string() : keyNames.KeyName(code);
   if (!key.empty()) return key;
   char text[16];
   std::snprintf(text, sizeof text, "%u", code);

@@ -35,6 +35,23 @@ inline constexpr AssignmentCode XboxBase = 0x2000;
 inline constexpr AssignmentCode DS4Base = 0x4000;
 inline constexpr AssignmentCode PadStickFirst = 0x21;  // base + 0x21 + 2s (+), base + 0x22 + 2s (-)
 
+// Actions of the program itself rather than outputs: layers and profiles. Bit 28 is far above
+// every device code (all below 0x02100000) and above what a key-data word from the capture holds
+// (bits 16-25), and the low bits are never zero, as they are in every keyboard code.
+inline constexpr AssignmentCode ConsoleBase = 0x10000000;
+inline constexpr AssignmentCode ConsoleMask = 0xFF000000;
+inline constexpr int LayerCount = 4;
+inline constexpr int ProfileCodeCount = 16;
+inline constexpr AssignmentCode LayerHoldBase = 0x10010000;    // Layer n (hold): base + n, n = 1..4
+inline constexpr AssignmentCode LayerToggleBase = 0x10020000;  // Layer n (toggle): base + n
+inline constexpr AssignmentCode NextProfile = 0x10030001;
+inline constexpr AssignmentCode PreviousProfile = 0x10030002;
+inline constexpr AssignmentCode ProfileBase = 0x10040000;  // Profile n (list position): base + n, n = 1..16
+
+constexpr AssignmentCode LayerHold(int layer) { return LayerHoldBase + static_cast<AssignmentCode>(layer); }
+constexpr AssignmentCode LayerToggle(int layer) { return LayerToggleBase + static_cast<AssignmentCode>(layer); }
+constexpr AssignmentCode Profile(int position) { return ProfileBase + static_cast<AssignmentCode>(position); }
+
 // A keyboard code from a scan code (bits 16-23) and the E0 prefix (bit 24).
 constexpr AssignmentCode Key(uint8_t scanCode, bool extended = false) {
   return (static_cast<AssignmentCode>(scanCode) << 16) | (extended ? ExtendedKey : 0u);
@@ -55,6 +72,11 @@ enum class TActionKind : uint8_t {
   MouseButton,  // Index: 1..5
   MouseWheel,   // Index: direction 1 up, 2 down, 3 right, 4 left; release: nothing
   Key,          // Code: KeyDown / KeyUp (the service ignores 0)
+  // Acted on by the update pass itself at the press; nothing is sent for them.
+  LayerHold,        // Index: layer 1..4, active while the control is held
+  LayerToggle,      // Index: layer 1..4, switched on or off at each press
+  ProfileStep,      // Sign: +1 next, -1 previous
+  ProfileSelect,    // Index: list position 1..16
 };
 
 struct TCodeAction {
@@ -78,8 +100,26 @@ inline TCodeAction ClassifyCode(AssignmentCode code) {
   return action;
 }
 
-// The 225 fixed display names: 97 named codes (0 with the empty text, mouse, vJoy axes and hats,
-// Xbox and DS4 controls) plus "Button 1" to "Button 128". Built once.
+// Codes of the layer and profile range (known ones or not).
+constexpr bool IsConsoleCode(AssignmentCode code) { return (code & codes::ConsoleMask) == codes::ConsoleBase; }
+// A code of that range that names a layer or profile action; the others of the range do nothing.
+bool IsKnownConsoleCode(AssignmentCode code);
+
+// What can repeat by turbo: keys, mouse buttons, joystick and pad buttons (a code that presses
+// and releases something).
+constexpr bool TakesTurbo(TActionKind kind) {
+  return kind == TActionKind::Key || kind == TActionKind::MouseButton || kind == TActionKind::VJoyButton ||
+         kind == TActionKind::XboxButton || kind == TActionKind::DS4Button;
+}
+// Also false for code 0, which presses nothing.
+bool TakesTurbo(AssignmentCode code);
+inline constexpr uint8_t TurboMinRate = 1;   // presses a second
+inline constexpr uint8_t TurboMaxRate = 30;
+
+// The 251 fixed display names: 97 named codes (0 with the empty text, mouse, vJoy axes and hats,
+// Xbox and DS4 controls), "Button 1" to "Button 128", and the 26 layer and profile actions
+// ("Layer 1 (hold)", "Layer 1 (toggle)", ..., "Next profile", "Previous profile", "Profile 1" to
+// "Profile 16"). Built once.
 const std::map<AssignmentCode, std::string>& AssignmentNames();
 
 class IKeyNames;

@@ -23,10 +23,11 @@ void TControlBindings::BindControl(TGameControl* control, AssignmentCode code) {
   auto it = LowerBound(control);
   if (it == Map.end() || it->first != control) it = Map.emplace(it, control, TControlBinding{});
   TControlBinding& binding = it->second;
+  binding = TControlBinding{};
   binding.OnChange = [] {};
   binding.Code = code;
-  binding.Released = true;
   binding.Control = control;
+  ++Changes;
   Caption(control, code);
 }
 
@@ -35,6 +36,8 @@ bool TControlBindings::SetAssignment(TGameControl* control, AssignmentCode code)
   if (!binding) return false;
   if (OnCodeSet) OnCodeSet(code);
   binding->Code = code;
+  if (!TakesTurbo(code)) binding->Turbo = 0;
+  ++Changes;
   if (binding->OnChange) binding->OnChange();
   Caption(control, code);
   return true;
@@ -42,7 +45,61 @@ bool TControlBindings::SetAssignment(TGameControl* control, AssignmentCode code)
 
 void TControlBindings::UnbindControl(const TGameControl* control) {
   auto it = LowerBound(control);
-  if (it != Map.end() && it->first == control) Map.erase(it);
+  if (it != Map.end() && it->first == control) {
+    Map.erase(it);
+    ++Changes;
+  }
+}
+
+namespace {
+bool IsLayer(int layer) { return layer >= 1 && layer <= codes::LayerCount; }
+}  // namespace
+
+bool TControlBindings::SetLayerCode(TGameControl* control, int layer, AssignmentCode code) {
+  TControlBinding* binding = IsLayer(layer) ? Find(control) : nullptr;
+  if (!binding) return false;
+  if (OnCodeSet) OnCodeSet(code);
+  const size_t at = static_cast<size_t>(layer - 1);
+  binding->LayerMask = static_cast<uint8_t>(binding->LayerMask | (1u << at));
+  binding->LayerCodes[at] = code;
+  if (!TakesTurbo(code)) binding->LayerTurbo[at] = 0;
+  ++Changes;
+  if (binding->OnChange) binding->OnChange();
+  return true;
+}
+
+bool TControlBindings::ClearLayerCode(TGameControl* control, int layer) {
+  TControlBinding* binding = IsLayer(layer) ? Find(control) : nullptr;
+  if (!binding) return false;
+  const size_t at = static_cast<size_t>(layer - 1);
+  binding->LayerMask = static_cast<uint8_t>(binding->LayerMask & ~(1u << at));
+  binding->LayerCodes[at] = codes::None;
+  binding->LayerTurbo[at] = 0;
+  ++Changes;
+  if (binding->OnChange) binding->OnChange();
+  return true;
+}
+
+bool TControlBindings::ClearLayersAndTurbo(TGameControl* control) {
+  TControlBinding* binding = Find(control);
+  if (!binding) return false;
+  binding->Turbo = 0;
+  binding->LayerMask = 0;
+  binding->LayerCodes = {};
+  binding->LayerTurbo = {};
+  ++Changes;
+  if (binding->OnChange) binding->OnChange();
+  return true;
+}
+
+bool TControlBindings::SetTurbo(TGameControl* control, int layer, uint8_t rate) {
+  TControlBinding* binding = Find(control);
+  if (!binding || (layer != 0 && !(IsLayer(layer) && binding->HasLayerCode(layer)))) return false;
+  if (rate != 0 && (rate < TurboMinRate || rate > TurboMaxRate || !TakesTurbo(binding->CodeIn(layer)))) return false;
+  (layer == 0 ? binding->Turbo : binding->LayerTurbo[static_cast<size_t>(layer - 1)]) = rate;
+  ++Changes;
+  if (binding->OnChange) binding->OnChange();
+  return true;
 }
 
 TControlBindings::TMap::iterator TControlBindings::LowerBound(const TGameControl* control) {

@@ -56,6 +56,11 @@ void TUpdateCycle::Held(const TCodeAction& action, float value, IFMXInputSimulat
     case TActionKind::MouseButton: service.MouseDown(action.Index); break;
     case TActionKind::MouseWheel: service.MouseWheel(action.Index, WheelNotch); break;
     case TActionKind::Key: service.KeyDown(action.Code); break;
+    // Acted on at the press, before the walk (UpdateLayers).
+    case TActionKind::LayerHold:
+    case TActionKind::LayerToggle:
+    case TActionKind::ProfileStep:
+    case TActionKind::ProfileSelect: break;
   }
 }
 
@@ -79,7 +84,11 @@ void TUpdateCycle::Release(const TCodeAction& action, IFMXInputSimulationService
     case TActionKind::XboxStick:
     case TActionKind::DS4Stick:
     case TActionKind::MouseMotion:
-    case TActionKind::MouseWheel: break;
+    case TActionKind::MouseWheel:
+    case TActionKind::LayerHold:
+    case TActionKind::LayerToggle:
+    case TActionKind::ProfileStep:
+    case TActionKind::ProfileSelect: break;
   }
 }
 
@@ -134,9 +143,12 @@ TUpdateCycle::~TUpdateCycle() {
   {
     std::lock_guard<std::mutex> pass(PassLock);
     PointerStop = true;
+    TurboStop = true;
   }
   PointerWake.notify_all();
+  TurboWake.notify_all();
   if (PointerThread.joinable()) PointerThread.join();
+  if (TurboTimer.joinable()) TurboTimer.join();
 }
 
 void TUpdateCycle::SetPointerSmoothing(bool on) {
@@ -189,13 +201,26 @@ void TUpdateCycle::ReleaseAll() {
       TMotionOutput centred;
       AddGyroStick(centred);  // joystick axes are only sent when touched
     }
+    // Repeats that are down are let go; their bindings have nothing else to release.
+    for (const TTurboRepeat::TEntry& entry : Turbo.List())
+      if (entry.Down()) Release(entry.Action, *service);
     TCodeAction action;
     for (auto& [control, binding] : Bindings) {
       if (binding.Released) continue;
-      ClassifyCodeInto(binding.Code, action);
-      Release(action, *service);
+      if (!IsLatched(control)) {
+        if (!Turbo.Find(control)) {
+          ClassifyCodeInto(binding.CodeIn(Layer), action);
+          Release(action, *service);
+        }
+        Latches.push_back({control, codes::None});
+      }
       binding.Released = true;
     }
+    for (TLatch& latch : Latches) latch.Code = codes::None;  // also those of controls gone since
+    Turbo.Clear();
+    Layers.Reset();
+    Layer = 0;
+    ShownLayer.store(0, std::memory_order_relaxed);
     // Keys and buttons first: a joystick without its library throws.
     service->SendQueue();
     SendDevices();
@@ -212,18 +237,180 @@ void TUpdateCycle::ClearView() {
 }
 
 void TUpdateCycle::Run() {
-  std::unique_lock<std::mutex> pass(PassLock);
-  // Also when the pass throws: the motion it left must not wait for the next message.
-  struct TWakeAfter {
-    TUpdateCycle& Cycle;
-    std::unique_lock<std::mutex>& Pass;
-    ~TWakeAfter() {
-      const bool wake = std::exchange(Cycle.PointerWakeDue, false);
-      Pass.unlock();
-      if (wake) Cycle.PointerWake.notify_one();
+  std::exception_ptr failure;
+  std::vector<TProfileAction> pressed;
+  {
+    std::unique_lock<std::mutex> pass(PassLock);
+    // Also when the pass throws: the motion it left must not wait for the next message.
+    struct TWakeAfter {
+      TUpdateCycle& Cycle;
+      std::unique_lock<std::mutex>& Pass;
+      ~TWakeAfter() {
+        const bool wake = std::exchange(Cycle.PointerWakeDue, false);
+        Pass.unlock();
+        if (wake) Cycle.PointerWake.notify_one();
+      }
+    } wakeAfter{*this, pass};
+    try {
+      RunPass();
+    } catch (...) {
+      failure = std::current_exception();
     }
-  } wakeAfter{*this, pass};
-  RunPass();
+    if (!ProfileActions.empty()) pressed.swap(ProfileActions);
+  }
+  // Out of the lock: switching profiles changes the bindings and may release everything.
+  if (OnProfileAction)
+    for (const TProfileAction& action : pressed) OnProfileAction(action);
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool TUpdateCycle::IsHeld(TGameControl* control, bool touching, float x, float y) const {
+  if (touching && control->Kind == RegionKind && Regions) {
+    const TScreenRegion* region = Regions->FindByControl(control);
+    if (region && region->Enabled && RectContains(region->Rect, x, y)) return true;
+  }
+  const TGameControlButton* button = control->AsButton();
+  return button && button->Pressed;
+}
+
+bool TUpdateCycle::IsLatched(const TGameControl* control) const {
+  for (const TLatch& latch : Latches)
+    if (latch.Control == control) return true;
+  return false;
+}
+
+void TUpdateCycle::UpdateLayers(bool touching, float x, float y) {
+  if (ConsoleRevision != Bindings.Revision()) {
+    ConsoleControls.clear();
+    for (const auto& [control, binding] : Bindings) {
+      bool console = false;
+      binding.ForEachCode([&](AssignmentCode code) { console = console || IsConsoleCode(code); });
+      if (console) ConsoleControls.push_back(control);
+    }
+    ConsoleRevision = Bindings.Revision();
+  }
+  if (ConsoleControls.empty() && Latches.empty()) {
+    Layers.Reset();  // nothing left that could switch a layer off
+    return;
+  }
+  const bool highlight = View.Shows();
+  TCodeAction action;
+  // A control let go ends its hold. One whose binding is gone is not looked at (a removed region).
+  for (auto it = Latches.begin(); it != Latches.end();) {
+    TControlBinding* binding = Bindings.Find(it->Control);
+    if (binding && IsHeld(it->Control, touching, x, y)) {
+      ++it;
+      continue;
+    }
+    ClassifyCodeInto(it->Code, action);
+    if (action.Kind == TActionKind::LayerHold) Layers.LetGo(action.Index);
+    if (binding) {
+      binding->Released = true;
+      if (highlight) View.SetHeld(it->Control, false);
+    }
+    it = Latches.erase(it);
+  }
+  // Presses, each read in the layer of the last pass: two in one message do not see each other.
+  for (TGameControl* control : ConsoleControls) {
+    TControlBinding* binding = Bindings.Find(control);
+    if (!binding || !binding->Released || IsLatched(control) || !IsHeld(control, touching, x, y)) continue;
+    const AssignmentCode code = binding->CodeIn(Layer);
+    ClassifyCodeInto(code, action);
+    switch (action.Kind) {
+      case TActionKind::LayerHold: Layers.Hold(action.Index); break;
+      case TActionKind::LayerToggle: Layers.Toggle(action.Index); break;
+      case TActionKind::ProfileStep:
+        ProfileActions.push_back({action.Sign > 0 ? TProfileAction::TKind::Next : TProfileAction::TKind::Previous, 0});
+        break;
+      case TActionKind::ProfileSelect:
+        ProfileActions.push_back({TProfileAction::TKind::Select, action.Index});
+        break;
+      default: continue;  // another code in this layer: the walk presses it
+    }
+    Latches.push_back({control, code});
+  }
+}
+
+void TUpdateCycle::ChangeLayer(int from, int to, bool touching, float x, float y,
+                               IFMXInputSimulationService& service) {
+  const bool highlight = View.Shows();
+  TCodeAction action;
+  for (auto& [control, binding] : Bindings) {
+    if (binding.Released || IsLatched(control)) continue;
+    if (binding.CodeIn(from) == binding.CodeIn(to) && binding.TurboIn(from) == binding.TurboIn(to)) continue;
+    if (!StopTurbo(control, service)) {
+      ClassifyCodeInto(binding.CodeIn(from), action);
+      Release(action, service);
+    }
+    // Still held, the walk presses the new code as it would a new press.
+    binding.Released = true;
+    if (highlight && !IsHeld(control, touching, x, y)) View.SetHeld(control, false);
+  }
+}
+
+void TUpdateCycle::HeldTurbo(const TGameControl* control, const TCodeAction& action, uint8_t rate,
+                             std::chrono::steady_clock::time_point now, IFMXInputSimulationService& service) {
+  if (const TTurboRepeat::TEntry* entry = Turbo.Find(control); entry && entry->Action == action && entry->Rate == rate)
+    return;  // the timer has it
+  StopTurbo(control, service);  // another code or rate than before
+  Held(action, 0.0f, service);
+  Turbo.Start(control, action, rate, now);
+  TurboChanged = true;
+}
+
+bool TUpdateCycle::StopTurbo(const TGameControl* control, IFMXInputSimulationService& service) {
+  if (Turbo.Empty()) return false;
+  const std::optional<TTurboRepeat::TEntry> entry = Turbo.Stop(control);
+  if (!entry) return false;
+  if (entry->Down()) Release(entry->Action, service);
+  TurboChanged = true;
+  return true;
+}
+
+void TUpdateCycle::TurboStep(std::chrono::steady_clock::time_point now) {
+  TurboDue.clear();
+  Turbo.Tick(now, TurboDue);
+  if (TurboDue.empty()) return;
+  auto service = Services.Get<IFMXInputSimulationService>(IID_IFMXInputSimulationService);
+  if (!service) return;
+  try {
+    bool devices = false;
+    for (const TTurboRepeat::TToggle& toggle : TurboDue) {
+      if (toggle.Down)
+        Held(toggle.Action, 0.0f, *service);
+      else
+        Release(toggle.Action, *service);
+      devices = devices || (toggle.Action.Kind != TActionKind::Key && toggle.Action.Kind != TActionKind::MouseButton);
+    }
+    service->SendQueue();
+    if (devices) SendDevices();
+  } catch (const std::exception&) {
+    // The pass reports output errors; a toggle that failed is only a toggle lost.
+  }
+}
+
+void TUpdateCycle::RunTurbo(std::chrono::steady_clock::time_point now) {
+  std::lock_guard<std::mutex> pass(PassLock);
+  TurboStep(now);
+}
+
+std::optional<std::chrono::steady_clock::time_point> TUpdateCycle::NextTurboTick() {
+  std::lock_guard<std::mutex> pass(PassLock);
+  return Turbo.NextTick();
+}
+
+void TUpdateCycle::TurboLoop() {
+  SetCurrentThreadName("TurboTimer");
+  RaiseInputThreadPriority();
+  std::unique_lock<std::mutex> pass(PassLock);
+  while (!TurboStop) {
+    const auto next = Turbo.NextTick();
+    if (!next)
+      TurboWake.wait(pass);  // nothing repeats: asleep until a pass starts a repeat
+    else if (TurboWake.wait_until(pass, *next) == std::cv_status::timeout)
+      TurboStep(std::chrono::steady_clock::now());
+    TurboWakeCount.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 void TUpdateCycle::RunPass() {
@@ -257,28 +444,48 @@ void TUpdateCycle::RunPass() {
   const bool highlight = View.Shows();
   TCodeAction action;
 
+  UpdateLayers(touching, touchX, touchY);
+  if (const int layer = Layers.Active(); layer != Layer) {
+    ChangeLayer(Layer, layer, touching, touchX, touchY, *service);
+    Layer = layer;
+    ShownLayer.store(layer, std::memory_order_relaxed);
+  }
+
   for (auto& [control, binding] : Bindings) {
-    bool held = false;
-    if (touching && control->Kind == RegionKind && Regions) {
-      const TScreenRegion* region = Regions->FindByControl(control);
-      if (region && region->Enabled) held = RectContains(region->Rect, touchX, touchY);
-    }
-    if (!held) {
-      const TGameControlButton* button = control->AsButton();
-      held = button && button->Pressed;
-    }
-    if (held) {
-      const TGameControlAxisEmulatedButton* axis = control->AsAxisButton();
-      ClassifyCodeInto(binding.Code, action);
-      Held(action, axis ? std::fabs(axis->Value) : 0.0f, *service);
+    if (IsHeld(control, touching, touchX, touchY)) {
+      if (Latches.empty() || !IsLatched(control)) {
+        ClassifyCodeInto(binding.CodeIn(Layer), action);
+        const uint8_t rate = binding.TurboIn(Layer);
+        if (rate != 0 && TakesTurbo(action.Kind)) {
+          HeldTurbo(control, action, rate, now, *service);
+        } else {
+          const TGameControlAxisEmulatedButton* axis = control->AsAxisButton();
+          Held(action, axis ? std::fabs(axis->Value) : 0.0f, *service);
+        }
+      }
       binding.Released = false;
       if (highlight) View.SetHeld(control, true);
     } else if (!binding.Released) {
-      ClassifyCodeInto(binding.Code, action);
-      Release(action, *service);
+      if (!StopTurbo(control, *service)) {
+        ClassifyCodeInto(binding.CodeIn(Layer), action);
+        Release(action, *service);
+      }
       binding.Released = true;
       if (highlight) View.SetHeld(control, false);
     }
+  }
+  if (!Turbo.Empty()) {
+    // Repeats of bindings that are gone (a removed region) or no longer repeat.
+    TurboGone.clear();
+    Turbo.TakeUnseen(TurboGone);
+    for (const TTurboRepeat::TEntry& entry : TurboGone)
+      if (entry.Down()) Release(entry.Action, *service);
+    TurboChanged = TurboChanged || !TurboGone.empty();
+  }
+  if (TurboChanged) {
+    TurboChanged = false;
+    if (TurboThread && !Turbo.Empty() && !TurboTimer.joinable()) TurboTimer = std::thread([this] { TurboLoop(); });
+    TurboWake.notify_one();
   }
 
   TMotionOutput motion;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 #include "mapping/key_names.h"
@@ -73,6 +74,24 @@ TEST(AssignmentCode, ActionTableFollowsTheOrderedTests) {
       {0x020A0000, A(K::Key, 0x020A0000)},
       {0x02010001, A(K::Key, 0x02010001)},
       {0x02011800, A(K::Nothing, 0x02011800)},  // both vJoy bits win over everything
+      // Layers and profiles, and the gaps of their range, which do nothing (never keys, never
+      // vJoy codes whatever their low bits).
+      {0x10010001, A(K::LayerHold, 0x10010001, 1)},
+      {0x10010004, A(K::LayerHold, 0x10010004, 4)},
+      {0x10020002, A(K::LayerToggle, 0x10020002, 2)},
+      {0x10030001, A(K::ProfileStep, 0x10030001, 0, +1)},
+      {0x10030002, A(K::ProfileStep, 0x10030002, 0, -1)},
+      {0x10040001, A(K::ProfileSelect, 0x10040001, 1)},
+      {0x10040010, A(K::ProfileSelect, 0x10040010, 16)},
+      {0x10010000, A(K::Nothing, 0x10010000)},
+      {0x10010005, A(K::Nothing, 0x10010005)},
+      {0x10030003, A(K::Nothing, 0x10030003)},
+      {0x10040011, A(K::Nothing, 0x10040011)},
+      {0x10050001, A(K::Nothing, 0x10050001)},
+      {0x10001001, A(K::Nothing, 0x10001001)},
+      {0x10001801, A(K::Nothing, 0x10001801)},
+      {0x10000000, A(K::Nothing, 0x10000000)},
+      {0x11000001, A(K::Key, 0x11000001)},  // outside the range
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << c.Code);
@@ -85,16 +104,37 @@ TEST(AssignmentCode, ActionTableFollowsTheOrderedTests) {
   }
 }
 
-TEST(AssignmentCode, NameTableHas97FixedEntriesAnd128Buttons) {
+TEST(AssignmentCode, NameTableHas97FixedEntries128ButtonsAnd26LayerAndProfileActions) {
   const auto& names = AssignmentNames();
-  EXPECT_EQ(names.size(), 225u);
-  size_t buttons = 0;
-  for (const auto& [code, name] : names)
+  EXPECT_EQ(names.size(), 251u);
+  size_t buttons = 0, console = 0;
+  for (const auto& [code, name] : names) {
     if (code >= 0x1001 && code <= 0x1080) ++buttons;
+    if (IsConsoleCode(code)) {
+      ++console;
+      EXPECT_TRUE(IsKnownConsoleCode(code)) << std::hex << code;
+    }
+  }
   EXPECT_EQ(buttons, 128u);
+  EXPECT_EQ(console, 26u);
   EXPECT_EQ(names.begin()->first, 0u);
   EXPECT_EQ(names.begin()->second, "");
-  EXPECT_EQ(names.rbegin()->first, 0x02090000u);
+  EXPECT_EQ(names.rbegin()->first, 0x10040010u);
+  // Every other code is below the range.
+  EXPECT_EQ(std::prev(names.end(), 27)->first, 0x02090000u);
+}
+
+TEST(AssignmentCode, WhatTakesTurbo) {
+  const std::pair<AssignmentCode, bool> cases[] = {
+      {0x001E0000, true},  {0x01480000, true},  {0x02010000, true},  {0x02050000, true},
+      {0x1001, true},      {0x2001, true},      {0x2014, true},      {0x400E, true},
+      {0x200E, true},  // a gap acts as a key
+      {0, false},          {1, false},          {4, false},          {0x02060000, false},
+      {0x1801, false},     {0x1820, false},     {0x2021, false},     {0x4028, false},
+      {0x1830, false},     {0x10010001, false}, {0x10020001, false}, {0x10030001, false},
+      {0x10040001, false}, {0x10050001, false},
+  };
+  for (const auto& [code, takes] : cases) EXPECT_EQ(TakesTurbo(code), takes) << std::hex << code;
 }
 
 TEST(AssignmentCode, DisplayNames) {
@@ -129,6 +169,14 @@ TEST(AssignmentCode, DisplayNames) {
       {0x00450000, "Pause"},
       {0x02360000, "Shift"},  // bit 25: left or right does not matter
       {0x00E00000, "14680064"},
+      {0x10010001, "Layer 1 (hold)"},
+      {0x10010004, "Layer 4 (hold)"},
+      {0x10020003, "Layer 3 (toggle)"},
+      {0x10030001, "Next profile"},
+      {0x10030002, "Previous profile"},
+      {0x10040001, "Profile 1"},
+      {0x10040010, "Profile 16"},
+      {0x10040011, "268697617"},  // no such profile code: decimal, though its bits 16-23 are the 3 key
   };
   for (const auto& [code, name] : cases) EXPECT_EQ(AssignmentName(code), name) << std::hex << code;
 }
