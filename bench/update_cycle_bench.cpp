@@ -2,7 +2,10 @@
 // held controls that changes every pass (so there are presses, repeats and releases):
 //  - PassCountingSink: keyboard/mouse events, vJoy and pad calls only counted (the pass itself);
 //    /1 adds gyro aiming at the pointer and the trackpad (the GamePad turns in every message), so
-//    the difference to /0 is what the motion model adds to a pass;
+//    the difference to /0 is what the motion model adds to a pass; /2 gives every fourth binding
+//    codes of its own in all four layers, turbo to every eighth and to some layer codes, and
+//    holds layer 2 throughout; /3 is /2 with layer 2 held in every other message, so the layer
+//    changes at every pass (the turbo timer is not run: the passes alone are timed);
 //  - MotionModelOnly: the motion model's share of such a pass alone;
 //  - PassLogDevNull: the log backend and the log devices writing JSON lines to /dev/null;
 //  - PassXTest: the XTest backend on $DISPLAY (skipped without one); reports flushes per pass.
@@ -110,6 +113,30 @@ struct TWorld {
     DualShock->PlugIn();
   }
 
+  // Four layer controls on the fourth GameCube controller; the pass holds layer 2 always
+  // (changing: in every other message).
+  bool Layered = false, LayerChanges = false;
+  void UseLayers(bool changing) {
+    Layered = true;
+    LayerChanges = changing;
+    Cycle->TurboThread = false;
+    size_t i = 0;
+    for (TGameControl* control : MappedControls(Set)) {
+      if (i % 4 == 0)
+        for (int layer = 1; layer <= 4; ++layer)
+          Bindings.SetLayerCode(control, layer, Mix[(i + static_cast<size_t>(layer) * 5) % std::size(Mix)]);
+      if (i % 8 == 0) Bindings.SetTurbo(control, 0, 10);
+      if (i % 8 == 4) Bindings.SetTurbo(control, 2, 15);
+      ++i;
+    }
+    const AssignmentCode layerCodes[] = {codes::LayerHold(1), codes::LayerHold(2), codes::LayerToggle(3),
+                                         codes::LayerToggle(4)};
+    for (size_t n = 0; n < 4; ++n) Bindings.SetAssignment(LayerControl(n), layerCodes[n]);
+  }
+  TGameControlButton* LayerControl(size_t n) {
+    return Set.GameCubes[3]->Controls[4 + n]->AsButton();  // Z, R, L, A
+  }
+
   void UseMotion() {
     TMotionSettings settings;
     settings.GyroTarget = TGyroTarget::Pointer;
@@ -151,6 +178,8 @@ struct TWorld {
       p->SetLeftStick(s, s);
       p->SetRightStick(0.1f, -s);
     }
+    if (Layered)
+      for (size_t n = 0; n < 4; ++n) LayerControl(n)->Pressed = n == 1 && (!LayerChanges || Phase);
   }
 };
 
@@ -178,6 +207,7 @@ void BM_PassCountingSink(benchmark::State& state) {
   auto vigem = std::make_shared<TCountingViGEmApi>();
   TWorld world(service, std::move(vjoyApi), vigem);
   if (state.range(0) == 1) world.UseMotion();
+  if (state.range(0) >= 2) world.UseLayers(state.range(0) == 3);
   PassCpu = 0;
   for (auto _ : state) {
     world.NextMessage();
@@ -189,8 +219,9 @@ void BM_PassCountingSink(benchmark::State& state) {
   state.counters["input_events_per_pass"] = static_cast<double>(service->Events) / passes;
   state.counters["vjoy_reports_per_pass"] = static_cast<double>(vjoyCalls->Reports) / passes;
   state.counters["pad_reports_per_pass"] = static_cast<double>(vigem->Reports) / passes;
+  state.counters["layer"] = world.Cycle->ActiveLayer();
 }
-BENCHMARK(BM_PassCountingSink)->Arg(0)->Arg(1)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassCountingSink)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // The model's own work in a pass: a new report with the GamePad turning and the finger moving
 // outside the regions (the trackpad checks all 16 of them).

@@ -29,6 +29,8 @@ struct TControlBinding {
   uint8_t Turbo = 0;
   // Bit n - 1: layer n has a code of its own (which may be 0, nothing, to silence the control).
   uint8_t LayerMask = 0;
+  // Set by the update cycle while its turbo timer repeats the code.
+  bool Repeating = false;
   TGameControl* Control = nullptr;
   // The codes and rates of layers 1 to 4, where LayerMask says so.
   std::array<AssignmentCode, codes::LayerCount> LayerCodes{};

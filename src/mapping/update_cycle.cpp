@@ -206,9 +206,11 @@ void TUpdateCycle::ReleaseAll() {
       if (entry.Down()) Release(entry.Action, *service);
     TCodeAction action;
     for (auto& [control, binding] : Bindings) {
+      const bool repeating = binding.Repeating;
+      binding.Repeating = false;
       if (binding.Released) continue;
       if (!IsLatched(control)) {
-        if (!Turbo.Find(control)) {
+        if (!repeating) {
           ClassifyCodeInto(binding.CodeIn(Layer), action);
           Release(action, *service);
         }
@@ -338,7 +340,7 @@ void TUpdateCycle::ChangeLayer(int from, int to, bool touching, float x, float y
   for (auto& [control, binding] : Bindings) {
     if (binding.Released || IsLatched(control)) continue;
     if (binding.CodeIn(from) == binding.CodeIn(to) && binding.TurboIn(from) == binding.TurboIn(to)) continue;
-    if (!StopTurbo(control, service)) {
+    if (!StopTurbo(control, binding, service)) {
       ClassifyCodeInto(binding.CodeIn(from), action);
       Release(action, service);
     }
@@ -348,18 +350,23 @@ void TUpdateCycle::ChangeLayer(int from, int to, bool touching, float x, float y
   }
 }
 
-void TUpdateCycle::HeldTurbo(const TGameControl* control, const TCodeAction& action, uint8_t rate,
-                             std::chrono::steady_clock::time_point now, IFMXInputSimulationService& service) {
-  if (const TTurboRepeat::TEntry* entry = Turbo.Find(control); entry && entry->Action == action && entry->Rate == rate)
-    return;  // the timer has it
-  StopTurbo(control, service);  // another code or rate than before
+void TUpdateCycle::HeldTurbo(const TGameControl* control, TControlBinding& binding, const TCodeAction& action,
+                             uint8_t rate, std::chrono::steady_clock::time_point now,
+                             IFMXInputSimulationService& service) {
+  if (binding.Repeating) {
+    if (const TTurboRepeat::TEntry* entry = Turbo.Find(control); entry && entry->Action == action && entry->Rate == rate)
+      return;  // the timer has it
+    StopTurbo(control, binding, service);  // another code or rate than before
+  }
   Held(action, 0.0f, service);
   Turbo.Start(control, action, rate, now);
+  binding.Repeating = true;
   TurboChanged = true;
 }
 
-bool TUpdateCycle::StopTurbo(const TGameControl* control, IFMXInputSimulationService& service) {
-  if (Turbo.Empty()) return false;
+bool TUpdateCycle::StopTurbo(const TGameControl* control, TControlBinding& binding, IFMXInputSimulationService& service) {
+  if (!binding.Repeating) return false;
+  binding.Repeating = false;
   const std::optional<TTurboRepeat::TEntry> entry = Turbo.Stop(control);
   if (!entry) return false;
   if (entry->Down()) Release(entry->Action, service);
@@ -452,12 +459,22 @@ void TUpdateCycle::RunPass() {
   }
 
   for (auto& [control, binding] : Bindings) {
-    if (IsHeld(control, touching, touchX, touchY)) {
+    // IsHeld, written out: this loop is most of the pass.
+    bool held = false;
+    if (touching && control->Kind == RegionKind && Regions) {
+      const TScreenRegion* region = Regions->FindByControl(control);
+      if (region && region->Enabled) held = RectContains(region->Rect, touchX, touchY);
+    }
+    if (!held) {
+      const TGameControlButton* button = control->AsButton();
+      held = button && button->Pressed;
+    }
+    if (held) {
       if (Latches.empty() || !IsLatched(control)) {
         ClassifyCodeInto(binding.CodeIn(Layer), action);
         const uint8_t rate = binding.TurboIn(Layer);
         if (rate != 0 && TakesTurbo(action.Kind)) {
-          HeldTurbo(control, action, rate, now, *service);
+          HeldTurbo(control, binding, action, rate, now, *service);
         } else {
           const TGameControlAxisEmulatedButton* axis = control->AsAxisButton();
           Held(action, axis ? std::fabs(axis->Value) : 0.0f, *service);
@@ -466,7 +483,7 @@ void TUpdateCycle::RunPass() {
       binding.Released = false;
       if (highlight) View.SetHeld(control, true);
     } else if (!binding.Released) {
-      if (!StopTurbo(control, *service)) {
+      if (!StopTurbo(control, binding, *service)) {
         ClassifyCodeInto(binding.CodeIn(Layer), action);
         Release(action, *service);
       }

@@ -147,10 +147,10 @@ class TUpdateCycle {
   void UpdateLayers(bool touching, float x, float y);
   // Releases what layer from held that layer to gives another code.
   void ChangeLayer(int from, int to, bool touching, float x, float y, IFMXInputSimulationService& service);
-  void HeldTurbo(const TGameControl* control, const TCodeAction& action, uint8_t rate,
+  void HeldTurbo(const TGameControl* control, TControlBinding& binding, const TCodeAction& action, uint8_t rate,
                  std::chrono::steady_clock::time_point now, IFMXInputSimulationService& service);
   // Ends the control's repeat; false when it had none. Its output is released if down.
-  bool StopTurbo(const TGameControl* control, IFMXInputSimulationService& service);
+  bool StopTurbo(const TGameControl* control, TControlBinding& binding, IFMXInputSimulationService& service);
   void TurboStep(std::chrono::steady_clock::time_point now);
   void TurboLoop();
 

@@ -140,8 +140,11 @@ TEST(ControlBindings, TurboIsKeptOnlyWhereTheCodeCanRepeat) {
     SCOPED_TRACE(testing::Message() << "layer " << c.Layer << " rate " << int(c.Rate));
     const uint8_t before = bindings.Find(&a)->TurboIn(c.Layer < 0 || c.Layer > 4 ? 0 : c.Layer);
     EXPECT_EQ(bindings.SetTurbo(&a, c.Layer, c.Rate), c.Taken);
-    if (c.Taken) EXPECT_EQ(bindings.Find(&a)->TurboIn(c.Layer), c.Rate);
-    else if (c.Layer >= 0 && c.Layer <= 4) EXPECT_EQ(bindings.Find(&a)->TurboIn(c.Layer), before);
+    if (c.Taken) {
+      EXPECT_EQ(bindings.Find(&a)->TurboIn(c.Layer), c.Rate);
+    } else if (c.Layer >= 0 && c.Layer <= 4) {
+      EXPECT_EQ(bindings.Find(&a)->TurboIn(c.Layer), before);
+    }
   }
   bindings.SetTurbo(&a, 0, 20);
   EXPECT_EQ(bindings.Find(&a)->TurboIn(3), 20) << "a layer that falls through repeats as the base";
