@@ -10,6 +10,7 @@
 #include "../output/captured_log.h"
 #include "controllers/game_control.h"
 #include "controllers/wiiu_gamepad.h"
+#include "mapping/control_bindings.h"
 #include "output/log_vigem_api.h"
 
 namespace kestrova {
@@ -80,15 +81,15 @@ std::vector<AssignmentCode> Join(std::initializer_list<std::vector<AssignmentCod
   return result;
 }
 
-TEST(AssignmentMenuTest, NothingAvailableLeavesMouseDetectSeparatorAndClear) {
+TEST(AssignmentMenuTest, NothingAvailableLeavesMouseDetectLayersProfilesSeparatorAndClear) {
   TVJoy vjoy(nullptr);
   TXboxController xbox(nullptr);
   TDualShockController ds4(nullptr);
   for (TAssignmentMenu menu : {BuildAssignmentMenu(&vjoy, &xbox, &ds4), BuildAssignmentMenu(nullptr, nullptr, nullptr)}) {
-    EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "-", "Clear"}));
+    EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "Layers", "Profiles", "-", "Clear"}));
     EXPECT_EQ(menu.Items[1].Role, TMenuRole::Detect);
-    EXPECT_EQ(menu.Items[2].Role, TMenuRole::Separator);
-    EXPECT_EQ(menu.Items[3].Role, TMenuRole::Clear);
+    EXPECT_EQ(menu.Items[4].Role, TMenuRole::Separator);
+    EXPECT_EQ(menu.Items[5].Role, TMenuRole::Clear);
     for (const TMenuItem& item : menu.Items) EXPECT_EQ(item.Code, 0u);
     EXPECT_EQ(Codes(menu.MouseItem()), (std::vector<AssignmentCode>{2, 1, 4, 3}));
     EXPECT_EQ(menu.MouseItem().Children[0].Text, "Mouse X-");
@@ -105,7 +106,8 @@ TEST(AssignmentMenuTest, EverythingAvailable) {
   auto vjoy = MakeVJoy({true, {0x30, 0x32, 0x37}, 3, 0, 2, true});
   TAssignmentMenu menu = BuildAssignmentMenu(vjoy.get(), &xbox, &ds4);
   EXPECT_EQ(Texts(menu.Items),
-            (std::vector<std::string>{"Mouse", "Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy", "-", "Clear"}));
+            (std::vector<std::string>{"Mouse", "Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy", "Layers", "Profiles", "-",
+                                      "Clear"}));
   EXPECT_EQ(Codes(menu.Items[2]), Join({Range(0x2011, 0x2014), Range(0x2001, 0x200A), {0x200D, 0x200B, 0x200C},
                                          Range(0x2021, 0x2028)}));
   EXPECT_EQ(Codes(menu.Items[3]), Join({Range(0x4001, 0x400E), Range(0x4011, 0x4014), Range(0x4021, 0x4028)}));
@@ -177,7 +179,7 @@ TEST(AssignmentMenuTest, ButtonsAreCappedAt128AndFailedRangesStayUnread) {
 TEST(AssignmentMenuTest, DisabledVJoyGivesNoEntry) {
   auto vjoy = MakeVJoy({false, {0x30}, 8, 1, 1, true});
   TAssignmentMenu menu = BuildAssignmentMenu(vjoy.get(), nullptr, nullptr);
-  EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "-", "Clear"}));
+  EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "Layers", "Profiles", "-", "Clear"}));
   EXPECT_EQ(menu.Layout.DiscreteHatCount, 0);
 }
 
@@ -194,7 +196,8 @@ TEST(AssignmentMenuTest, MissingDevicesSayWhy) {
   TAssignmentMenu menu = BuildAssignmentMenu(&vjoy, &xbox, &ds4, outputs);
   EXPECT_EQ(Texts(menu.Items),
             (std::vector<std::string>{"Mouse", "Detect", "ViGEm Xbox: ViGEmBus driver not installed",
-                                      "ViGEm DS4: ViGEmBus driver not installed", "vJoy: not installed", "-", "Clear"}));
+                                      "ViGEm DS4: ViGEmBus driver not installed", "vJoy: not installed", "Layers",
+                                      "Profiles", "-", "Clear"}));
   for (size_t i : {2u, 3u, 4u}) {
     EXPECT_EQ(menu.Items[i].Role, TMenuRole::Unavailable);
     EXPECT_EQ(menu.Items[i].Code, 0u);
@@ -210,7 +213,7 @@ TEST(AssignmentMenuTest, MissingDevicesSayWhy) {
   TDualShockController readyDs4(pads);
   menu = BuildAssignmentMenu(&vjoy, &readyXbox, &readyDs4, outputs);
   EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "ViGEm Xbox", "ViGEm DS4",
-                                                         "vJoy: not installed", "-", "Clear"}));
+                                                         "vJoy: not installed", "Layers", "Profiles", "-", "Clear"}));
 }
 
 // A driver that is enabled but gave the program no device offers nothing to bind.
@@ -225,7 +228,7 @@ TEST(AssignmentMenuTest, VJoyWithoutAFreeDeviceIsNotOffered) {
   EXPECT_FALSE(vjoy.Ready());
   EXPECT_EQ(vjoy.FirstDeviceStatus(), VJoyBusy);
   TAssignmentMenu menu = BuildAssignmentMenu(&vjoy, nullptr, nullptr);
-  EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "-", "Clear"}));
+  EXPECT_EQ(Texts(menu.Items), (std::vector<std::string>{"Mouse", "Detect", "Layers", "Profiles", "-", "Clear"}));
   EXPECT_EQ(menu.Layout.DiscreteHatCount, 0);
 }
 
@@ -246,6 +249,72 @@ TEST(AssignmentMenuTest, MouseOnlyForStickDirections) {
   EXPECT_TRUE(menu.MouseItem().Hidden);
   menu.ShowFor(stick);
   EXPECT_FALSE(menu.MouseItem().Hidden);
+}
+
+TEST(AssignmentMenuTest, LayersAndProfilesAreCodeItems) {
+  TAssignmentMenu menu = BuildAssignmentMenu(nullptr, nullptr, nullptr);
+  EXPECT_EQ(Codes(menu.LayersItem()), (std::vector<AssignmentCode>{0x10010001, 0x10020001, 0x10010002, 0x10020002,
+                                                                  0x10010003, 0x10020003, 0x10010004, 0x10020004}));
+  EXPECT_EQ(menu.LayersItem().Children[1].Text, "Layer 1 (toggle)");
+  const std::vector<TMenuItem>& profiles = menu.ProfilesItem().Children;
+  ASSERT_EQ(profiles.size(), 19u);
+  EXPECT_EQ(profiles[0].Text, "Next profile");
+  EXPECT_EQ(profiles[1].Text, "Previous profile");
+  EXPECT_EQ(profiles[2].Role, TMenuRole::Separator);
+  for (int n = 1; n <= 16; ++n) {
+    const TMenuItem& item = profiles[static_cast<size_t>(n + 2)];
+    EXPECT_EQ(item.Code, codes::Profile(n));
+    EXPECT_EQ(item.Text, "Profile " + std::to_string(n));
+    EXPECT_FALSE(item.Hidden);
+  }
+
+  menu.SetProfiles({"Default", "Kart", "Zelda"});
+  std::vector<std::string> shown;
+  for (const TMenuItem& item : menu.ProfilesItem().Children)
+    if (!item.Hidden && item.Role == TMenuRole::Assign) shown.push_back(item.Text + (item.Detail.empty() ? "" : ": " + item.Detail));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Next profile", "Previous profile", "Profile 1: Default", "Profile 2: Kart",
+                                             "Profile 3: Zelda"}));
+  menu.SetProfiles({});
+  for (size_t i = 3; i < 19; ++i) EXPECT_TRUE(menu.ProfilesItem().Children[i].Hidden);
+}
+
+TEST(AssignmentMenuTest, TurboIsOfferedForCodesThatRepeatWithTheirRateChecked) {
+  TAssignmentMenu menu = BuildAssignmentMenu(nullptr, nullptr, nullptr);
+  EXPECT_EQ(menu.TurboItem.Text, "Turbo");
+  TControlBindings bindings;
+  TGameControlButton a;
+  bindings.BindControl(&a, 0x001E0000);
+  bindings.SetLayerCode(&a, 1, codes::MouseXPlus);
+  bindings.SetLayerCode(&a, 2, 0x2001);
+  bindings.SetTurbo(&a, 2, 7);  // from a file: no item has it
+  bindings.SetTurbo(&a, 0, 10);
+  struct TCase {
+    int Layer;
+    bool Shown;
+    std::vector<std::string> Items;  // checked in brackets
+  };
+  const TCase cases[] = {
+      {0, true, {"Off", "5 Hz", "[10 Hz]", "15 Hz", "20 Hz", "30 Hz"}},
+      {1, false, {"[Off]", "5 Hz", "10 Hz", "15 Hz", "20 Hz", "30 Hz"}},  // mouse motion
+      {2, true, {"Off", "5 Hz", "[7 Hz]", "10 Hz", "15 Hz", "20 Hz", "30 Hz"}},
+      {3, false, {"[Off]", "5 Hz", "10 Hz", "15 Hz", "20 Hz", "30 Hz"}},  // falls through: no code of its own
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Layer);
+    menu.ShowFor(&a, bindings.Find(&a), c.Layer);
+    EXPECT_EQ(menu.TurboItem.Hidden, !c.Shown);
+    std::vector<std::string> items;
+    for (const TMenuItem& item : menu.TurboItem.Children) {
+      EXPECT_EQ(item.Role, TMenuRole::Turbo);
+      EXPECT_EQ(item.Code, 0u);
+      items.push_back(item.Checked ? "[" + item.Text + "]" : item.Text);
+    }
+    EXPECT_EQ(items, c.Items);
+  }
+  EXPECT_EQ(menu.TurboItem.Children[2].TurboRate, 10);
+  menu.ShowFor(&a, nullptr, 0);
+  EXPECT_TRUE(menu.TurboItem.Hidden);
+  EXPECT_TRUE(menu.MouseItem().Hidden) << "and Mouse as for any button";
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(AssignmentMenuTest, MouseOnlyForStickDirections) {
   TGameControl* stick = f.Control(*f.Window.Controllers().GamePad, "RStickLeft");
   TGameControl* button = f.Control(*f.Window.Controllers().GamePad, "A");
   // The devices log here, so every device menu is offered.
-  const QStringList devices = {"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy", "-", "Clear"};
+  const QStringList devices = {"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy", "Layers", "Profiles", "-", "Clear"};
   f.RightClick(stick);
   EXPECT_TRUE(f.Window.AssignmentPopup()->isVisible());
   EXPECT_EQ(VisibleTexts(f.Window.AssignmentPopup()), QStringList{"Mouse"} + devices);
@@ -101,7 +101,7 @@ TEST(AssignmentMenuTest, AMissingDeviceIsGreyedWithWhy) {
   w.BuildAssignmentMenu(menu);
   f.RightClick(f.Control(*w.Controllers().GamePad, "A"));
   EXPECT_EQ(VisibleTexts(w.AssignmentPopup()),
-            QStringList({"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy: not installed", "-", "Clear"}));
+            QStringList({"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy: not installed", "Layers", "Profiles", "-", "Clear"}));
   const QAction* vjoy = Find(w.AssignmentPopup(), "vJoy: not installed");
   ASSERT_NE(vjoy, nullptr);
   EXPECT_FALSE(vjoy->isEnabled());
