@@ -38,8 +38,10 @@ std::string StartUpText() {
 }
 
 void ResetToStartUp(TSettingsModel& model) {
-  for (TGameControl* control : MappedControls(model.Controllers))
+  for (TGameControl* control : MappedControls(model.Controllers)) {
     model.Bindings.SetAssignment(control, StartUpCode(model.Controllers, control));
+    model.Bindings.ClearLayersAndTurbo(control);
+  }
   model.Regions.RemoveAll();
   if (model.Motion) model.Motion->Configure(TMotionSettings{});
 }

@@ -97,7 +97,7 @@ std::string TXMLElement::Describe() const {
   std::string path;
   for (pugi::xml_node node = Node; node && node.type() == pugi::node_element; node = node.parent()) {
     std::string part = node.name();
-    for (const char* key : {"name", "order", "type"}) {
+    for (const char* key : {"name", "order", "type", "n"}) {
       if (pugi::xml_attribute attribute = node.attribute(key)) {
         part += std::string("[") + key + "=\"" + attribute.value() + "\"]";
         break;
@@ -141,6 +141,21 @@ int32_t TXMLElement::ReadInteger(const char* attribute) const {
   std::optional<int32_t> value = a ? ParseSettingsInteger(a.value()) : std::nullopt;
   if (!value) ThrowConversion(*this, attribute, a.value(), "an integer", static_cast<bool>(a));
   return *value;
+}
+
+int32_t TXMLElement::ReadIntegerIn(const char* attribute, int32_t low, int32_t high) const {
+  pugi::xml_attribute a = Node.attribute(attribute);
+  std::optional<int32_t> value = a ? ParseSettingsInteger(a.value()) : std::nullopt;
+  if (!value || *value < low || *value > high) {
+    const std::string range = "an integer from " + std::to_string(low) + " to " + std::to_string(high);
+    ThrowConversion(*this, attribute, a.value(), range.c_str(), static_cast<bool>(a));
+  }
+  return *value;
+}
+
+void TXMLElement::Refuse(const char* attribute, const std::string& why) const {
+  throw TSettingsConversionError(
+      "Settings file: " + why + " (attribute \"" + attribute + "\" of " + Describe() + ").", Node.offset_debug());
 }
 
 double TXMLElement::ReadFloat(const char* attribute) const {

@@ -23,6 +23,9 @@ class TXMLElement {
   pugi::xml_node XmlNode() const { return Node; }
   // A short path like Setting/WiiRemotes/WiiRemote[order="2"]/Button[name="A"] for messages.
   std::string Describe() const;
+  // Throws TSettingsConversionError "Settings file: <why> (attribute "<attribute>" of <path>)."
+  // with the element's place, for a value that reads but cannot be kept.
+  [[noreturn]] void Refuse(const char* attribute, const std::string& why) const;
 
  protected:
   pugi::xml_node ChildElement(const char* name) const;
@@ -34,6 +37,8 @@ class TXMLElement {
   bool ReadBoolean(const char* attribute) const;
   // For attributes newer than the file format's first version: absent reads as the fallback.
   bool Has(const char* attribute) const { return static_cast<bool>(Node.attribute(attribute)); }
+  // An integer from low to high; anything else, or nothing, throws TSettingsConversionError.
+  int32_t ReadIntegerIn(const char* attribute, int32_t low, int32_t high) const;
   // A number from low to high; anything else throws TSettingsConversionError.
   double ReadFloatIn(const char* attribute, double low, double high, double fallback) const;
   bool ReadBooleanOr(const char* attribute, bool fallback) const { return Has(attribute) ? ReadBoolean(attribute) : fallback; }
@@ -89,9 +94,39 @@ class TXMLElementList : public TXMLElement {
   const char* ItemName;
 };
 
-class TXMLButtonType : public TXMLElement {
+// A layer's own code for the control of its Button or Box: <Layer n="2" value="..." turbo="10"/>.
+// Newer than the rest of the file: a Button without Layer children falls through in every layer.
+class TXMLLayerType : public TXMLElement {
  public:
   using TXMLElement::TXMLElement;
+  int32_t Number(int32_t low, int32_t high) const { return ReadIntegerIn("n", low, high); }
+  void SetNumber(int32_t value) const { SetText("n", FormatSettingsInteger(value)); }
+  int32_t Value() const { return ReadInteger("value"); }
+  void SetValue(int32_t value) const { SetText("value", FormatSettingsInteger(value)); }
+  bool HasTurbo() const { return Has("turbo"); }
+  int32_t Turbo(int32_t low, int32_t high) const { return ReadIntegerIn("turbo", low, high); }
+  void SetTurbo(int32_t value) const { SetText("turbo", FormatSettingsInteger(value)); }
+};
+
+class TXMLLayerList : public TXMLElementList<TXMLLayerType> {
+ public:
+  explicit TXMLLayerList(pugi::xml_node parent) : TXMLElementList(parent, "Layer") {}
+};
+
+// What Button and Box have besides their own attributes: the turbo rate of the value (absent:
+// none) and the Layer children.
+class TXMLBindingType : public TXMLElement {
+ public:
+  using TXMLElement::TXMLElement;
+  bool HasTurbo() const { return Has("turbo"); }
+  int32_t Turbo(int32_t low, int32_t high) const { return ReadIntegerIn("turbo", low, high); }
+  void SetTurbo(int32_t value) const { SetText("turbo", FormatSettingsInteger(value)); }
+  TXMLLayerList Layer() const { return TXMLLayerList(Node); }
+};
+
+class TXMLButtonType : public TXMLBindingType {
+ public:
+  using TXMLBindingType::TXMLBindingType;
   std::string Name() const { return Text("name"); }
   void SetName(std::string_view value) const { SetText("name", value); }
   int32_t Value() const { return ReadInteger("value"); }
@@ -116,9 +151,9 @@ class TXMLRectType : public TXMLElement {
   void SetBottom(float value) const { SetText("bottom", FormatSettingsFloat(value)); }
 };
 
-class TXMLBoxType : public TXMLElement {
+class TXMLBoxType : public TXMLBindingType {
  public:
-  using TXMLElement::TXMLElement;
+  using TXMLBindingType::TXMLBindingType;
   std::string Name() const { return Text("name"); }
   void SetName(std::string_view value) const { SetText("name", value); }
   int32_t Value() const { return ReadInteger("value"); }

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "text/ascii_case.h"
@@ -8,6 +9,79 @@
 
 namespace kestrova {
 namespace {
+
+// How a message names a code: "'Mouse X+' (1)".
+std::string Named(AssignmentCode code) {
+  const std::string name = AssignmentName(code);
+  const std::string number = std::to_string(code);
+  return name.empty() ? "nothing (0)" : name == number ? number : "'" + name + "' (" + number + ")";
+}
+
+// Any 32 bits are a code, as they always were; but in the layer and profile range only the codes
+// that name a layer or profile action.
+AssignmentCode CheckedCode(const TXMLElement& element, int32_t value) {
+  const AssignmentCode code = SettingsIntegerToCode(value);
+  if (IsConsoleCode(code) && !IsKnownConsoleCode(code))
+    element.Refuse("value", "'" + std::to_string(value) + "' is no layer or profile code");
+  return code;
+}
+
+// What a Button or Box gives its control besides the base code.
+struct TBindingExtras {
+  uint8_t Turbo = 0;
+  struct TLayer {
+    bool Set = false;
+    AssignmentCode Code = 0;
+    uint8_t Turbo = 0;
+  };
+  std::array<TLayer, codes::LayerCount> Layers{};
+};
+
+template <class TElement>
+uint8_t ReadTurbo(const TElement& element, AssignmentCode code) {
+  if (!element.HasTurbo()) return 0;
+  const int32_t rate = element.Turbo(TurboMinRate, TurboMaxRate);
+  if (!TakesTurbo(code))
+    element.Refuse("turbo", "turbo " + std::to_string(rate) + " cannot repeat " + Named(code) +
+                                ": only keys, mouse buttons and joystick and pad buttons repeat");
+  return static_cast<uint8_t>(rate);
+}
+
+// Read and checked whole before any of it is applied.
+TBindingExtras ReadExtras(const TXMLBindingType& element, AssignmentCode base) {
+  TBindingExtras extras;
+  extras.Turbo = ReadTurbo(element, base);
+  for (TXMLLayerType layer : element.Layer()) {
+    const int32_t n = layer.Number(1, codes::LayerCount);
+    const AssignmentCode code = CheckedCode(layer, layer.Value());
+    extras.Layers[static_cast<size_t>(n - 1)] = {true, code, ReadTurbo(layer, code)};  // a later one wins
+  }
+  return extras;
+}
+
+// An element without turbo or layers means none: what the control had before goes.
+void ApplyExtras(TControlBindings& bindings, TGameControl* control, const TBindingExtras& extras) {
+  bindings.ClearLayersAndTurbo(control);
+  bindings.SetTurbo(control, 0, extras.Turbo);
+  for (int n = 1; n <= codes::LayerCount; ++n) {
+    const TBindingExtras::TLayer& layer = extras.Layers[static_cast<size_t>(n - 1)];
+    if (!layer.Set) continue;
+    bindings.SetLayerCode(control, n, layer.Code);
+    bindings.SetTurbo(control, n, layer.Turbo);
+  }
+}
+
+// Nothing at all for a binding without turbo and layers, so its element is as it always was.
+void WriteExtras(const TControlBinding& binding, const TXMLBindingType& element) {
+  if (binding.Turbo != 0) element.SetTurbo(binding.Turbo);
+  for (int n = 1; n <= codes::LayerCount; ++n) {
+    if (!binding.HasLayerCode(n)) continue;
+    const TXMLLayerType layer = element.Layer().Add();
+    layer.SetNumber(n);
+    layer.SetValue(CodeToSettingsInteger(binding.CodeIn(n)));
+    if (binding.TurboIn(n) != 0) layer.SetTurbo(binding.TurboIn(n));
+  }
+}
 
 void WriteWiiRemote(const TControlBindings& bindings, const TWiiRemote& remote, const TXMLWiiRemoteType& element) {
   WriteControllerButtons(bindings, remote, element.Button());
@@ -33,6 +107,7 @@ void WriteRegions(const TSettingsModel& model, const TXMLWiiUGamePadType& pad) {
     rect.SetTop(region->Rect.Top * 2.0f);
     rect.SetRight(region->Rect.Right * 2.0f);
     rect.SetBottom(region->Rect.Bottom * 2.0f);
+    WriteExtras(*binding, box);
   }
 }
 
@@ -69,12 +144,14 @@ void ReadRegions(TSettingsModel& model, const TSettingsDocument& document, const
     rect.Top = RegionCoordinate(rectElement.Top());
     rect.Right = RegionCoordinate(rectElement.Right());
     rect.Bottom = RegionCoordinate(rectElement.Bottom());
-    AssignmentCode code = 0;
+    int32_t value = 0;
     try {
-      code = SettingsIntegerToCode(box.Value());
+      value = box.Value();
     } catch (const TSettingsConversionError&) {
-      code = 0;  // a region with an unreadable code is still a region
+      value = 0;  // a region with an unreadable code is still a region
     }
+    const AssignmentCode code = CheckedCode(box, value);
+    const TBindingExtras extras = ReadExtras(box, code);
     const std::string name = box.Name();
     const bool enabled = box.Enabled();
     const std::string caption = box.Caption();
@@ -82,7 +159,7 @@ void ReadRegions(TSettingsModel& model, const TSettingsDocument& document, const
       throw TSettingsConversionError(document.Where(box) + "Settings file: the caption of " + box.Describe() + " " +
                                      problem + "; a caption is one line of at most " +
                                      std::to_string(MaxCaptionLength) + " characters.");
-    model.Regions.AddRegion(code, name, rect, enabled, caption);
+    ApplyExtras(model.Bindings, model.Regions.AddRegion(code, name, rect, enabled, caption).Control, extras);
   }
 }
 
@@ -96,6 +173,7 @@ void WriteControllerButtons(const TControlBindings& bindings, const TController&
     TXMLButtonType button = buttons.Add();
     button.SetName(control->Name);
     button.SetValue(CodeToSettingsInteger(binding->Code));
+    WriteExtras(*binding, button);
   }
 }
 
@@ -111,7 +189,10 @@ void ReadControllerButtons(TControlBindings& bindings, const TController& contro
       }
     }
     if (!control || !control->AsButton() || !bindings.IsBound(control)) continue;
-    bindings.SetAssignment(control, SettingsIntegerToCode(button.Value()));
+    const AssignmentCode code = CheckedCode(button, button.Value());
+    const TBindingExtras extras = ReadExtras(button, code);
+    bindings.SetAssignment(control, code);
+    ApplyExtras(bindings, control, extras);
   }
 }
 

@@ -36,13 +36,17 @@ inline constexpr const char* SettingsOs = "Windows";
 // key codes this program does not know.
 bool SettingsOsApplies(std::string_view os);
 
-// Appends one Button (name, code) per bound control of the controller, in control order.
+// Appends one Button (name, code) per bound control of the controller, in control order, with
+// its turbo and its Layer children when it has them.
 void WriteControllerButtons(const TControlBindings& bindings, const TController& controller,
                             const TXMLButtonTypeList& buttons);
 
 // Applies the Button elements in document order: the first control with exactly that name gets
-// the code if it is a button and is bound; other elements are ignored. A value that does not
-// convert throws TSettingsConversionError; the elements before it stay applied.
+// the code, turbo and layer codes if it is a button and is bound (a Button without turbo or
+// layers takes them away); other elements are ignored. A value that does not convert or cannot
+// be kept (a turbo out of 1 to 30 or of a code that cannot repeat, a layer out of 1 to 4, an
+// unknown code of the layer and profile range) throws TSettingsConversionError; the elements
+// before it stay applied.
 void ReadControllerButtons(TControlBindings& bindings, const TController& controller,
                            const TXMLButtonTypeList& buttons);
 

@@ -254,6 +254,8 @@ TEST(Profiles, SwitchingKeepsTheChangesAndStartsTheNextFromStartUp) {
   TProgram program;
   profiles.Activate("Game", program.Model);
   program.Set("A", 0x00200000);
+  program.Bindings.SetLayerCode(program.Pad("B"), 2, 0x2001);
+  program.Bindings.SetTurbo(program.Pad("B"), 0, 15);
   program.Regions.AddRegion(5, "Jump", {1, 2, 3, 4}, true);
   TMotionSettings motion;
   motion.Trackpad = true;
@@ -262,6 +264,8 @@ TEST(Profiles, SwitchingKeepsTheChangesAndStartsTheNextFromStartUp) {
   profiles.Activate("sparse", program.Model);  // the changes to Game are written first
   EXPECT_EQ(profiles.Active(), "Sparse");
   EXPECT_EQ(program.Code("A"), StartA);
+  EXPECT_EQ(program.Bindings.Find(program.Pad("B"))->LayerMask, 0) << "the start-up assignments have no layers";
+  EXPECT_EQ(program.Bindings.Find(program.Pad("B"))->Turbo, 0);
   EXPECT_EQ(program.Bindings.Find(program.Pad("X"))->Code, 9u);
   EXPECT_TRUE(program.Regions.Regions().empty());
   EXPECT_FALSE(program.Motion.Settings().Trackpad);
@@ -270,6 +274,8 @@ TEST(Profiles, SwitchingKeepsTheChangesAndStartsTheNextFromStartUp) {
   TProfiles again = config.Open();
   again.Activate("Game", later.Model);
   EXPECT_EQ(later.Code("A"), 0x00200000u);
+  EXPECT_EQ(later.Bindings.Find(later.Pad("B"))->CodeIn(2), 0x2001u);
+  EXPECT_EQ(later.Bindings.Find(later.Pad("B"))->Turbo, 15);
   ASSERT_EQ(later.Regions.Regions().size(), 1u);
   EXPECT_EQ(later.Regions.Regions()[0]->Name, "Jump");
   EXPECT_TRUE(later.Motion.Settings().Trackpad);

@@ -641,5 +641,156 @@ TEST(SettingsStore, ASaveThatFailsHalfWayLeavesTheOldFileAndTheMapping) {
   EXPECT_NE(ReadFile(path).find("<Button name=\"A\" value=\"4\" />"), std::string::npos);
 }
 
+// --- Layers and turbo
+
+// Every mapped control's codes in all layers and their rates, in mapped order.
+std::vector<std::string> LayersAndTurbo(const TProgram& program) {
+  std::vector<std::string> all;
+  auto describe = [&](const TGameControl* control) {
+    const TControlBinding& b = *program.Bindings.Find(control);
+    std::string text = std::to_string(b.Code) + "/" + std::to_string(b.Turbo);
+    for (int n = 1; n <= 4; ++n)
+      if (b.HasLayerCode(n)) text += " " + std::to_string(n) + ":" + std::to_string(b.CodeIn(n)) + "/" + std::to_string(b.TurboIn(n));
+    all.push_back(text);
+  };
+  for (TGameControl* control : MappedControls(program.Controllers)) describe(control);
+  for (const auto& region : program.Regions.Regions()) describe(region->Control);
+  return all;
+}
+
+TEST(SettingsStore, LayerCodesAndTurboRoundTrip) {
+  TProgram saved;
+  TControlBindings& b = saved.Bindings;
+  TGameControl* a = saved.Pad("A");
+  b.SetTurbo(a, 0, 10);
+  b.SetLayerCode(a, 2, 0x2001);
+  b.SetTurbo(a, 2, 30);
+  b.SetLayerCode(a, 1, codes::None);  // silenced in layer 1
+  b.SetAssignment(saved.Pad("ZL"), codes::LayerHold(1));
+  b.SetLayerCode(saved.Pad("ZL"), 4, codes::NextProfile);
+  TGameControl* remoteB = saved.Controllers.Remotes[2]->GetControl(7);  // "B"
+  b.SetLayerCode(remoteB, 3, 0xFFFFFFFFu);
+  TGameControl* cube = saved.Controllers.GameCubes[1]->GetControl(11);  // "Start"
+  b.SetAssignment(cube, 0x1001);
+  b.SetTurbo(cube, 0, 1);
+  TScreenRegion& region = saved.Regions.AddRegion(0x02010000, "Fire", {0, 0, 50, 50}, true, "Shoot");
+  b.SetTurbo(region.Control, 0, 20);
+  b.SetLayerCode(region.Control, 3, codes::Profile(16));
+  const std::string text = BuildSettingsDocument(saved.Model).ToText();
+
+  EXPECT_NE(text.find("    <Button name=\"A\" value=\"1966080\" turbo=\"10\">\n"
+                      "      <Layer n=\"1\" value=\"0\" />\n"
+                      "      <Layer n=\"2\" value=\"8193\" turbo=\"30\" />\n"
+                      "    </Button>\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    <Button name=\"ZL\" value=\"268500993\">\n"
+                      "      <Layer n=\"4\" value=\"268632065\" />\n"
+                      "    </Button>\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("<Button name=\"B\" value=\"0\">\n        <Layer n=\"3\" value=\"-1\" />\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("<Button name=\"Start\" value=\"4097\" turbo=\"1\" />"), std::string::npos);
+  EXPECT_NE(text.find("      <Box name=\"Fire\" value=\"33619968\" enabled=\"true\" caption=\"Shoot\" turbo=\"20\">\n"
+                      "        <Rect left=\"0\" top=\"0\" right=\"100\" bottom=\"100\" />\n"
+                      "        <Layer n=\"3\" value=\"268697616\" />\n"
+                      "      </Box>\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("<Button name=\"B\" value=\"3145728\" />"), std::string::npos) << "others as ever";
+
+  TProgram loaded;
+  ApplySettingsDocument(loaded.Model, ParseSettingsText(text, "layers.xml"));
+  EXPECT_EQ(LayersAndTurbo(loaded), LayersAndTurbo(saved));
+  EXPECT_EQ(loaded.Bindings.Find(loaded.Pad("A"))->CodeIn(1), codes::None);
+  EXPECT_EQ(loaded.Bindings.Find(loaded.Pad("A"))->CodeIn(3), 0x001E0000u) << "falls through";
+  EXPECT_EQ(BuildSettingsDocument(loaded.Model).ToText(), text);
+  saved.Regions.RemoveAll();
+}
+
+std::string BeforeLayersFile() { return ReadFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/settings/data/before-layers.xml"); }
+
+TEST(SettingsStore, AFileOfTheVersionBeforeLayersLoadsAndIsWrittenByteForByte) {
+  const std::string old = BeforeLayersFile();
+  ASSERT_GT(old.size(), 10000u);
+  TProgram program;
+  TSettingsLoadResult result = ApplySettingsDocument(program.Model, ParseSettingsText(old, "before-layers.xml"));
+  ASSERT_TRUE(result.Applied);
+  EXPECT_EQ(program.Code(program.Pad("A")), 0x1003u);
+  EXPECT_EQ(program.Regions.size(), 2u);
+  for (const std::string& binding : LayersAndTurbo(program)) EXPECT_EQ(binding.find(' '), std::string::npos) << binding;
+  for (const auto& [control, binding] : program.Bindings) EXPECT_EQ(binding.Turbo, 0);
+  EXPECT_EQ(BuildSettingsDocument(program.Model).ToText(), old);
+}
+
+TEST(SettingsStore, AButtonWithoutLayersOrTurboTakesThemAway) {
+  TProgram program;
+  TGameControl* a = program.Pad("A");
+  TGameControl* b = program.Pad("B");
+  program.Bindings.SetLayerCode(a, 1, 5);
+  program.Bindings.SetTurbo(a, 0, 10);
+  program.Bindings.SetLayerCode(b, 2, 6);
+  LoadText(program, File("<WiiUGamePad><Button name=\"A\" value=\"30\"/></WiiUGamePad>"));
+  EXPECT_EQ(program.Bindings.Find(a)->LayerMask, 0);
+  EXPECT_EQ(program.Bindings.Find(a)->Turbo, 0);
+  EXPECT_EQ(program.Bindings.Find(b)->CodeIn(2), 6u) << "a control the file does not name keeps its layers";
+}
+
+TEST(SettingsStore, BadLayerAndTurboValuesAreRefusedWithTheirLine) {
+  struct TCase {
+    const char* Label;
+    const char* Element;  // the third line of the file
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"turbo too fast", R"(<Button name="A" value="30" turbo="31"/>)",
+       "'31' is not an integer from 1 to 30 (attribute \"turbo\" of Setting/WiiUGamePad/Button[name=\"A\"])."},
+      {"turbo 0", R"(<Button name="A" value="30" turbo="0"/>)", "'0' is not an integer from 1 to 30"},
+      {"turbo no number", R"(<Button name="A" value="30" turbo="fast"/>)", "'fast' is not an integer from 1 to 30"},
+      {"turbo of mouse motion", R"(<Button name="A" value="1" turbo="10"/>)",
+       "turbo 10 cannot repeat 'Mouse X+' (1): only keys, mouse buttons and joystick and pad buttons repeat "
+       "(attribute \"turbo\" of Setting/WiiUGamePad/Button[name=\"A\"])."},
+      {"turbo of nothing", R"(<Button name="A" value="0" turbo="10"/>)", "turbo 10 cannot repeat nothing (0)"},
+      {"turbo of a layer code", R"(<Button name="A" value="268500993" turbo="5"/>)",
+       "turbo 5 cannot repeat 'Layer 1 (hold)' (268500993)"},
+      {"layer 5", R"(<Button name="A" value="30"><Layer n="5" value="1"/></Button>)",
+       "'5' is not an integer from 1 to 4 (attribute \"n\" of Setting/WiiUGamePad/Button[name=\"A\"]/Layer[n=\"5\"])."},
+      {"layer without a number", R"(<Button name="A" value="30"><Layer value="1"/></Button>)",
+       "attribute \"n\" of Setting/WiiUGamePad/Button[name=\"A\"]/Layer is missing; it must be an integer from 1 to 4."},
+      {"layer without a value", R"(<Button name="A" value="30"><Layer n="2"/></Button>)",
+       "attribute \"value\" of Setting/WiiUGamePad/Button[name=\"A\"]/Layer[n=\"2\"] is missing; it must be an integer."},
+      {"layer value no number", R"(<Button name="A" value="30"><Layer n="2" value="A"/></Button>)",
+       "'A' is not an integer (attribute \"value\""},
+      {"layer turbo of the wheel", R"(<Button name="A" value="30"><Layer n="2" value="34013184" turbo="5"/></Button>)",
+       "turbo 5 cannot repeat 'Scroll Down' (34013184)"},
+      {"unknown layer code", R"(<Button name="A" value="268500997"/>)",
+       "'268500997' is no layer or profile code (attribute \"value\" of Setting/WiiUGamePad/Button[name=\"A\"])."},
+      {"unknown profile code in a layer", R"(<Button name="A" value="30"><Layer n="1" value="268697617"/></Button>)",
+       "'268697617' is no layer or profile code (attribute \"value\" of Setting/WiiUGamePad/Button[name=\"A\"]/Layer[n=\"1\"])."},
+      {"a region's turbo", R"(<Screen><Box name="R" value="1" enabled="true" turbo="10"/></Screen>)",
+       "turbo 10 cannot repeat 'Mouse X+' (1): only keys, mouse buttons and joystick and pad buttons repeat "
+       "(attribute \"turbo\" of Setting/WiiUGamePad/Screen/Box[name=\"R\"])."},
+      {"a region's layer", R"(<Screen><Box name="R" value="30" enabled="true"><Layer n="0" value="1"/></Box></Screen>)",
+       "'0' is not an integer from 1 to 4"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting os=\"Windows\">\n<WiiUGamePad>\n" +
+                             std::string(c.Element) + "\n</WiiUGamePad>\n</Setting>\n";
+    TProgram program;
+    const TSettingsDocument document = ParseSettingsText(text, "hand-made.xml");
+    try {
+      ApplySettingsDocument(program.Model, document);
+      ADD_FAILURE() << "no error";
+    } catch (const TSettingsConversionError& e) {
+      const std::string located = document.Located(e);
+      EXPECT_EQ(located.rfind("hand-made.xml: line 4: Settings file: ", 0), 0u) << located;
+      EXPECT_NE(located.find(c.Message), std::string::npos) << located;
+    }
+    EXPECT_EQ(program.Code(program.Pad("A")), 0x001E0000u) << "a refused element changes nothing";
+    EXPECT_EQ(program.Bindings.Find(program.Pad("A"))->LayerMask, 0);
+    program.Regions.RemoveAll();
+  }
+}
+
 }  // namespace
 }  // namespace kestrova
