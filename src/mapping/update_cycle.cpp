@@ -249,8 +249,10 @@ void TUpdateCycle::Run() {
       std::unique_lock<std::mutex>& Pass;
       ~TWakeAfter() {
         const bool wake = std::exchange(Cycle.PointerWakeDue, false);
+        const bool turbo = std::exchange(Cycle.TurboWakeDue, false);
         Pass.unlock();
         if (wake) Cycle.PointerWake.notify_one();
+        if (turbo) Cycle.TurboWake.notify_one();
       }
     } wakeAfter{*this, pass};
     try {
@@ -412,6 +414,7 @@ void TUpdateCycle::TurboLoop() {
   std::unique_lock<std::mutex> pass(PassLock);
   while (!TurboStop) {
     const auto next = Turbo.NextTick();
+    TurboAwakeAt = next ? *next : std::chrono::steady_clock::time_point::max();
     if (!next)
       TurboWake.wait(pass);  // nothing repeats: asleep until a pass starts a repeat
     else if (TurboWake.wait_until(pass, *next) == std::cv_status::timeout)
@@ -501,8 +504,11 @@ void TUpdateCycle::RunPass() {
   }
   if (TurboChanged) {
     TurboChanged = false;
-    if (TurboThread && !Turbo.Empty() && !TurboTimer.joinable()) TurboTimer = std::thread([this] { TurboLoop(); });
-    TurboWake.notify_one();
+    if (TurboThread && !Turbo.Empty()) {
+      if (!TurboTimer.joinable()) TurboTimer = std::thread([this] { TurboLoop(); });
+      // A repeat stopped needs no wake: the thread finds nothing due when it wakes by itself.
+      if (*Turbo.NextTick() < TurboAwakeAt) TurboWakeDue = true;
+    }
   }
 
   TMotionOutput motion;

@@ -192,6 +192,10 @@ class TUpdateCycle {
   std::condition_variable TurboWake;
   std::thread TurboTimer;
   bool TurboStop = false;
+  // As for the pointer timer: when the waiting thread wakes by itself, and whether the pass must
+  // wake it (for an earlier toggle) after letting go of PassLock.
+  std::chrono::steady_clock::time_point TurboAwakeAt = std::chrono::steady_clock::time_point::max();
+  bool TurboWakeDue = false;
   std::atomic<uint64_t> TurboWakeCount{0};
 };
 
