@@ -455,12 +455,15 @@ void TUpdateCycle::RunPass() {
   TCodeAction action;
 
   UpdateLayers(touching, touchX, touchY);
-  if (const int layer = Layers.Active(); layer != Layer) {
-    ChangeLayer(Layer, layer, touching, touchX, touchY, *service);
-    Layer = layer;
-    ShownLayer.store(layer, std::memory_order_relaxed);
+  if (const int active = Layers.Active(); active != Layer) {
+    ChangeLayer(Layer, active, touching, touchX, touchY, *service);
+    Layer = active;
+    ShownLayer.store(active, std::memory_order_relaxed);
   }
 
+  // Kept in locals: the calls in the loop could change the members, for all the compiler knows.
+  const int layer = Layer;
+  const bool latched = !Latches.empty();
   for (auto& [control, binding] : Bindings) {
     // IsHeld, written out: this loop is most of the pass.
     bool held = false;
@@ -473,9 +476,9 @@ void TUpdateCycle::RunPass() {
       held = button && button->Pressed;
     }
     if (held) {
-      if (Latches.empty() || !IsLatched(control)) {
-        ClassifyCodeInto(binding.CodeIn(Layer), action);
-        const uint8_t rate = binding.TurboIn(Layer);
+      if (!latched || !IsLatched(control)) {
+        ClassifyCodeInto(binding.CodeIn(layer), action);
+        const uint8_t rate = binding.TurboIn(layer);
         if (rate != 0 && TakesTurbo(action.Kind)) {
           HeldTurbo(control, binding, action, rate, now, *service);
         } else {
@@ -486,8 +489,8 @@ void TUpdateCycle::RunPass() {
       binding.Released = false;
       if (highlight) View.SetHeld(control, true);
     } else if (!binding.Released) {
-      if (!StopTurbo(control, binding, *service)) {
-        ClassifyCodeInto(binding.CodeIn(Layer), action);
+      if (!binding.Repeating || !StopTurbo(control, binding, *service)) {
+        ClassifyCodeInto(binding.CodeIn(layer), action);
         Release(action, *service);
       }
       binding.Released = true;
