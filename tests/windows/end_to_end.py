@@ -785,18 +785,28 @@ class Desktop:
         geometry = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", window).split())
         return int(geometry["X"]), int(geometry["Y"])
 
+    def pointer(self):
+        values = dict(line.split("=", 1) for line in self.xdotool("getmouselocation", "--shell").split())
+        return int(values["X"]), int(values["Y"])
+
+    def move(self, x, y):
+        """The pointer to (x, y), once the X server has it there. Not xdotool's --sync, which waits
+        15 s for a move when the pointer is there already."""
+        self.xdotool("mousemove", x, y)
+        wait_for(lambda: self.pointer() == (x, y), 10, f"the pointer at {x}, {y}")
+
     def click(self, x, y, button=1):
-        self.xdotool("mousemove", "--sync", x, y)
+        self.move(x, y)
         self.xdotool("click", button)
         time.sleep(0.3)
 
     def drag(self, start, end, steps=8):
         """The left button held from start to end, through a few points between."""
-        self.xdotool("mousemove", "--sync", *start)
+        self.move(*start)
         self.xdotool("mousedown", 1)
         time.sleep(0.1)
         for i in range(1, steps + 1):
-            self.xdotool("mousemove", "--sync", *(a + (b - a) * i // steps for a, b in zip(start, end)))
+            self.move(*(a + (b - a) * i // steps for a, b in zip(start, end)))
         self.xdotool("mouseup", 1)
         time.sleep(0.3)
 
