@@ -30,10 +30,12 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the program and the SDL reader --------------------------------------------------------------
+# One build at a time in the build folder (the suites of scripts/test run side by side).
+mkdir -p "$BUILD"
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  flock -o "$BUILD" cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD" --target kestrova >/dev/null
+flock -o "$BUILD" cmake --build "$BUILD" --target kestrova >/dev/null
 BUILD=$(cd "$BUILD" && pwd -P)
 OUT="$BUILD/kernel-suite"
 rm -rf "$OUT"

@@ -13,6 +13,7 @@ mkdir -p "$OUT"
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 source tests/suites/lib/check.sh
+source tests/suites/lib/ports.sh
 package_state() { dpkg-query -W -f='${db:Status-Status}' kestrova 2>/dev/null || true; }
 purge() {
   local state
@@ -150,6 +151,7 @@ check "postinst gives the program cap_net_bind_service (getcap)" \
 $SUDO dpkg -i "$deb" >>"$OUT/dpkg.log" 2>&1 || true
 check "installed again (as an upgrade would), the new file has it too" \
   test "$(getcap "$program")" = "$program cap_net_bind_service=ep"
+hold_ports 80
 nobody_home=$(mktemp -d)
 $SUDO chown nobody:nogroup "$nobody_home"
 $SUDO env -u DISPLAY -u WAYLAND_DISPLAY HOME="$nobody_home" XDG_CONFIG_HOME="$nobody_home/.config" \
@@ -166,6 +168,7 @@ port80_status=$(timeout 5 bash -c 'exec 3<>/dev/tcp/127.0.0.1/80 &&
 $SUDO kill -TERM "$port80_pid" 2>/dev/null || true
 wait "$port80_pid" 2>/dev/null || true
 $SUDO rm -rf "$nobody_home"
+release_ports
 cat "$OUT/port80.out" "$OUT/port80.log"
 check "the installed program, run by a user without privileges, listens on port 80" \
   eval '[ "$port80_status" = "HTTP/1.1 200 OK" ] && grep -qE "^http://[^:]+$" "$OUT/port80.out" &&

@@ -7,21 +7,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="${KESTROVA_BUILD:-build}"
-cmake --build "$BUILD" --target kestrova kestrova_x11_screenshot >/dev/null
+# One build at a time in the build folder (the suites of scripts/test run side by side).
+flock -o "$BUILD" cmake --build "$BUILD" --target kestrova kestrova_x11_screenshot >/dev/null
 OUT="$BUILD/ui-suite"
 rm -rf "$OUT"
 mkdir -p "$OUT"
 source tests/suites/lib/check.sh
 
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || { echo "no free X display number"; echo "0 passed, 1 failed"; exit 1; }
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+# Xvfb takes a free display number itself and says which (-displayfd): suites side by side never
+# take the same one.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$OUT/display" >"$OUT/xvfb.log" 2>&1 &
 xvfb=$!
 program=""
 sender=""
@@ -35,8 +30,10 @@ cleanup() {
   wait "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$OUT/display" ] && break; sleep 0.1; done
+[ -s "$OUT/display" ] || { cat "$OUT/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
+DISPLAY=":$(head -1 "$OUT/display")"
+export DISPLAY
 
 log="$OUT/output.jsonl"
 XDG_CONFIG_HOME="$PWD/$OUT/config" "$BUILD/src/kestrova" -d --output "log:$log" >"$OUT/program.log" 2>&1 &
