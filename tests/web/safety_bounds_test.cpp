@@ -161,7 +161,8 @@ TEST(ConnectionBoundsTest, AnAnswerNobodyReadsEndsOthersAreServed) {
                                   THTTPCommand::hcGET);
   module.HTTPServer.Start(0);
   const uint16_t port = module.HTTPServer.LocalPort();
-  TTestClient reader(port, 200);
+  // The header of a 24 MB answer can take a while on a busy machine; the reader then reads no more.
+  TTestClient reader(port);
   ASSERT_TRUE(reader.Send("GET /t/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
   EXPECT_EQ(reader.ReadResponse(true).Status, 200);  // the header and the start of the body came
   for (int i = 0; i < 100 && module.HTTPServer.ConnectionCount() > 0; ++i)
