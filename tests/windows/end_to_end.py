@@ -4,12 +4,16 @@
 the calls into the driver libraries), the media uploads, and that Ctrl+C stops it cleanly.
 
 Run by tests/suites/windows.sh with WINEPREFIX, DISPLAY and PATH (wine64) prepared:
-  end_to_end.py --build BUILD-FOLDER --work SCRATCH-FOLDER
+  end_to_end.py --build BUILD-FOLDER --work SCRATCH-FOLDER [CASE...]
+  end_to_end.py --groups N      the cases shared among N runs side by side (one line each)
 """
 
 import argparse
 import base64
+import contextlib
 import ctypes
+import fcntl
+import functools
 import glob
 import hashlib
 import json
@@ -65,6 +69,33 @@ def read_text(path):
             return f.read()
     except FileNotFoundError:
         return ""
+
+
+@contextlib.contextmanager
+def fixed_port(port):
+    """Holds a port that a case must use as it is (the window starts the homebrew client's server on
+    4242, or the browser's on 80) against the suites and other trees' runs on this machine that use
+    it too, through the lock file of tests/suites/lib/ports.sh."""
+    folder = "/tmp/kestrova-ports"
+    os.makedirs(folder, exist_ok=True)
+    with contextlib.suppress(OSError):
+        os.chmod(folder, 0o1777)
+    with open(os.path.join(folder, f"{port}.lock"), "a") as lock:
+        with contextlib.suppress(OSError):
+            os.chmod(lock.name, 0o666)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+
+
+def holding_port(port):
+    """A case that holds a fixed port (fixed_port) while it runs."""
+    def wrap(case):
+        @functools.wraps(case)
+        def run(ctx):
+            with fixed_port(port):
+                case(ctx)
+        return run
+    return wrap
 
 
 def jpeg_bytes(width=4, height=3):
@@ -850,6 +881,7 @@ def settings_dialog(desktop, title, path):
              f"the '{title}' dialog to close")
 
 
+@holding_port(4242)
 def case_window(ctx):
     """The window: pages, raw-input key capture of a key, mouse buttons and the wheel, the assignment
     menu, a region drawn and assigned, Save and Load through the system's file dialogs, held controls
@@ -1514,6 +1546,7 @@ def close_window(desktop, window, k):
     assert code == 0, f"exit status {code} after the window was closed: " + read_text(k.err_path)
 
 
+@holding_port(80)
 def case_outputs_in_window(ctx):
     """The settings page tells each output's state: with the shipped ViGEmClient.dll and neither the
     ViGEmBus driver nor vJoy, the pads and joystick lines say what is missing (orange); with the
@@ -1659,14 +1692,38 @@ CASES = [case_browser_log, case_uploads, case_non_ascii_folders, case_media_link
          case_vjoy_install_folder, case_outputs_in_window, case_one_copy]
 
 
+# About how long each case takes, in seconds, to share the cases among runs side by side; a case
+# not named takes 2.
+CASE_SECONDS = {"case_window": 33, "case_installer": 15, "case_outputs_in_window": 16, "case_one_copy": 8}
+
+
+def groups(count):
+    """CASES shared among count groups of about the same length: the longest case first, each to the
+    group with the least so far. Each group keeps the order of CASES; empty groups are left out."""
+    shares = [[] for _ in range(count)]
+    for case in sorted(CASES, key=lambda c: -CASE_SECONDS.get(c.__name__, 2)):
+        min(shares, key=lambda g: sum(CASE_SECONDS.get(c.__name__, 2) for c in g)).append(case)
+    return [[c.__name__ for c in CASES if c in group] for group in shares if group]
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--work", required=True)
+    parser.add_argument("--build")
+    parser.add_argument("--work")
     parser.add_argument("--linux-build", default="build", help="where the screenshot tool was built")
     parser.add_argument("--screenshots", help="where the window's pictures go")
+    parser.add_argument("--groups", type=int, help="print the cases shared among this many runs, one run a line")
     parser.add_argument("cases", nargs="*")
     options = parser.parse_args()
+    if options.groups:
+        for group in groups(options.groups):
+            print(" ".join(group))
+        return 0
+    if not options.build or not options.work:
+        parser.error("--build and --work are needed")
+    unknown = set(options.cases) - {c.__name__ for c in CASES}
+    if unknown:
+        parser.error(f"no such case: {' '.join(sorted(unknown))}")
 
     class Context:
         pass
