@@ -335,10 +335,24 @@ TEST(ConnectionBoundsTest, SlowBodiesFromFourAddressesDoNotLockOutAFifth) {
         crowd.push_back(std::make_unique<TTestClient>(server.Port, 50, from.c_str()));
         crowd.back()->Send("POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n{");
       }
+    if (pairing) {
+      // Refused at their headers: nothing of theirs is read or held. (Every one is answered before
+      // the next connection comes: at the cap, one whose header was still unread would make room.)
+      for (auto& client : crowd) {
+        client->SetTimeout(3000);
+        EXPECT_EQ(client->ReadResponse().Status, 403);
+      }
+    }
     TTestClient trickle(server.Port, 50, "127.0.0.30");
     trickle.Send(std::string("POST /button HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: kestrova_console=") +
                  TPairedServer::Token + "\r\nContent-Length: 1000\r\n\r\n{");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!pairing) {
+      // The crowd holds every place, waiting for its bodies.
+      const size_t cap = server.Module.HTTPServer.Limits.MaxConnections;
+      for (int i = 0; i < 500 && server.Module.HTTPServer.ConnectionCount() < cap; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_GE(server.Module.HTTPServer.ConnectionCount(), cap);
+    }
     const auto start = std::chrono::steady_clock::now();
     // The receive time-out is the bound: an answer later than a second fails.
     TTestClient fifth(server.Port, 1000, "127.0.0.16");
@@ -346,10 +360,6 @@ TEST(ConnectionBoundsTest, SlowBodiesFromFourAddressesDoNotLockOutAFifth) {
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     std::printf("%s: a fifth address answered in %lld us\n", pairing ? "pairing on" : "pairing off",
                 static_cast<long long>(took.count()));
-    if (pairing) {
-      // Refused at their headers: nothing of theirs is read or held.
-      for (auto& client : crowd) EXPECT_EQ(client->ReadResponse().Status, 403);
-    }
   }
 }
 
