@@ -2,30 +2,26 @@
 // programs: the default port 80 moves to a free one from 8080 on and says so; a port that was
 // asked for fails, saying why and what to do.
 
-#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/headless_runner.h"
+#include "port_range_lock.h"
 #include "program_process.h"
 #include "web_test_client.h"
 
@@ -33,6 +29,7 @@ namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TPortRangeLock;
 using testing::TProgram;
 using testing::TTestClient;
 
@@ -111,29 +108,6 @@ class TTakenPort {
   ~TTakenPort() { close(Fd); }
   TTakenPort(const TTakenPort&) = delete;
   TTakenPort& operator=(const TTakenPort&) = delete;
-
- private:
-  int Fd = -1;
-};
-
-// Ports 8080 to 8099 are this test's while it runs: another run of it on this machine (the
-// sanitizer build's beside the normal one's, another tree's) waits for them. The lock files are
-// those of tests/suites/lib/ports.sh.
-class TPortRangeLock {
- public:
-  TPortRangeLock() {
-    const char* folder = "/tmp/kestrova-ports";
-    if (mkdir(folder, 01777) == 0) chmod(folder, 01777);
-    Fd = open("/tmp/kestrova-ports/8080-8099.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (Fd < 0) throw std::runtime_error("cannot open the lock of ports 8080 to 8099");
-    fchmod(Fd, 0666);
-    while (flock(Fd, LOCK_EX) != 0) {
-      if (errno != EINTR) throw std::runtime_error("cannot lock ports 8080 to 8099");
-    }
-  }
-  ~TPortRangeLock() { close(Fd); }
-  TPortRangeLock(const TPortRangeLock&) = delete;
-  TPortRangeLock& operator=(const TPortRangeLock&) = delete;
 
  private:
   int Fd = -1;

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "../app/port_range_lock.h"
 #include "window_fixture.h"
 
 namespace kestrova {
@@ -461,6 +462,7 @@ QByteArray StatusOf(quint16 port, const char* path) {
 
 TEST(ServerControlTest, WithoutThePrivilegeTheDefaultPortMovesAndAChosenOneFailsSayingWhy) {
   if (!TWithoutBindPrivilege::PortEightyKept()) GTEST_SKIP() << "this system lets any program listen on port 80";
+  const testing::TPortRangeLock ports;
   const struct {
     const char* How;
     std::optional<uint16_t> Option;  // from the command line, or a choice the preferences kept
