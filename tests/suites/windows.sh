@@ -38,9 +38,11 @@ label="an icon up to 256 pixels"; pe_check sh -c "x86_64-w64-mingw32-objdump -s 
 if python3 scripts/check-paths "$BUILD"; then pe_passed=$((pe_passed + 1)); else pe_failed=$((pe_failed + 1)); fi
 
 
-# Debian's wine64 keeps its programs outside PATH.
+# Debian's wine64 keeps its programs outside PATH. No .NET or Gecko install prompts, and no
+# winemenubuilder: it would put the installer's Start-menu entry and icons into this machine's own
+# menus (~/.local/share), from every prefix at once.
 export PATH="/usr/lib/wine:$PATH"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 parts=()
 cleanup() {
   local part
@@ -112,6 +114,10 @@ end_to_end() {  # end_to_end NAME CASE...
   # back to whatever face comes first (and line edits show none).
   cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   (wineserver -p; wine64 cmd /c exit) </dev/null >/dev/null 2>&1 || true
+  # The desktop process for the whole run: Wine otherwise ends it a second after the last program
+  # with a window and starts it again for the next one, which on a loaded machine kept each silent
+  # install of the installer case waiting 5 to 15 s.
+  wine64 explorer.exe /desktop </dev/null >/dev/null 2>&1 &
   echo "windows: fresh Wine prefix in $((($(date +%s%N) - started) / 1000000)) ms (display $DISPLAY)"
   python3 tests/windows/end_to_end.py --build "$BUILD" --work "$BUILD/end-to-end/$name" \
     --screenshots "$BUILD/screenshots" "$@"
