@@ -139,16 +139,10 @@ fi
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
 program=""
-laptop=""
-for n in $(seq $((display + 1)) 150); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    laptop=$n
-    break
-  fi
-done
-Xvfb ":$laptop" -screen 0 1366x768x24 -nolisten tcp >"$OUT/xvfb-laptop.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$OUT/display-laptop" >"$OUT/xvfb-laptop.log" 2>&1 &
 laptop_xvfb=$!
-for _ in $(seq 50); do DISPLAY=":$laptop" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$OUT/display-laptop" ] && break; sleep 0.1; done
+laptop=$(head -1 "$OUT/display-laptop" 2>/dev/null || true)
 for scale in 1.25 1.5; do
   DISPLAY=":$laptop" QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME="$PWD/$OUT/config" "$BUILD/src/kestrova" --output log:/dev/null \
     >"$OUT/program-$scale.log" 2>&1 &
