@@ -351,7 +351,14 @@ std::optional<TProfileChange> TProgramCore::SwitchLocked(const std::string& name
   // Nothing the old bindings hold stays down under the new ones: keys and buttons up, sticks and
   // axes centred, before the new profile's first output.
   ReleaseAll();
-  change.Note = Profiles->Activate(change.Name, model).Note;
+  try {
+    change.Note = Profiles->Activate(change.Name, model).Note;
+  } catch (const TProfileError& e) {
+    // The profile opened, and what came after (reading the folder again) failed: it is active
+    // all the same, which the faces must show.
+    if (!SameProfileName(Profiles->Active(), change.Name)) throw;
+    change.Note = e.what();
+  }
   change.Name = Profiles->Active();
   RememberActive();
   return change;
