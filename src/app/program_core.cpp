@@ -313,6 +313,7 @@ TProfileStart TProgramCore::OpenProfiles(const TProgramOptions& options, TPrefer
     start.Name = Profiles->Active();
     start.Loaded = open.Loaded && !(fresh && SameProfileName(start.Name, TProfiles::DefaultName));
     if (!open.Note.empty()) start.Note += (start.Note.empty() ? "" : " ") + open.Note;
+    Layout->SetProfile(start.Name);
     RememberActive();
     UpdateWatcherLocked();
   }
@@ -360,6 +361,8 @@ std::optional<TProfileChange> TProgramCore::SwitchLocked(const std::string& name
     change.Note = e.what();
   }
   change.Name = Profiles->Active();
+  // The console's page names the profile its regions come from.
+  Layout->SetProfile(change.Name);
   RememberActive();
   return change;
 }
@@ -467,6 +470,7 @@ std::string TProgramCore::RenameProfile(std::string_view from, std::string_view 
     std::lock_guard<std::mutex> lock(ProfileLock);
     if (!Profiles) throw NoProfiles();
     made = Profiles->Rename(from, to);
+    Layout->SetProfile(Profiles->Active());
     RememberActive();
   }
   ListChanged();
@@ -506,6 +510,7 @@ void TProgramCore::DeleteProfile(std::string_view name) {
     TSettingsModel model = SettingsModel();
     if (const std::optional<TProfileOpen> open = Profiles->Delete(name, model)) {
       change = TProfileChange{Profiles->Active(), previous, TProfileCause::User, {}, open->Note};
+      Layout->SetProfile(change->Name);
       RememberActive();
     }
     UpdateWatcherLocked();

@@ -153,6 +153,8 @@ TEST_F(ProfileCoreTest, NextPreviousAndPlacesGoAroundTheListByName) {
     ++told;
     ASSERT_EQ(Told().size(), told);
     EXPECT_EQ(Told().back().Name, step.Active);
+    // The console's page names it with the regions.
+    EXPECT_EQ(Core->ScreenLayout().Snapshot()->Profile, step.Active);
     // Each profile's own binding of A is in force.
     EXPECT_EQ(Code("A"), previous == "Alpha" ? KeyX : previous == "beta" ? KeyY : 1966080u);
   }
@@ -211,6 +213,7 @@ TEST_F(ProfileCoreTest, TheActiveProfileIsRememberedForTheNextStart) {
 
   TProfileStart start = Start();
   EXPECT_EQ(start.Name, "Game");
+  EXPECT_EQ(Core->ScreenLayout().Snapshot()->Profile, "Game");
   EXPECT_TRUE(start.Loaded);
   EXPECT_EQ(start.Note, "");
   EXPECT_EQ(Code("A"), KeyY);
@@ -261,9 +264,11 @@ TEST_F(ProfileCoreTest, DeletingTheActiveProfileSwitchesToDefaultAndTellsIt) {
   EXPECT_EQ(Core->DuplicateProfile("Game", "Game copy"), "Game copy");
   EXPECT_EQ(Core->RenameProfile("Game", "Puzzle"), "Puzzle");
   EXPECT_EQ(Core->ActiveProfile(), "Puzzle");
+  EXPECT_EQ(Core->ScreenLayout().Snapshot()->Profile, "Puzzle");
   EXPECT_NE(ReadFile((Folder / "Kestrova.conf").string()).find("\nlast-profile=Puzzle\n"), std::string::npos);
   Core->DeleteProfile("Puzzle");
   EXPECT_EQ(Core->ActiveProfile(), "Default");
+  EXPECT_EQ(Core->ScreenLayout().Snapshot()->Profile, "Default");
   ASSERT_EQ(Told().size(), 2u);
   EXPECT_EQ(Told().back().Name, "Default");
   EXPECT_EQ(Told().back().Previous, "Puzzle");
