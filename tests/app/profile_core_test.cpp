@@ -185,6 +185,8 @@ TEST_F(ProfileCoreTest, ASwitchReleasesEverythingHeldBeforeTheNewProfileActs) {
   const size_t before = ReadFile(Log()).size();
 
   ASSERT_TRUE(Core->ActivateProfile("Game"));
+  // Let go and pressed again: the new profile's key.
+  SendDatagram(port, R"({"wiiUGamePad":{"hold":0}})");
   SendDatagram(port, held);
   const std::string keyDownY = R"("op":"KeyDown","code":)" + std::to_string(KeyY) + "}";
   ASSERT_TRUE(WaitForText(Log(), keyDownY)) << ReadFile(Log());

@@ -107,7 +107,7 @@ TEST_F(ProfileSwitchRun, TheProgramInFrontSwitchesAndEachSwitchLetsGoFirst) {
   struct TStep {
     Window Front;
     const char* Line;   // what the program says
-    std::string Up, Down;  // the key let go, then the key the held button types from then on
+    std::string Up, Down;  // the key let go, then the key the button types from then on
   };
   const TStep steps[] = {
       {racer.Id, "profile \"Racing\" is active (kestrova_fg_racer is in front)", x, y},
@@ -122,6 +122,8 @@ TEST_F(ProfileSwitchRun, TheProgramInFrontSwitchesAndEachSwitchLetsGoFirst) {
     EXPECT_EQ(program.ReadErrorLineStartingWith("kestrova: profile "), std::string("kestrova: ") + step.Line);
     // Let go at the switch, while the console still holds the button.
     ASSERT_TRUE(WaitForTextAfter(log, before, Key("KeyUp", step.Up))) << ReadFile(log);
+    // Let go and pressed again: the new profile's key.
+    SendDatagram(port, R"({"wiiUGamePad":{"hold":0}})");
     SendDatagram(port, held);
     ASSERT_TRUE(WaitForTextAfter(log, before, Key("KeyDown", step.Down))) << ReadFile(log);
     const std::string after = ReadFile(log).substr(before);

@@ -1724,6 +1724,8 @@ def case_profile_switch(ctx):
             wait_for(lambda: read_text(k.err_path).count(line) > told, 20, line)
             key_up, key_down = f'"op":"KeyUp","code":{up}}}', f'"op":"KeyDown","code":{down}}}'
             wait_for(lambda: key_up in read_text(log)[before:], 10, f"KeyUp {up} at the switch")
+            # Let go and pressed again: the new profile's key.
+            udp_send(k.port, pad(0))
             wait_for(lambda: udp_send(k.port, held) or key_down in read_text(log)[before:], 10, f"KeyDown {down}")
             # A held key is pressed again by every message; from the switch on only the new one is.
             after = read_text(log)[before:]
