@@ -271,7 +271,6 @@ std::string ProfileChangeLine(const TProfileChange& change) {
     case TProfileCause::Console:
       line += " (chosen on a console)";
       break;
-    case TProfileCause::Start:
     case TProfileCause::User:
       break;
   }

@@ -85,7 +85,6 @@ class TPreferences;
 
 // Why the active profile changed.
 enum class TProfileCause {
-  Start,    // the profile a run starts with
   User,     // chosen in the window, the tray or by a call of the face
   Program,  // the program in front names it, or names none (Default)
   Console,  // a console's Next profile, Previous profile or Profile N

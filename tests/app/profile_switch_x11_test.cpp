@@ -182,6 +182,7 @@ TEST_F(ProfileSwitchX11, SwitchingRunsWhileAProfileNamesAProgramOrTheSettingSays
   fs::remove(Folder / "profiles" / "Puzzles.xml");
   Start();
   EXPECT_FALSE(Core->AutoSwitching());
+  EXPECT_EQ(Core->AutoSwitchSetting(), std::nullopt);
   Core->SetProfilePrograms("Quiet", {{"", "Racer"}});
   EXPECT_TRUE(Core->AutoSwitching());
   ASSERT_TRUE(Serve());  // nothing in front as it began
@@ -189,6 +190,7 @@ TEST_F(ProfileSwitchX11, SwitchingRunsWhileAProfileNamesAProgramOrTheSettingSays
   EXPECT_EQ(Core->ActiveProfile(), "Quiet");
   Core->SetAutoSwitch(false);
   EXPECT_FALSE(Core->AutoSwitching());
+  EXPECT_EQ(Core->AutoSwitchSetting(), false);
   ASSERT_TRUE(Core->ActivateProfile("Default"));
   // No watcher: bringing the racer to the front again changes nothing.
   Manager->Activate(0);
