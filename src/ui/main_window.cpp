@@ -100,6 +100,9 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   ShowMessages();
 
   BuildSideMenu();
+  Profiles = new TProfileBar(*Core, *Dialogs);
+  Menu->AddFooter(Profiles);
+  connect(Profiles, &TProfileBar::Message, this, [this](const QString& text) { Tell(text.toStdString()); });
   FitToScreen(QGuiApplication::primaryScreen());
 
   // The server state is mirrored whenever the event loop has nothing left to do.
@@ -113,6 +116,8 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
     PreferencesTimer->setInterval(500);  // a slider drag is one write
     connect(PreferencesTimer, &QTimer::timeout, this, [this] { SavePreferences(); });
     connect(Settings, &TSettingsPage::Chosen, this, [this](const QString& key, const QString& value) { Remember(key, value); });
+    connect(Profiles, &TProfileBar::AutoSwitchChosen, this,
+            [this](bool on) { Remember(QStringLiteral("auto-switch"), on ? QStringLiteral("on") : QStringLiteral("off")); });
   }
 }
 
@@ -535,6 +540,7 @@ void TForm1::ProfileActivated(const TProfileChange& change) {
 }
 
 void TForm1::ShowProfiles() {
+  Profiles->ShowProfiles();
   if (TrayIcon) TrayIcon->SetProfiles(Core->ListProfiles(), Core->ActiveProfile());
 }
 

@@ -32,6 +32,7 @@
 #include "ui/mapping_button.h"
 #include "ui/mapping_page.h"
 #include "ui/message_board.h"
+#include "ui/profile_bar.h"
 #include "ui/settings_page.h"
 #include "ui/side_menu.h"
 #include "ui/tray.h"
@@ -64,6 +65,8 @@ class TForm1 : public QWidget, public IUpdateView {
   // --- Pages ------------------------------------------------------------------------------------
 
   TSideMenu& SideMenu() const { return *Menu; }
+  // The profile in use and what can be done with the profiles, beside every page.
+  TProfileBar& ProfileBar() const { return *Profiles; }
   TSettingsPage& SettingsPage() const { return *Settings; }
   TGamePadPage& GamePadPage() const { return *GamePad; }
   TControllerTabs& WiiRemotePages() const { return *Remotes; }
@@ -179,7 +182,7 @@ class TForm1 : public QWidget, public IUpdateView {
   void BuildTray();
   // Another profile is active: the views show it, the tray checks it, the Messages tell it.
   void ProfileActivated(const TProfileChange& change);
-  // The profiles into the tray's menu.
+  // The profiles into the profile bar and the tray's menu.
   void ShowProfiles();
 
   TProgramOptions Options;
@@ -188,6 +191,7 @@ class TForm1 : public QWidget, public IUpdateView {
   IUserDialogs* Dialogs;
 
   TSideMenu* Menu;
+  TProfileBar* Profiles;
   QStackedWidget* TabControlPages;
   TSettingsPage* Settings;
   TGamePadPage* GamePad;

@@ -6,11 +6,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 
+#include "app/preferences.h"
 #include "window_fixture.h"
 
 namespace kestrova {
@@ -103,6 +107,43 @@ TEST(ProfilesWindowTest, TheTrayListsTheProfilesAndSwitchesThem) {
   w.Core->CreateProfile("Racing");
   ASSERT_TRUE(QTest::qWaitFor([&] { return TProfilesFixture::Entry(*w.Tray(), "Racing") != nullptr; }, 3000));
   EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
+}
+
+// The profile bar stands in the side panel beside every page, follows a switch made elsewhere,
+// tells what it did, and the switching box goes to the preferences.
+TEST(ProfilesWindowTest, TheProfileBarBesideThePagesFollowsAndIsRemembered) {
+  TProfilesFixture f;
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "Kestrova.conf";
+  {
+    TPreferences preferences(file);
+    TWindowOptions window = f.Window();
+    window.Preferences = &preferences;
+    TForm1 w(f.Options(), &f.Dialogs, window);
+    w.Launch();
+    TProfileBar& bar = w.ProfileBar();
+    EXPECT_EQ(bar.parentWidget(), &w.SideMenu());
+    EXPECT_EQ(bar.ProfileBox()->currentText(), "Default");
+    TProfilesFixture::Entry(*w.Tray(), "Game")->trigger();
+    EXPECT_EQ(bar.ProfileBox()->currentText(), "Game");
+    EXPECT_TRUE(bar.RenameButton()->isEnabled());
+
+    f.Dialogs.Texts = {QStringLiteral("Racing")};
+    bar.NewButton()->click();
+    EXPECT_EQ(w.Core->ActiveProfile(), "Racing");
+    EXPECT_TRUE(TProfilesFixture::Entry(*w.Tray(), "Racing")->isChecked());
+    EXPECT_TRUE(TProfilesFixture::Told(w, "Profile \"Racing\" was made with the start-up assignments."));
+    EXPECT_TRUE(TProfilesFixture::Told(w, "Profile \"Racing\" is active."));
+    EXPECT_EQ(TProfilesFixture::CodeOfA(w), 1966080u);
+
+    bar.AutoSwitchBox()->click();
+    EXPECT_TRUE(w.Core->AutoSwitching());
+    EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
+  }  // closing writes what waits
+  TPreferences preferences(file);
+  ASSERT_NO_THROW(preferences.Load());
+  EXPECT_EQ(preferences.Get("auto-switch"), "on");
+  EXPECT_EQ(preferences.Get(TPreferences::LastProfile), "Racing");
 }
 
 TEST(ProfilesWindowTest, AChoiceThatCannotBeMadeSaysWhyAndTheCheckStays) {
