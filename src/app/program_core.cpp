@@ -1,6 +1,7 @@
 #include "app/program_core.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "app/headless_settings.h"
@@ -47,6 +48,8 @@ TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher,
   Cycle->Regions = &ScreenRegions;
   Cycle->Motion = &GamePadMotion;
   ControlBindings.OnCodeSet = [this](AssignmentCode code) { PlugInDeviceFor(code); };
+  // On the pass's thread inside RunUpdate, which acts on them once the pass is done.
+  Cycle->OnProfileAction = [this](const TProfileAction& action) { ConsoleActions.push_back(action); };
   GamePadMotion.OnConfigure = [this](const TMotionSettings& settings) { PlugInDeviceFor(GyroTargetCode(settings.GyroTarget)); };
   // The cycle exists before anything can be received.
   Parser->Start();
@@ -229,8 +232,33 @@ TAssignmentMenu TProgramCore::AssignmentMenu() {
 
 void TProgramCore::RunUpdate() {
   if (!OutputConnected) return;
-  std::lock_guard<std::mutex> lock(ProfileLock);
-  Cycle->Run();
+  std::vector<TProfileChange> changes;
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> lock(ProfileLock);
+    try {
+      Cycle->Run();
+    } catch (...) {
+      // A device's error comes after the pass, which still saw the presses.
+      failure = std::current_exception();
+    }
+    // A console's Next profile, Previous profile and Profile N, in the order pressed.
+    std::vector<TProfileAction> actions;
+    actions.swap(ConsoleActions);
+    for (const TProfileAction& action : actions) {
+      try {
+        const std::string name = action.Kind == TProfileAction::TKind::Select ? AtLocked(action.Position)
+                                 : action.Kind == TProfileAction::TKind::Next ? StepLocked(1)
+                                                                              : StepLocked(-1);
+        if (std::optional<TProfileChange> change = SwitchLocked(name, TProfileCause::Console))
+          changes.push_back(std::move(*change));
+      } catch (const std::exception& e) {
+        Warnings << "kestrova: " << e.what() << std::endl;
+      }
+    }
+  }
+  for (const TProfileChange& change : changes) Told(change);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TProgramCore::ReleaseAll() {
@@ -394,16 +422,30 @@ std::optional<TProfileChange> TProgramCore::ActivateProfile(std::string_view nam
   return change;
 }
 
+std::string TProgramCore::StepLocked(int step) const {
+  if (!Profiles) throw NoProfiles();
+  const std::vector<std::string> names = Profiles->Names();
+  const long count = static_cast<long>(names.size());
+  const auto at = std::find(names.begin(), names.end(), Profiles->Active());
+  // Without an active profile the list is entered at its first or its last.
+  const long from = at == names.end() ? (step > 0 ? -1 : count) : static_cast<long>(at - names.begin());
+  return names[static_cast<size_t>(((from + step) % count + count) % count)];
+}
+
+std::string TProgramCore::AtLocked(int position) const {
+  if (!Profiles) throw NoProfiles();
+  const std::vector<std::string> names = Profiles->Names();
+  if (position < 1 || static_cast<size_t>(position) > names.size())
+    throw TProfileError("There is no profile " + std::to_string(position) + ": the list has " +
+                        std::to_string(names.size()) + (names.size() == 1 ? " profile." : " profiles."));
+  return names[static_cast<size_t>(position) - 1];
+}
+
 std::optional<TProfileChange> TProgramCore::NextProfile(TProfileCause cause) {
   std::optional<TProfileChange> change;
   {
     std::lock_guard<std::mutex> lock(ProfileLock);
-    if (!Profiles) throw NoProfiles();
-    const std::vector<std::string> names = Profiles->Names();
-    const auto at = std::find(names.begin(), names.end(), Profiles->Active());
-    // Without an active profile the list starts at its first.
-    const size_t next = at == names.end() ? 0 : (static_cast<size_t>(at - names.begin()) + 1) % names.size();
-    change = SwitchLocked(names[next], cause);
+    change = SwitchLocked(StepLocked(1), cause);
   }
   Told(change);
   return change;
@@ -413,11 +455,7 @@ std::optional<TProfileChange> TProgramCore::PreviousProfile(TProfileCause cause)
   std::optional<TProfileChange> change;
   {
     std::lock_guard<std::mutex> lock(ProfileLock);
-    if (!Profiles) throw NoProfiles();
-    const std::vector<std::string> names = Profiles->Names();
-    const auto at = std::find(names.begin(), names.end(), Profiles->Active());
-    const size_t index = at == names.end() ? names.size() : static_cast<size_t>(at - names.begin());
-    change = SwitchLocked(names[(index + names.size() - 1) % names.size()], cause);
+    change = SwitchLocked(StepLocked(-1), cause);
   }
   Told(change);
   return change;
@@ -427,12 +465,7 @@ std::optional<TProfileChange> TProgramCore::ProfileAt(int position, TProfileCaus
   std::optional<TProfileChange> change;
   {
     std::lock_guard<std::mutex> lock(ProfileLock);
-    if (!Profiles) throw NoProfiles();
-    const std::vector<std::string> names = Profiles->Names();
-    if (position < 1 || static_cast<size_t>(position) > names.size())
-      throw TProfileError("There is no profile " + std::to_string(position) + ": the list has " +
-                          std::to_string(names.size()) + (names.size() == 1 ? " profile." : " profiles."));
-    change = SwitchLocked(names[static_cast<size_t>(position) - 1], cause);
+    change = SwitchLocked(AtLocked(position), cause);
   }
   Told(change);
   return change;

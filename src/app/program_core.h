@@ -377,6 +377,13 @@ class TProgramCore {
   // With ProfileLock held: lets go of what is held and activates the profile; nothing when it is
   // active already.
   std::optional<TProfileChange> SwitchLocked(const std::string& name, TProfileCause cause, std::string program = {});
+  // With ProfileLock held: the profile step places from the active one, around the list (without
+  // an active profile, the first for a step forward and the last for one back); the one at
+  // position (TProfileError when there is none).
+  std::string StepLocked(int step) const;
+  std::string AtLocked(int position) const;
+  // A console's profile codes pressed in the pass that runs, for RunUpdate to act on after it.
+  std::vector<TProfileAction> ConsoleActions;
   // Remembers the active profile for the next start (problems go to the warnings).
   void RememberActive();
   void Told(const std::optional<TProfileChange>& change);

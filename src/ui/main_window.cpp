@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "mapping/assignment_code.h"
@@ -371,6 +372,20 @@ void TForm1::EndWaiting() {
 
 // --- Assignment menu -----------------------------------------------------------------------
 
+namespace {
+
+// An entry's text, with the profile a Profile n entry stands for ("Profile 2 (Racing)"); "&" in a
+// name would make the next letter a shortcut.
+QString MenuText(const TMenuItem& item) {
+  QString text = QString::fromStdString(item.Text);
+  if (!item.Detail.empty())
+    text += QStringLiteral(" (") + QString::fromStdString(item.Detail).replace(QLatin1Char('&'), QStringLiteral("&&")) +
+            QStringLiteral(")");
+  return text;
+}
+
+}  // namespace
+
 void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
   AssignmentMenu = menu;
   delete PopupMenu1;
@@ -395,7 +410,7 @@ void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
         action->setToolTip(QString::fromStdString(item.Hint));
         break;
       case TMenuRole::Assign: {
-        action = menu->addAction(QString::fromStdString(item.Text));
+        action = menu->addAction(MenuText(item));
         const AssignmentCode code = item.Code;
         connect(action, &QAction::triggered, this, [this, code] {
           if (PopupComponent) Core->Bindings().SetAssignment(PopupComponent->Control(), code);
@@ -420,6 +435,28 @@ void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
   };
   for (const TMenuItem& item : AssignmentMenu.Items) add(PopupMenu1, item);
   MouseMenuItem = PopupMenu1->actions().constFirst();
+  ShowProfileNames();
+}
+
+void TForm1::ShowProfileNames() {
+  if (!PopupMenu1 || !Core->HasProfiles()) return;
+  AssignmentMenu.SetProfiles(Core->ListProfiles());
+  std::map<AssignmentCode, const TMenuItem*> items;
+  for (const TMenuItem& item : AssignmentMenu.ProfilesItem().Children) items[item.Code] = &item;
+  // In place: the menu may be open while a console switches.
+  std::function<void(QMenu*)> visit = [&](QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+      if (QMenu* sub = action->menu()) {
+        visit(sub);
+        continue;
+      }
+      const auto found = items.find(action->data().toUInt());
+      if (found == items.end() || found->second->Role != TMenuRole::Assign) continue;
+      action->setText(MenuText(*found->second));
+      action->setVisible(!found->second->Hidden);
+    }
+  };
+  visit(PopupMenu1);
 }
 
 void TForm1::ButtonMouseDown(TMappingButton* button, QPoint globalPos) {
@@ -541,6 +578,7 @@ void TForm1::ProfileActivated(const TProfileChange& change) {
 
 void TForm1::ShowProfiles() {
   Profiles->ShowProfiles();
+  ShowProfileNames();
   if (TrayIcon) TrayIcon->SetProfiles(Core->ListProfiles(), Core->ActiveProfile());
 }
 

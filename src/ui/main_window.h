@@ -182,8 +182,9 @@ class TForm1 : public QWidget, public IUpdateView {
   void BuildTray();
   // Another profile is active: the views show it, the tray checks it, the Messages tell it.
   void ProfileActivated(const TProfileChange& change);
-  // The profiles into the profile bar and the tray's menu.
+  // The profiles into the profile bar, the tray's menu and the assignment menu's Profile n entries.
   void ShowProfiles();
+  void ShowProfileNames();
 
   TProgramOptions Options;
   TWindowOptions WindowOptions;

@@ -146,6 +146,30 @@ TEST(ProfilesWindowTest, TheProfileBarBesideThePagesFollowsAndIsRemembered) {
   EXPECT_EQ(preferences.Get(TPreferences::LastProfile), "Racing");
 }
 
+// The assignment menu's Profile n entries name the profile at that place, and only as many are
+// offered as there are profiles.
+TEST(ProfilesWindowTest, TheAssignmentMenuNamesTheProfilesByTheirPlace) {
+  TProfilesFixture f;
+  TForm1 w(f.Options(), &f.Dialogs, f.Window());
+  auto shown = [&] {
+    QStringList texts;
+    for (QAction* entry : w.AssignmentPopup()->actions()) {
+      if (!entry->menu() || entry->text() != "Profiles") continue;
+      for (QAction* action : entry->menu()->actions())
+        if (action->isVisible() && !action->isSeparator()) texts << action->text();
+    }
+    return texts;
+  };
+  EXPECT_EQ(shown().size(), 18) << "before the profiles are opened: all 16 places";
+  w.Launch();
+  EXPECT_EQ(shown(), (QStringList{"Next profile", "Previous profile", "Profile 1 (Default)", "Profile 2 (Game)",
+                                  "Profile 3 (Rock && Roll)"}));
+  w.Core->CreateProfile("Racing");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown().size() == 6; }, 3000));
+  EXPECT_EQ(shown()[4], "Profile 3 (Racing)");
+  EXPECT_EQ(shown()[5], "Profile 4 (Rock && Roll)");
+}
+
 TEST(ProfilesWindowTest, AChoiceThatCannotBeMadeSaysWhyAndTheCheckStays) {
   TProfilesFixture f;
   TForm1 w(f.Options(), &f.Dialogs, f.Window());
