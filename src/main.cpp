@@ -10,10 +10,12 @@
 #include "app/headless_settings.h"
 #include "app/preferences.h"
 #include "settings/current_settings.h"
+#include "settings/profiles.h"
 #include "system/command_line.h"
 #include "system/utf8_path.h"
 #include "system/single_instance.h"
 #include "system/stop_signal.h"
+#include "system/user_folders.h"
 #ifdef KESTROVA_WITH_UI
 #include "ui/window_main.h"
 #endif
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
   options.SettingsRequired = remembered.SettingsFile.empty() || options.SettingsFile != remembered.SettingsFile;
 #ifdef KESTROVA_WITH_UI
   const bool window = !options.Headless && !options.Help && !options.Version && options.SaveSettingsFile.empty() &&
-                      !options.ForgetConsoles;
+                      !options.ForgetConsoles && !options.ListProfiles;
 #else
   const bool window = false;
 #endif
@@ -72,8 +74,11 @@ int main(int argc, char** argv) {
     if (!options.SettingsRequired) options.SettingsFile.clear();
     return SaveSettingsAndExit(options, std::cerr);
   }
+  if (!UserConfigFolder().empty()) options.ProfilesFolder = Utf8FromPath(DefaultProfilesFolder());
+  options.CurrentSettingsFile = Utf8FromPath(DefaultCurrentSettingsFile());
   if (!preferencesNote.empty()) std::cerr << "kestrova: " << preferencesNote << std::endl;
   if (options.ForgetConsoles) return ForgetConsoles(std::cout, std::cerr);
+  if (options.ListProfiles) return ListProfiles(options, &preferences, std::cout, std::cerr);
   // One copy per session where the system asks for it: a second window start brings the first
   // to the front.
   TOtherCopy other = TOtherCopy::None;
@@ -87,7 +92,6 @@ int main(int argc, char** argv) {
     std::cerr << "kestrova: " << text << std::endl;
     return 1;
   }
-  options.CurrentSettingsFile = Utf8FromPath(DefaultCurrentSettingsFile());
   if (!options.Headless) {
 #ifdef KESTROVA_WITH_UI
     if (!DisplayAvailable()) {
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
   }
   PrepareStopSignals();
   try {
-    return RunHeadless(options, std::cout, std::cerr);
+    return RunHeadless(options, &preferences, std::cout, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "kestrova: " << e.what() << std::endl;
     return 1;

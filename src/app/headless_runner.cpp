@@ -7,7 +7,9 @@
 #include <ostream>
 #include <thread>
 
+#include "app/preferences.h"
 #include "app/program_core.h"
+#include "system/utf8_path.h"
 #include "system/main_thread.h"
 #include "mapping/update_view.h"
 #include "access/console_approvals.h"
@@ -24,6 +26,30 @@ std::string PairingWindowLine(const TConsolePairing::TWindow& window) {
 }
 
 }  // namespace
+
+int ListProfiles(const TProgramOptions& options, const TPreferences* preferences, std::ostream& out,
+                 std::ostream& err) {
+  if (options.ProfilesFolder.empty()) {
+    err << "kestrova: the system names no folder for this user's own files, so there are no profiles" << std::endl;
+    return 1;
+  }
+  TProfiles profiles(PathFromUtf8(options.ProfilesFolder), PathFromUtf8(options.CurrentSettingsFile));
+  TStartProfileChoice start;
+  try {
+    profiles.Open();
+    start = ChooseStartProfile(profiles, options.Profile, preferences);
+  } catch (const TOptionError& e) {
+    err << "kestrova: " << e.what() << std::endl;
+    return 2;
+  } catch (const std::exception& e) {
+    err << "kestrova: " << e.what() << std::endl;
+    return 1;
+  }
+  for (const std::string& name : profiles.Names()) out << (name == start.Name ? "* " : "  ") << name << "\n";
+  out << std::flush;
+  if (!start.Note.empty()) err << "kestrova: " << start.Note << std::endl;
+  return 0;
+}
 
 int ForgetConsoles(std::ostream& out, std::ostream& err) {
   TConsoleApprovals approvals(DefaultApprovalsFile());
@@ -44,7 +70,7 @@ int ForgetConsoles(std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int RunHeadless(const TProgramOptions& options, std::ostream& out, std::ostream& err) {
+int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::ostream& out, std::ostream& err) {
   // Lines of the pairing code come from connection threads too.
   std::mutex outLock;
   TMainThreadDispatcher dispatcher;
@@ -69,7 +95,37 @@ int RunHeadless(const TProgramOptions& options, std::ostream& out, std::ostream&
   // First what can fail on the user's input (the settings file, the port), then the devices: games
   // never see a joystick or pad that goes again at once.
   core->BindStartUpControls();
-  if (!core->LoadStartSettings(options, err)) {
+  // A profile switch comes from the update's thread (a console's profile code) or is handed to
+  // this one (the program in front), which the loop below serves.
+  TProfileEvents profileEvents;
+  profileEvents.Activated = [&err, &outLock](const TProfileChange& change) {
+    std::lock_guard<std::mutex> lock(outLock);
+    err << "kestrova: " << ProfileChangeLine(change) << std::endl;
+    if (!change.Note.empty()) err << "kestrova: " << change.Note << std::endl;
+  };
+  profileEvents.SwitchPending = [&dispatcher] { dispatcher.Interrupt(); };
+  profileEvents.AutoSwitchStopped = [&err, &outLock](const std::string& reason) {
+    std::lock_guard<std::mutex> lock(outLock);
+    err << "kestrova: " << reason << std::endl;
+  };
+  core->SetProfileEvents(std::move(profileEvents));
+  TProfileStart start;
+  try {
+    // Only read: nothing in this run changes a profile.
+    start = core->OpenProfiles(options, preferences, false);
+  } catch (const TOptionError& e) {
+    err << "kestrova: " << e.what() << std::endl;
+    shutdown();
+    return 2;
+  }
+  if (!start.Name.empty()) err << "kestrova: profile \"" << start.Name << "\" is active" << std::endl;
+  if (!start.Note.empty()) err << "kestrova: " << start.Note << std::endl;
+  if (const std::string problem = core->AutoSwitchProblem(); !problem.empty()) err << "kestrova: " << problem << std::endl;
+  // A settings file named for the run applies over the profile; the preferences' last file only
+  // where the user has no settings of their own yet.
+  TProgramOptions startSettings = options;
+  if (start.Loaded && !options.SettingsFileNamed()) startSettings.SettingsFile.clear();
+  if (!core->LoadStartSettings(startSettings, err)) {
     shutdown();
     return 2;
   }
@@ -174,6 +230,7 @@ int RunHeadless(const TProgramOptions& options, std::ostream& out, std::ostream&
       wait = std::clamp(std::chrono::ceil<std::chrono::microseconds>(*end - TConsolePairing::TClock::now()),
                         std::chrono::microseconds(1000), wait);
     dispatcher.ServePending(wait);
+    core->ServeProfileSwitch();
   }
   signals.join();
   err << "kestrova: stopping" << std::endl;

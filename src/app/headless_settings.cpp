@@ -1,8 +1,5 @@
 #include "app/headless_settings.h"
 
-#include "settings/current_settings.h"
-#include "system/utf8_path.h"
-
 #include <ostream>
 
 #include "mapping/startup_bindings.h"
@@ -10,21 +7,6 @@
 namespace kestrova {
 
 bool LoadStartSettings(const TProgramOptions& options, TSettingsModel& model, std::ostream& err) {
-  const bool named = options.SettingsRequired && !options.SettingsFile.empty();
-  if (!named && !options.CurrentSettingsFile.empty()) {
-    TCurrentSettings current(PathFromUtf8(options.CurrentSettingsFile));
-    try {
-      if (current.Load(model)) {
-        err << "kestrova: the settings set in the window were loaded from \"" << options.CurrentSettingsFile << "\""
-            << std::endl;
-        return true;
-      }
-    } catch (const std::exception& e) {
-      // Moved aside: the start-up assignments stay.
-      err << "kestrova: " << e.what() << std::endl;
-      return true;
-    }
-  }
   if (options.SettingsFile.empty()) return true;
   const std::string& file = options.SettingsFile;
   try {

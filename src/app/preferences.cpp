@@ -14,7 +14,7 @@ namespace {
 // Preference keys that set options, in the order a new file lists them.
 constexpr const char* OptionKeys[] = {"settings",    "client",      "port",
                                       "media",       "mouse-speed", "dead-zone",
-                                      "pointer-smoothing", "pointer-curve"};
+                                      "pointer-smoothing", "pointer-curve", "auto-switch"};
 
 std::string Trimmed(std::string_view text) { return std::string(TrimAscii(text, " \t\r")); }
 

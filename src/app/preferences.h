@@ -1,8 +1,9 @@
 #pragma once
 // The user's preferences: what the program starts with when the command line does not say
 // otherwise (the last settings file, client type, port, media folder, mouse speed, dead zone,
-// pointer options) and the window's start-up behaviour. One file per user, shared by the window
-// and the headless runner: UserConfigFolder()/Kestrova.conf.
+// pointer options, switching profiles by the program in front, the last active profile) and the
+// window's start-up behaviour. One file per user, shared by the window and the headless runner:
+// UserConfigFolder()/Kestrova.conf.
 //
 // The file is plain "key=value" lines under a [General] heading; the keys are the command-line
 // options' names and the values their arguments, so both are read by the same code. Lines the
@@ -27,6 +28,8 @@ class TPreferences {
   static constexpr const char* StartServer = "start-server";
   static constexpr const char* StartMinimised = "start-minimised";
   static constexpr const char* CloseToTray = "close-to-tray";
+  // The profile that was active when the program last ran; a start without --profile takes it.
+  static constexpr const char* LastProfile = "last-profile";
 
   explicit TPreferences(std::filesystem::path file) : File(std::move(file)) {}
 

@@ -6,7 +6,9 @@
 // models through the calls below. Nothing listens until a face starts a server (the headless
 // runner takes its port before any device appears); the face binds the controls (the window
 // through its mapping buttons, the headless runner all at once) and serves the parser's
-// hand-overs on its main thread, which it does only once the output is connected.
+// hand-overs on its main thread, which it does only once the output is connected. It keeps the
+// user's profiles and switches between them: by the face's call, by the program in front, or by
+// a console's profile codes; every switch lets go of what the old profile held first.
 
 #include <atomic>
 #include <chrono>
@@ -14,9 +16,11 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/client_address.h"
@@ -36,7 +40,9 @@
 #include "output/output_status.h"
 #include "output/simulation_factory.h"
 #include "settings/current_settings.h"
+#include "settings/profiles.h"
 #include "settings/settings_store.h"
+#include "system/foreground_program.h"
 #include "system/main_thread.h"
 #include "web/web_data_module.h"
 
@@ -74,6 +80,63 @@ struct TConsoleEvents {
   // The list of approved consoles changed (here or in another program).
   std::function<void()> ConsolesChanged;
 };
+
+class TPreferences;
+
+// Why the active profile changed.
+enum class TProfileCause {
+  User,     // chosen in the window, the tray or by a call of the face
+  Program,  // the program in front names it, or names none (Default)
+  Console,  // a console's Next profile, Previous profile or Profile N
+};
+
+// A change of the active profile, for a face to tell.
+struct TProfileChange {
+  std::string Name;      // active now
+  std::string Previous;  // active before; empty at the start
+  TProfileCause Cause = TProfileCause::User;
+  // Program: the program in front (its file name, else its window class).
+  std::string Program;
+  // The profile's file could not be read and was set aside (where it went): the profile starts
+  // from the start-up assignments. Empty when all went well.
+  std::string Note;
+};
+
+// The sentence that tells a change ("profile "Game" is active (game.exe is in front)"), for a face.
+std::string ProfileChangeLine(const TProfileChange& change);
+
+// What the profiles tell a face. Set before OpenProfiles; empty ones are skipped.
+struct TProfileEvents {
+  // After each change of the active profile, outside the core's locks (it may call the core), on
+  // the thread that switched: the face's own, or the update's (a console's profile code).
+  std::function<void(const TProfileChange& change)> Activated;
+  // The list of profiles or the programs they name changed.
+  std::function<void()> ListChanged;
+  // The program in front changed: ServeProfileSwitch, on the thread that owns the models, decides.
+  // Called on the watcher's thread; it must only wake that thread.
+  std::function<void()> SwitchPending;
+  // Automatic switching stopped by itself (the display went away): why. On the watcher's thread.
+  std::function<void(const std::string& reason)> AutoSwitchStopped;
+};
+
+// The profile a run starts with.
+struct TProfileStart {
+  std::string Name;  // empty: no profiles are kept (none named, or they could not be opened)
+  // Its file was there and applied; false for a Default just made with the start-up assignments.
+  bool Loaded = false;
+  // What the user should hear: the profiles could not be opened (why), the profile's file was set
+  // aside, the remembered profile is gone. Empty when all went well.
+  std::string Note;
+};
+
+// The profile a start takes: --profile's (asked; TOptionError when none has that name), else the
+// one active when the program last ran (remembered in memory, when it is still there), else
+// Default. Note: the remembered profile is gone.
+struct TStartProfileChoice {
+  std::string Name;
+  std::string Note;
+};
+TStartProfileChoice ChooseStartProfile(const TProfiles& profiles, const std::string& asked, const TPreferences* memory);
 
 class TProgramCore {
  public:
@@ -166,10 +229,63 @@ class TProgramCore {
   void SaveSettings(const std::string& file);
   // The settings a run starts with, as the options name them (app/headless_settings.h).
   bool LoadStartSettings(const TProgramOptions& options, std::ostream& err);
-  // The user's current settings (settings/current_settings.h): read at start (false: there were
-  // none), kept after changes; both throw as TCurrentSettings does.
-  bool LoadCurrentSettings(TCurrentSettings& current);
-  void KeepCurrentSettings(TCurrentSettings& current);
+
+  // --- Profiles -----------------------------------------------------------------------------------
+  // The user's named settings (settings/profiles.h). The active one holds the assignments, regions
+  // and motion the models show; a switch lets go of every held output (ReleaseAll), then applies
+  // the new profile's file. Every call here may come from any thread: a switch waits for an update
+  // pass that runs, and none runs during a switch.
+
+  void SetProfileEvents(TProfileEvents events);
+  // Opens the profiles of options.ProfilesFolder (none when it is empty) and activates the one to
+  // start with: --profile's, else the one active when the program last ran (remembered in memory,
+  // null: nowhere), else Default. Each later change of the active profile is remembered there.
+  // keep: the active profile is written after changes (KeepProfile); off, it is only read (the
+  // headless runner, which changes nothing). Then starts automatic switching as options.AutoSwitch
+  // says. Throws TOptionError when --profile names no profile; profiles that cannot be opened are
+  // a Note, and the run goes on without them. Once, before the server starts.
+  TProfileStart OpenProfiles(const TProgramOptions& options, TPreferences* memory, bool keep);
+  bool HasProfiles() const;
+  // The names in list order (sorted, letter case aside); empty without profiles.
+  std::vector<std::string> ListProfiles() const;
+  // Empty without profiles.
+  std::string ActiveProfile() const;
+  // Each switch returns the change, or nothing when that profile is active already. They throw
+  // TProfileError (nothing switched) when there is no such profile or the active one's changes
+  // cannot be written.
+  std::optional<TProfileChange> ActivateProfile(std::string_view name, TProfileCause cause = TProfileCause::User);
+  // The one after the active profile in the list and the one before it, around the ends.
+  std::optional<TProfileChange> NextProfile(TProfileCause cause = TProfileCause::User);
+  std::optional<TProfileChange> PreviousProfile(TProfileCause cause = TProfileCause::User);
+  // The profile at position (1 for the first) in the list.
+  std::optional<TProfileChange> ProfileAt(int position, TProfileCause cause = TProfileCause::User);
+  // As TProfiles does them, throwing TProfileError; each returns the name the profile got.
+  std::string CreateProfile(std::string_view name);
+  std::string DuplicateProfile(std::string_view from, std::string_view to);
+  std::string RenameProfile(std::string_view from, std::string_view to);
+  std::string ImportProfile(const std::string& file);
+  void ExportProfile(std::string_view name, const std::string& file);
+  // Deleting the active profile switches to Default (told as a change).
+  void DeleteProfile(std::string_view name);
+  std::vector<TProfileProgram> ProfilePrograms(std::string_view name) const;
+  void SetProfilePrograms(std::string_view name, std::vector<TProfileProgram> programs);
+  // Writes the active profile when it changed since it was read or written (a face calls it a
+  // moment after each change, and as it closes). Throws TProfileError.
+  void KeepProfile();
+
+  // Switching by the program in front: on, off, or unset for on while a profile names a program.
+  void SetAutoSwitch(std::optional<bool> on);
+  std::optional<bool> AutoSwitchSetting() const;
+  // Whether the program in front is watched (or was to be and cannot be: AutoSwitchProblem).
+  bool AutoSwitching() const;
+  // Why switching by the program in front does not work here (Wayland, no display, the display
+  // went away), one sentence; empty while it works or is off.
+  std::string AutoSwitchProblem() const;
+  // The latest program in front the watcher reported: activates the profile that names it, or
+  // Default when none does. Nothing is in front, or the program's own window: the active profile
+  // stays. At the start, a profile named by --profile stays until the first change. Called by the
+  // face on the thread that owns the models after SwitchPending; nothing when none waits.
+  void ServeProfileSwitch();
 
   // --- Outputs ------------------------------------------------------------------------------------
 
@@ -238,6 +354,42 @@ class TProgramCore {
   std::string PadsAbsent;
   // The backends the device factory chose ("library", "uinput", "log", "none").
   std::string JoystickBackend, PadsBackend;
+
+  // The profiles, with what switches them. ProfileLock is held by every update pass and every
+  // profile call, so that a switch never meets a pass (the headless runner's passes run on the
+  // parser's thread).
+  mutable std::mutex ProfileLock;
+  std::unique_ptr<TProfiles> Profiles;
+  TPreferences* ProfileMemory = nullptr;
+  TProfileEvents ProfileEvents;
+  std::optional<bool> AutoSwitch;
+  // The profile named by --profile stays until the program in front first changes.
+  bool StartProfileNamed = false;
+  std::unique_ptr<TForegroundWatcher> Watcher;
+  // The watcher's latest report, waiting for ServeProfileSwitch.
+  struct TForegroundReport {
+    TForegroundProgram Program;
+    bool First = false;  // the program in front as watching began
+  };
+  std::mutex ReportLock;
+  std::optional<TForegroundReport> PendingReport;
+
+  // With ProfileLock held: lets go of what is held and activates the profile; nothing when it is
+  // active already.
+  std::optional<TProfileChange> SwitchLocked(const std::string& name, TProfileCause cause, std::string program = {});
+  // With ProfileLock held: the profile step places from the active one, around the list (without
+  // an active profile, the first for a step forward and the last for one back); the one at
+  // position (TProfileError when there is none).
+  std::string StepLocked(int step) const;
+  std::string AtLocked(int position) const;
+  // A console's profile codes pressed in the pass that runs, for RunUpdate to act on after it.
+  std::vector<TProfileAction> ConsoleActions;
+  // Remembers the active profile for the next start (problems go to the warnings).
+  void RememberActive();
+  void Told(const std::optional<TProfileChange>& change);
+  void ListChanged();
+  // Starts or stops the watcher as AutoSwitch and the profiles' programs say. With ProfileLock.
+  void UpdateWatcherLocked();
 };
 
 }  // namespace kestrova

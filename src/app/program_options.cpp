@@ -143,6 +143,19 @@ const std::vector<TOptionSpec>& OptionTable() {
          if (v.empty()) throw TOptionError("--save-settings needs a file name");
          o.SaveSettingsFile = v;
        }},
+      {"--profile", "NAME", "start with this profile (see --list-profiles)",
+       [](TProgramOptions& o, const std::string& v) {
+         if (v.empty()) throw TOptionError("--profile needs a profile's name");
+         o.Profile = v;
+       }},
+      {"--list-profiles", nullptr, "print the profiles, the one a start takes marked with *, then exit",
+       [](TProgramOptions& o, const std::string&) { o.ListProfiles = true; }},
+      {"--auto-switch", "on|off",
+       "switch to the profile of the program in front (default: on while a profile names a program)",
+       [](TProgramOptions& o, const std::string& v) {
+         if (v != "on" && v != "off") throw TOptionError("--auto-switch must be 'on' or 'off', not '" + v + "'");
+         o.AutoSwitch = v == "on";
+       }},
       {"-d", nullptr, "window: show the status lamp and the request mean time",
        [](TProgramOptions& o, const std::string&) { o.Debug = true; }},
       {"--help", nullptr, "show this help", [](TProgramOptions& o, const std::string&) { o.Help = true; }},

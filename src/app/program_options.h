@@ -34,9 +34,15 @@ struct TProgramOptions {
   bool PairSender = false;       // open pairing: a browser with the code, or the first new homebrew console
   std::string SettingsFile;      // loaded at start
   bool SettingsRequired = true;  // false for the preferences' last file: a failure is only told
-  // What the window set last (set by the program's entry for runs, not for --save-settings):
-  // applied at start unless a settings file was named on the command line.
+  // Where the user's settings are kept (set by the program's entry for runs, not for
+  // --save-settings): the profiles folder, empty for none, and the file that held what the window
+  // set before there were profiles (it becomes the profile Default the first time).
+  std::string ProfilesFolder;
   std::string CurrentSettingsFile;
+  std::string Profile;            // --profile: the profile to start with; it must exist
+  bool ListProfiles = false;      // print the profiles, then end
+  // Switching profiles by the program in front; unset: on while a profile names a program.
+  std::optional<bool> AutoSwitch;
   std::string SaveSettingsFile;  // written, then the program ends
   bool Debug = false;             // the window's switch "d" (-d, /d): status lamp and request time
   bool Help = false;

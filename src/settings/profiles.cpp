@@ -391,7 +391,7 @@ TProfileOpen TProfiles::Activate(std::string_view name, TSettingsModel& model) {
 }
 
 void TProfiles::Keep(const TSettingsModel& model) {
-  if (!Current) return;
+  if (!Current || !KeepsActive) return;
   TSettingsModel withPrograms = model;
   withPrograms.Programs = &ActivePrograms;
   try {

@@ -89,8 +89,11 @@ class TProfiles {
   TProfileOpen Activate(std::string_view name, TSettingsModel& model);
   // Writes the active profile when model (or its programs) changed since it was read or written;
   // throws TProfileError when that fails. The profiles' programs are their own: model's are not
-  // used.
+  // used. Nothing while the active profile is only read.
   void Keep(const TSettingsModel& model);
+  // Off: the active profile is read and never written, also not by Activate (a run that changes
+  // nothing of it, as the headless runner); the other calls still write.
+  bool KeepsActive = true;
 
   std::vector<TProfileProgram> Programs(std::string_view name) const;
   // The programs that select the profile, each checked (TProfileError). The active profile's are

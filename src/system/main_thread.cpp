@@ -53,9 +53,10 @@ bool TMainThreadDispatcher::RunOnMainThread(void (*fn)(void*), void* context) {
 
 bool TMainThreadDispatcher::ServePending(std::chrono::microseconds timeout) {
   std::unique_lock<std::mutex> guard(Lock);
-  const uint64_t seenInterrupts = Interrupts;
-  if (!PendingFn && timeout.count() > 0)
-    Posted.wait_for(guard, timeout, [&] { return PendingFn != nullptr || Interrupts != seenInterrupts; });
+  if (!PendingFn && Interrupts == InterruptsAnswered && timeout.count() > 0)
+    Posted.wait_for(guard, timeout, [&] { return PendingFn != nullptr || Interrupts != InterruptsAnswered; });
+  // This return answers every interrupt so far.
+  InterruptsAnswered = Interrupts;
   if (!PendingFn) return false;
   auto fn = PendingFn;
   void* context = PendingContext;

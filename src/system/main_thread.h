@@ -43,7 +43,8 @@ class TMainThreadDispatcher {
   // Main thread: runs the pending call, waiting up to timeout for one. Returns true when a call
   // ran; also returns early after Interrupt.
   bool ServePending(std::chrono::microseconds timeout);
-  // Wakes a ServePending that is waiting (for example to let the main loop check a quit flag).
+  // Wakes a ServePending that is waiting (for example to let the main loop check a quit flag), or
+  // makes the next one return at once: an interrupt between two calls is never lost.
   void Interrupt();
   // Refuses later calls, withdraws one that the main thread has not taken yet, and releases the
   // threads that wait. A call that runs is waited for, since it may use its caller's context.
@@ -66,6 +67,7 @@ class TMainThreadDispatcher {
   uint64_t Handed = 0;  // tickets given out
   uint64_t Ran = 0;     // the ticket of the call that ran last
   uint64_t Interrupts = 0;
+  uint64_t InterruptsAnswered = 0;  // by a ServePending that returned
   std::atomic<bool> Stopped{false};
 };
 

@@ -9,9 +9,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "mapping/assignment_code.h"
@@ -98,6 +101,9 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   ShowMessages();
 
   BuildSideMenu();
+  Profiles = new TProfileBar(*Core, *Dialogs);
+  Menu->AddFooter(Profiles);
+  connect(Profiles, &TProfileBar::Message, this, [this](const QString& text) { Tell(text.toStdString()); });
   FitToScreen(QGuiApplication::primaryScreen());
 
   // The server state is mirrored whenever the event loop has nothing left to do.
@@ -111,6 +117,8 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
     PreferencesTimer->setInterval(500);  // a slider drag is one write
     connect(PreferencesTimer, &QTimer::timeout, this, [this] { SavePreferences(); });
     connect(Settings, &TSettingsPage::Chosen, this, [this](const QString& key, const QString& value) { Remember(key, value); });
+    connect(Profiles, &TProfileBar::AutoSwitchChosen, this,
+            [this](bool on) { Remember(QStringLiteral("auto-switch"), on ? QStringLiteral("on") : QStringLiteral("off")); });
   }
 }
 
@@ -364,6 +372,20 @@ void TForm1::EndWaiting() {
 
 // --- Assignment menu -----------------------------------------------------------------------
 
+namespace {
+
+// An entry's text, with the profile a Profile n entry stands for ("Profile 2 (Racing)"); "&" in a
+// name would make the next letter a shortcut.
+QString MenuText(const TMenuItem& item) {
+  QString text = QString::fromStdString(item.Text);
+  if (!item.Detail.empty())
+    text += QStringLiteral(" (") + QString::fromStdString(item.Detail).replace(QLatin1Char('&'), QStringLiteral("&&")) +
+            QStringLiteral(")");
+  return text;
+}
+
+}  // namespace
+
 void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
   AssignmentMenu = menu;
   delete PopupMenu1;
@@ -388,7 +410,7 @@ void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
         action->setToolTip(QString::fromStdString(item.Hint));
         break;
       case TMenuRole::Assign: {
-        action = menu->addAction(QString::fromStdString(item.Text));
+        action = menu->addAction(MenuText(item));
         const AssignmentCode code = item.Code;
         connect(action, &QAction::triggered, this, [this, code] {
           if (PopupComponent) Core->Bindings().SetAssignment(PopupComponent->Control(), code);
@@ -413,6 +435,28 @@ void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
   };
   for (const TMenuItem& item : AssignmentMenu.Items) add(PopupMenu1, item);
   MouseMenuItem = PopupMenu1->actions().constFirst();
+  ShowProfileNames();
+}
+
+void TForm1::ShowProfileNames() {
+  if (!PopupMenu1 || !Core->HasProfiles()) return;
+  AssignmentMenu.SetProfiles(Core->ListProfiles());
+  std::map<AssignmentCode, const TMenuItem*> items;
+  for (const TMenuItem& item : AssignmentMenu.ProfilesItem().Children) items[item.Code] = &item;
+  // In place: the menu may be open while a console switches.
+  std::function<void(QMenu*)> visit = [&](QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+      if (QMenu* sub = action->menu()) {
+        visit(sub);
+        continue;
+      }
+      const auto found = items.find(action->data().toUInt());
+      if (found == items.end() || found->second->Role != TMenuRole::Assign) continue;
+      action->setText(MenuText(*found->second));
+      action->setVisible(!found->second->Hidden);
+    }
+  };
+  visit(PopupMenu1);
 }
 
 void TForm1::ButtonMouseDown(TMappingButton* button, QPoint globalPos) {
@@ -510,45 +554,83 @@ void TForm1::SavePreferences() {
 }
 
 void TForm1::KeepCurrentSettings() {
-  if (!CurrentSettings) return;
   try {
-    Core->KeepCurrentSettings(*CurrentSettings);
+    Core->KeepProfile();
   } catch (const std::exception& e) {
     // Told once; the next change tries again.
     if (CurrentSettingsErrorShown) return;
     CurrentSettingsErrorShown = true;
-    TellWarning(std::string("kestrova: the current settings could not be kept: ") + e.what());
+    TellWarning(std::string("kestrova: the settings could not be kept: ") + e.what());
   }
 }
 
+void TForm1::ProfileActivated(const TProfileChange& change) {
+  // The views show the new profile's regions and motion; the mapping buttons follow the bindings.
+  EndWaiting();
+  GamePad->ScreenMapping().Reload(Core->Regions().FirstEnabled());
+  GamePad->Motion().ShowSettings();
+  ShowProfiles();
+  std::string line = ProfileChangeLine(change);
+  line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+  Tell(line + ".");
+  if (!change.Note.empty()) TellWarning("kestrova: " + change.Note);
+}
+
+void TForm1::ShowProfiles() {
+  Profiles->ShowProfiles();
+  ShowProfileNames();
+  if (TrayIcon) TrayIcon->SetProfiles(Core->ListProfiles(), Core->ActiveProfile());
+}
+
+void TForm1::ChooseProfile(const std::string& name) {
+  try {
+    Core->ActivateProfile(name);
+  } catch (const std::exception& e) {
+    Dialogs->ShowError(this, QString::fromStdString(e.what()));
+  }
+  // A refused choice leaves the menus showing the profile that stayed.
+  ShowProfiles();
+}
+
 void TForm1::Launch() {
+  TProfileEvents events;
+  // Switches come on this thread (the updates are handed to it); one from elsewhere is posted.
+  events.Activated = [this](const TProfileChange& change) {
+    if (QThread::currentThread() == thread())
+      ProfileActivated(change);
+    else
+      QMetaObject::invokeMethod(this, [this, change] { ProfileActivated(change); }, Qt::QueuedConnection);
+  };
+  events.ListChanged = [this] { QMetaObject::invokeMethod(this, [this] { ShowProfiles(); }, Qt::QueuedConnection); };
+  events.SwitchPending = [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (Core) Core->ServeProfileSwitch();
+        },
+        Qt::QueuedConnection);
+  };
+  events.AutoSwitchStopped = [this](const std::string& reason) { Tell(reason); };
+  Core->SetProfileEvents(std::move(events));
+  // First, before anything shows: a --profile that names no profile ends the start here.
+  const TProfileStart start = Core->OpenProfiles(Options, WindowOptions.Preferences, true);
   if (!WindowOptions.PreferencesNote.empty())
     Dialogs->ShowError(this, QString::fromStdString(WindowOptions.PreferencesNote));
-  // A file named on the command line, else what the user set last time, else the file remembered
-  // from before there were current settings.
-  if (!Options.CurrentSettingsFile.empty()) CurrentSettings.emplace(PathFromUtf8(Options.CurrentSettingsFile));
-  bool found = false;
-  std::string problem;
-  if (CurrentSettings && !Options.SettingsFileNamed()) {
-    try {
-      found = Core->LoadCurrentSettings(*CurrentSettings);
-    } catch (const std::exception& e) {
-      // Moved aside: the start-up assignments (and what came before the error) stay.
-      found = true;
-      problem = e.what();
-    }
+  // The active profile; over it a file named on the command line, or, when the user has no
+  // settings of their own yet, the file the preferences remember from before.
+  GamePad->ScreenMapping().Reload(Core->Regions().FirstEnabled());
+  GamePad->Motion().ShowSettings();
+  const bool found = start.Loaded && !Options.SettingsFileNamed();
+  if (!found && !Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
+  if (!start.Note.empty()) {
+    TellWarning("kestrova: " + start.Note);
+    Dialogs->ShowError(this, QString::fromStdString(start.Note));
   }
-  if (!found) {
-    if (!Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
-  } else {
-    GamePad->ScreenMapping().Reload(Core->Regions().FirstEnabled());
-    GamePad->Motion().ShowSettings();
-    if (!problem.empty()) {
-      TellWarning("kestrova: " + problem);
-      Dialogs->ShowError(this, QString::fromStdString(problem));
-    }
-  }
-  if (CurrentSettings) {
+  if (!start.Name.empty()) Tell("Profile \"" + start.Name + "\" is active.");
+  // Wayland, no display: the window says why profiles do not follow the program in front.
+  if (const std::string problem = Core->AutoSwitchProblem(); !problem.empty()) Tell(problem);
+  ShowProfiles();
+  if (Core->HasProfiles()) {
     CurrentSettingsTimer = new QTimer(this);
     CurrentSettingsTimer->setInterval(250);
     connect(CurrentSettingsTimer, &QTimer::timeout, this, [this] { KeepCurrentSettings(); });
@@ -578,6 +660,7 @@ void TForm1::BuildTray() {
     Settings->ButtonPairConsoleClick();
   };
   TrayIcon->OnShow = [this] { BringToFront(); };
+  TrayIcon->OnProfile = [this](const std::string& name) { ChooseProfile(name); };
   TrayIcon->OnQuit = [this] {
     Quitting = true;
     close();

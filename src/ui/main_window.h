@@ -3,7 +3,7 @@
 // settings page and one mapping page per controller family; every control has a mapping button
 // that shows and edits its code. The window owns the core, shows what the update cycle reports on
 // the pages, and does what concerns every mapping button (key capture, the assignment menu) and
-// the window as a whole (the settings file, the tray, the preferences, the current settings).
+// the window as a whole (the settings file, the tray, the preferences, the profiles).
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -32,6 +32,7 @@
 #include "ui/mapping_button.h"
 #include "ui/mapping_page.h"
 #include "ui/message_board.h"
+#include "ui/profile_bar.h"
 #include "ui/settings_page.h"
 #include "ui/side_menu.h"
 #include "ui/tray.h"
@@ -53,8 +54,10 @@ class TForm1 : public QWidget, public IUpdateView {
                   QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // After construction: tells what the preferences had to say, loads the settings file, shows the
-  // window (or only the tray icon) and starts the server, as the options ask.
+  // After construction: opens the profiles and activates the one to start with, tells what the
+  // preferences had to say, loads the settings file, shows the window (or only the tray icon) and
+  // starts the server, as the options ask. Throws TOptionError, before anything shows, when
+  // --profile names no profile.
   void Launch();
   // Shows the window (also from the tray) in front of the others: a second start asked for it.
   void BringToFront();
@@ -62,6 +65,8 @@ class TForm1 : public QWidget, public IUpdateView {
   // --- Pages ------------------------------------------------------------------------------------
 
   TSideMenu& SideMenu() const { return *Menu; }
+  // The profile in use and what can be done with the profiles, beside every page.
+  TProfileBar& ProfileBar() const { return *Profiles; }
   TSettingsPage& SettingsPage() const { return *Settings; }
   TGamePadPage& GamePadPage() const { return *GamePad; }
   TControllerTabs& WiiRemotePages() const { return *Remotes; }
@@ -110,7 +115,7 @@ class TForm1 : public QWidget, public IUpdateView {
   QMenu* AssignmentPopup() const { return PopupMenu1; }
   TMappingButton* PopupButton() const { return PopupComponent; }
 
-  // --- Settings file, messages, current settings ----------------------------------------------------
+  // --- Settings file, messages, profiles -----------------------------------------------------------
 
   void ButtonSaveSettingsClick();
   void ButtonLoadSettingsClick();
@@ -120,8 +125,10 @@ class TForm1 : public QWidget, public IUpdateView {
   // error, as the program's warnings go there.
   void Tell(const std::string& text);
   void TellWarning(const std::string& line);
-  // Keeps what the user set in the current-settings file (shortly after each change and on close).
+  // Keeps what the user set in the active profile's file (shortly after each change and on close).
   void KeepCurrentSettings();
+  // The user chose a profile (the tray): activated, or why not in a message box.
+  void ChooseProfile(const std::string& name);
 
   // The tray icon, when there is a system tray; null otherwise.
   TTray* Tray() const { return TrayIcon; }
@@ -173,6 +180,11 @@ class TForm1 : public QWidget, public IUpdateView {
   void Remember(const QString& key, const QString& value);
   void SavePreferences();
   void BuildTray();
+  // Another profile is active: the views show it, the tray checks it, the Messages tell it.
+  void ProfileActivated(const TProfileChange& change);
+  // The profiles into the profile bar, the tray's menu and the assignment menu's Profile n entries.
+  void ShowProfiles();
+  void ShowProfileNames();
 
   TProgramOptions Options;
   TWindowOptions WindowOptions;
@@ -180,6 +192,7 @@ class TForm1 : public QWidget, public IUpdateView {
   IUserDialogs* Dialogs;
 
   TSideMenu* Menu;
+  TProfileBar* Profiles;
   QStackedWidget* TabControlPages;
   TSettingsPage* Settings;
   TGamePadPage* GamePad;
@@ -201,8 +214,7 @@ class TForm1 : public QWidget, public IUpdateView {
   TMappingButton* PopupComponent = nullptr;
   TAssignmentMenu AssignmentMenu;
 
-  // What the user set, kept in the current-settings file shortly after each change and on close.
-  std::optional<TCurrentSettings> CurrentSettings;
+  // What the user set, kept in the active profile's file shortly after each change and on close.
   QTimer* CurrentSettingsTimer = nullptr;
   bool CurrentSettingsErrorShown = false;
   // The user's choices go to the preferences half a second after the last one.

@@ -23,6 +23,8 @@ TSideMenu::TSideMenu(QWidget* parent) : QWidget(parent), ListBoxMenu(new QListWi
   });
 }
 
+void TSideMenu::AddFooter(QWidget* footer) { static_cast<QVBoxLayout*>(layout())->addWidget(footer); }
+
 QListWidgetItem* TSideMenu::AddItem(const QString& text, const QPixmap& picture, int page) {
   auto* item = new QListWidgetItem(QIcon(picture), text, ListBoxMenu);
   item->setData(Qt::UserRole, page);

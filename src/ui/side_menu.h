@@ -15,6 +15,8 @@ class TSideMenu : public QWidget {
   // Appends an item that shows the page with index page.
   QListWidgetItem* AddItem(const QString& text, const QPixmap& picture, int page);
   QListWidget* List() const { return ListBoxMenu; }
+  // A widget on the panel below the list (the profile bar).
+  void AddFooter(QWidget* footer);
 
   static constexpr int PanelWidth = 185;
   static constexpr int ItemHeight = 50;

@@ -1,6 +1,7 @@
 #include "ui/tray.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -46,6 +47,11 @@ TTray::TTray(QObject* parent) : QObject(parent) {
   StartStop = TrayMenu->addAction(QStringLiteral("Start"));
   ShowWindow = TrayMenu->addAction(QStringLiteral("Show"));
   PairConsole = TrayMenu->addAction(QStringLiteral("Pair a console…"));
+  Profiles = new QMenu(QStringLiteral("Profiles"), TrayMenu);
+  ProfilesEntry = TrayMenu->addMenu(Profiles);
+  ProfilesEntry->setVisible(false);
+  ProfileChoices = new QActionGroup(Profiles);
+  ProfileChoices->setExclusive(true);
   TrayMenu->addSeparator();
   Quit = TrayMenu->addAction(QStringLiteral("Quit"));
   connect(StartStop, &QAction::triggered, this, [this] {
@@ -114,6 +120,25 @@ void TTray::NoteInput() {
   InputsAtTimer = Inputs;
   SetState(TState::Input);
   InputTimer->start();
+}
+
+void TTray::SetProfiles(const std::vector<std::string>& names, const std::string& active) {
+  for (QAction* action : ProfileChoices->actions()) {
+    ProfileChoices->removeAction(action);
+    delete action;
+  }
+  for (const std::string& name : names) {
+    // "&" would make the next letter a shortcut.
+    QAction* action = Profiles->addAction(QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    action->setCheckable(true);
+    action->setChecked(name == active);
+    action->setData(QString::fromStdString(name));
+    ProfileChoices->addAction(action);
+    connect(action, &QAction::triggered, this, [this, name] {
+      if (OnProfile) OnProfile(name);
+    });
+  }
+  ProfilesEntry->setVisible(!names.empty());
 }
 
 void TTray::Tell(const QString& text) {

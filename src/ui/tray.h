@@ -1,13 +1,16 @@
 #pragma once
 // The window's place in the system tray: an icon that shows whether the server is stopped,
 // listening, or receiving input right now, and a menu to start or stop it, show the window, pair a
-// console and quit. The window decides what the actions do.
+// console, choose a profile and quit. The window decides what the actions do.
 
 #include <QObject>
 #include <QIcon>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -24,6 +27,8 @@ class TTray : public QObject {
   ~TTray() override;
 
   std::function<void()> OnStart, OnStop, OnShow, OnPair, OnQuit;
+  // A profile chosen in the Profiles submenu (by name).
+  std::function<void(const std::string& name)> OnProfile;
 
   // Shows the icon in the tray.
   void Show();
@@ -36,12 +41,17 @@ class TTray : public QObject {
   TState State() const { return Shown; }
   // A short balloon message, where the tray shows them.
   void Tell(const QString& text);
+  // The Profiles submenu: one entry per name, the active one checked. No names: no submenu.
+  void SetProfiles(const std::vector<std::string>& names, const std::string& active);
 
   QMenu* Menu() const { return TrayMenu; }
   QAction* StartStopAction() const { return StartStop; }
   QAction* ShowAction() const { return ShowWindow; }
   QAction* PairAction() const { return PairConsole; }
   QAction* QuitAction() const { return Quit; }
+  // The Profiles submenu's entry in the menu (hidden while there are no profiles), and the submenu.
+  QAction* ProfilesAction() const { return ProfilesEntry; }
+  QMenu* ProfilesMenu() const { return Profiles; }
   QSystemTrayIcon* Icon() const { return TrayIcon; }
 
  private:
@@ -52,6 +62,9 @@ class TTray : public QObject {
   QAction* StartStop;
   QAction* ShowWindow;
   QAction* PairConsole;
+  QAction* ProfilesEntry;
+  QMenu* Profiles;
+  QActionGroup* ProfileChoices;
   QAction* Quit;
   QTimer* InputTimer;
   QIcon Icons[3];

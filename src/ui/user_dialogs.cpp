@@ -1,6 +1,8 @@
 #include "ui/user_dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace kestrova {
@@ -43,6 +45,15 @@ QString TQtUserDialogs::ExistingDirectory(QWidget* parent, const QString& title,
 bool TQtUserDialogs::AskYesNo(QWidget* parent, const QString& text) {
   return QMessageBox::question(parent, BoxTitle, text, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> TQtUserDialogs::AskText(QWidget* parent, const QString& title, const QString& label,
+                                               const QString& text, bool multiline) {
+  bool ok = false;
+  const QString typed = multiline ? QInputDialog::getMultiLineText(parent, title, label, text, &ok)
+                                  : QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+  if (!ok) return std::nullopt;
+  return typed;
 }
 
 }  // namespace kestrova

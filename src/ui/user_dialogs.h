@@ -3,6 +3,7 @@
 // them.
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +29,9 @@ class IUserDialogs {
   virtual QString ExistingDirectory(QWidget* parent, const QString& title, const QString& start) = 0;
   // A question with Yes and No; true for Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
+  // A text to type, starting from text (several lines when multiline); nothing when cancelled.
+  virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                         const QString& text, bool multiline) = 0;
 };
 
 class TQtUserDialogs final : public IUserDialogs {
@@ -37,6 +41,8 @@ class TQtUserDialogs final : public IUserDialogs {
   QString OpenFileName(QWidget* parent, const TFileDialogSpec& spec) override;
   QString ExistingDirectory(QWidget* parent, const QString& title, const QString& start) override;
   bool AskYesNo(QWidget* parent, const QString& text) override;
+  std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                                 bool multiline) override;
 };
 
 }  // namespace kestrova

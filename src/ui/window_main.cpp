@@ -32,7 +32,13 @@ int RunWindow(int argc, char** argv, const TProgramOptions& options, const TWind
   }
   // Closing the window ends the program unless it went to the tray (the close is refused then, and
   // the tray's menu is a popup, which never counts as a last window).
-  form->Launch();
+  try {
+    form->Launch();
+  } catch (const TOptionError& e) {
+    // As the command line's other mistakes end a start.
+    QMessageBox::critical(nullptr, QStringLiteral("Kestrova"), QString::fromStdString(e.what()));
+    return 2;
+  }
   TForm1* shown = form.get();
   instance.OnWake([shown] { QMetaObject::invokeMethod(shown, [shown] { shown->BringToFront(); }, Qt::QueuedConnection); });
   const int code = application.exec();

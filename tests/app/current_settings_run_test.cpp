@@ -1,5 +1,6 @@
-// The headless runner starts from what was set in the window (the current-settings file of the
-// user's config folder) unless a settings file is named on its command line.
+// The headless runner starts from what was set in the window (the active profile, which is the
+// current-settings file of earlier versions the first time) and applies a settings file named on
+// its command line over it; it only reads them.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -27,7 +28,7 @@ std::string Settings(const std::string& aCode) {
          aCode + "\"/></WiiUGamePad>\n</Setting>\n";
 }
 
-TEST(CurrentSettingsRun, TheHeadlessRunnerStartsFromWhatTheWindowSetUnlessAFileIsNamed) {
+TEST(CurrentSettingsRun, TheHeadlessRunnerStartsFromWhatTheWindowSetAndANamedFileGoesOverIt) {
   std::string pattern = (fs::temp_directory_path() / "kestrova-current-XXXXXX").string();
   const fs::path folder = mkdtemp(pattern.data());
   fs::create_directories(folder / "config" / "kestrova");
@@ -41,7 +42,7 @@ TEST(CurrentSettingsRun, TheHeadlessRunnerStartsFromWhatTheWindowSetUnlessAFileI
     const char* Told;
   };
   const TCase cases[] = {
-      {"nothing named", false, "3145728", "the settings set in the window were loaded from"},
+      {"nothing named", false, "3145728", "kestrova: profile \"Default\" is active\n"},
       {"a file named", true, "3014656", "settings loaded from"},
   };
   for (const TCase& c : cases) {
@@ -59,8 +60,9 @@ TEST(CurrentSettingsRun, TheHeadlessRunnerStartsFromWhatTheWindowSetUnlessAFileI
     kill(program.Pid, SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
     EXPECT_NE(program.Errors().find(c.Told), std::string::npos) << program.Errors();
-    // The runner only reads it.
+    // The runner only reads them: the file of earlier versions and the profile made from it.
     EXPECT_EQ(ReadFile((folder / "config" / "kestrova" / "Current settings.xml").string()), Settings("3145728"));
+    EXPECT_EQ(ReadFile((folder / "config" / "kestrova" / "profiles" / "Default.xml").string()), Settings("3145728"));
   }
   std::error_code ec;
   fs::remove_all(folder, ec);
@@ -75,7 +77,7 @@ TEST(CurrentSettingsRun, AWindowKilledRightAfterAChangeLeavesItsChangeOnTheDisk)
   std::string pattern = (fs::temp_directory_path() / "kestrova-current-XXXXXX").string();
   const fs::path folder = mkdtemp(pattern.data());
   std::ofstream(folder / "shared.xml") << Settings("3145728");
-  const fs::path current = folder / "config" / "kestrova" / "Current settings.xml";
+  const fs::path current = folder / "config" / "kestrova" / "profiles" / "Default.xml";
   // Applying the named file at start is the change.
   TProgram program({"--settings", (folder / "shared.xml").string(), "--output", "log:/dev/null"},
                    {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (folder / "config").string()});

@@ -61,6 +61,8 @@ TEST(Preferences, WhatTheWindowRemembersStartsTheNextRunAndTheCommandLineWins) {
     preferences.Set("dead-zone", "25");
     preferences.Set("pointer-curve", "cubic");
     preferences.Set("pointer-smoothing", "off");
+    preferences.Set("auto-switch", "off");
+    preferences.Set(TPreferences::LastProfile, "Racing");
     preferences.Set("settings", (folder.Path / "My Settings.xml").string());
     preferences.SetFlag(TPreferences::StartServer, true);
     EXPECT_NO_THROW(preferences.Save());
@@ -76,6 +78,10 @@ TEST(Preferences, WhatTheWindowRemembersStartsTheNextRunAndTheCommandLineWins) {
   EXPECT_DOUBLE_EQ(remembered.DeadZonePercent, 25);
   EXPECT_EQ(remembered.PointerCurve, TPointerCurve::Cubic);
   EXPECT_FALSE(remembered.PointerSmoothing);
+  EXPECT_EQ(remembered.AutoSwitch, false);
+  // The last profile is no option: a start takes it only while it is there (the core decides).
+  EXPECT_EQ(remembered.Profile, "");
+  EXPECT_EQ(preferences.Get(TPreferences::LastProfile), "Racing");
   EXPECT_EQ(remembered.SettingsFile, (folder.Path / "My Settings.xml").string());
   EXPECT_TRUE(preferences.Flag(TPreferences::StartServer));
   EXPECT_FALSE(preferences.Flag(TPreferences::StartMinimised));

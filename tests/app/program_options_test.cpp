@@ -47,6 +47,18 @@ TEST(ProgramOptionsTest, SettingsFileAndTheWindowDebugSwitch) {
   for (const char* bad : {"-dd", "d", "/x"}) EXPECT_THROW(ParseOptions({bad}), TOptionError) << bad;
 }
 
+TEST(ProgramOptionsTest, ProfileOptions) {
+  const TProgramOptions none = ParseOptions({});
+  EXPECT_EQ(none.Profile, "");
+  EXPECT_FALSE(none.ListProfiles);
+  EXPECT_EQ(none.AutoSwitch, std::nullopt);
+  const TProgramOptions o = ParseOptions({"--profile", "Mario Kart", "--list-profiles", "--auto-switch=off"});
+  EXPECT_EQ(o.Profile, "Mario Kart");
+  EXPECT_TRUE(o.ListProfiles);
+  EXPECT_EQ(o.AutoSwitch, false);
+  EXPECT_EQ(ParseOptions({"--auto-switch", "on"}).AutoSwitch, true);
+}
+
 TEST(ProgramOptionsTest, DeadZoneTakesPercentsFromZeroToHundredOnly) {
   const struct {
     const char* Text;
@@ -81,6 +93,7 @@ TEST(ProgramOptionsTest, BadCommandLinesGiveOneClearLine) {
       {"--pointer-smoothing", "yes"}, {"--pointer-curve", "Cubic"}, {"--pointer-curve"},
       {"--allow", "console"}, {"--allow", "192.168.1"}, {"--allow", "192.168.1.256"}, {"--allow", ""},
       {"--allow", "192.168.1.5:4242"}, {"--allow", "192.168.1.0/24"}, {"--allow"},
+      {"--profile"}, {"--profile", ""}, {"--list-profiles=yes"}, {"--auto-switch", "yes"}, {"--auto-switch"},
   };
   for (const auto& args : cases) {
     try {

@@ -235,6 +235,27 @@ TEST(MainThreadDispatcher, ShutdownReleasesAWaitingCaller) {
   EXPECT_EQ(result.load(), 0);
 }
 
+// A loop that checks its own state between calls never sleeps through an interrupt that came
+// while it was busy.
+TEST(MainThreadDispatcher, AnInterruptBetweenCallsEndsTheNextWaitAtOnce) {
+  TMainThreadDispatcher dispatcher;
+  dispatcher.Interrupt();
+  dispatcher.Interrupt();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(dispatcher.ServePending(std::chrono::seconds(20)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  // Answered: the next one waits again.
+  EXPECT_FALSE(dispatcher.ServePending(20ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+  std::thread later([&] {
+    std::this_thread::sleep_for(20ms);
+    dispatcher.Interrupt();
+  });
+  EXPECT_FALSE(dispatcher.ServePending(std::chrono::seconds(20)));
+  later.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
 TEST(MainThreadDispatcher, WakeIsCalledForEachPost) {
   std::atomic<int> wakes{0};
   TMainThreadDispatcher dispatcher([&] { ++wakes; });

@@ -37,8 +37,10 @@ class TXvfb {
     if (Pid == 0) {
       ::close(fds[0]);
       std::string fd = std::to_string(fds[1]);
+      // -noreset: a server whose last client leaves starts over, and refuses connections
+      // meanwhile; the next test's would fail.
       ::execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
+              "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);

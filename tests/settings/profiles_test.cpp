@@ -306,6 +306,28 @@ TEST(Profiles, TheActiveProfileIsWrittenOnlyWhenItChanged) {
   EXPECT_EQ(config.Files(), std::vector<std::string>{"Default.xml"}) << "no temporary file left";
 }
 
+// A run that only reads (the headless runner) leaves every profile's file as it found it, also a
+// hand-made one that a write would fill in, while switching and deleting still work.
+TEST(Profiles, ProfilesThatAreOnlyReadAreNeverWrittenBySwitching) {
+  TConfig config;
+  TProfiles profiles = config.Open();
+  profiles.KeepsActive = false;
+  const std::string sparse = "<Setting os=\"Windows\"><WiiUGamePad><Button name=\"X\" value=\"9\"/></WiiUGamePad></Setting>";
+  WriteFile((config.Folder / "Sparse.xml").string(), sparse);
+  profiles.Refresh();
+  const std::string before = config.Text("Default");
+  TProgram program;
+  profiles.Activate("Sparse", program.Model);
+  EXPECT_EQ(program.Bindings.Find(program.Pad("X"))->Code, 9u);
+  program.Set("A", 0x00200000);
+  EXPECT_NO_THROW(profiles.Keep(program.Model));
+  EXPECT_EQ(profiles.Activate("Default", program.Model).Loaded, true);
+  EXPECT_EQ(program.Code("A"), StartA);
+  EXPECT_EQ(config.Text("Sparse"), sparse);
+  EXPECT_EQ(config.Text("Default"), before);
+  EXPECT_EQ(config.Files(), (std::vector<std::string>{"Default.xml", "Sparse.xml"}));
+}
+
 TEST(Profiles, ChangesThatCannotBeSavedKeepTheProfileOpen) {
   TConfig config;
   TProfiles profiles = config.Open();

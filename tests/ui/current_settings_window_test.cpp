@@ -1,5 +1,5 @@
-// What the user sets in the window comes back at the next start without Save: kept in the
-// current-settings file shortly after each change and when the window closes.
+// What the user sets in the window comes back at the next start without Save: kept in the active
+// profile's file shortly after each change and when the window closes.
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,11 @@ struct TCurrentSettingsFixture {
   TFakeDialogs Dialogs;
   TProgramOptions Options() const {
     TProgramOptions options = TWindowFixture::Options(false);
-    options.CurrentSettingsFile = File().string();
+    options.ProfilesFolder = (fs::path(User.Path) / "kestrova" / "profiles").string();
+    options.CurrentSettingsFile = (fs::path(User.Path) / "kestrova" / "Current settings.xml").string();
     return options;
   }
-  fs::path File() const { return fs::path(User.Path) / "kestrova" / "Current settings.xml"; }
+  fs::path File() const { return fs::path(User.Path) / "kestrova" / "profiles" / "Default.xml"; }
 };
 
 TEST(CurrentSettingsWindowTest, GyroTrackpadAndAssignmentsComeBackAfterClose) {

@@ -14,7 +14,9 @@
 #include <QUdpSocket>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "ui/main_window.h"
 
@@ -43,8 +45,18 @@ class TFakeDialogs : public IUserDialogs {
     Questions << text;
     return NextAnswer;
   }
+  // Each answer in turn; cancelled once they are used up.
+  std::optional<QString> AskText(QWidget*, const QString& title, const QString& label, const QString& text,
+                                 bool) override {
+    Prompts << title + ": " + label + " [" + text + "]";
+    if (Texts.empty()) return std::nullopt;
+    std::optional<QString> answer = Texts.front();
+    Texts.erase(Texts.begin());
+    return answer;
+  }
 
-  QStringList Errors, Titles, Starts, Questions;
+  QStringList Errors, Titles, Starts, Questions, Prompts;
+  std::vector<std::optional<QString>> Texts;
   bool NextAnswer = false;
   std::vector<TFileDialogSpec> Specs;
   QString NextFile, NextFolder;

@@ -1686,8 +1686,109 @@ def case_one_copy(ctx):
     assert "Server could not be started!" in busy.stderr, busy.stderr
 
 
+def roaming_folder():
+    """The Wine user's %APPDATA%."""
+    found = [f for f in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming"))
+             if os.sep + "Public" + os.sep not in f]
+    assert found, "no AppData\\Roaming in the Wine prefix"
+    return found[0]
+
+
+class WindowProgram:
+    """One of the foreground tests' programs (tests/windows/foreground_window.cpp): a window that
+    comes to the front at start and again on "front". Under Wine it announces the change itself,
+    as Wine raises no foreground event."""
+
+    def __init__(self, exe):
+        self.process = subprocess.Popen(["wine64", exe, "--announce"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.expect_front()
+
+    def expect_front(self):
+        line = self.process.stdout.readline().strip()
+        assert line == "front", f"the window did not come to the front: {line!r}"
+
+    def front(self):
+        self.process.stdin.write("front\n")
+        self.process.stdin.flush()
+        self.expect_front()
+
+    def close(self):
+        try:
+            self.process.stdin.close()
+            self.process.wait(timeout=20)
+        except Exception:
+            self.process.kill()
+            self.process.wait()
+
+
+def case_profile_switch(ctx):
+    """Profiles follow the program in front: two windows of two programs take turns in front, and
+    each switch lets go of the key that the console still holds before the new profile's key goes
+    down (the output log); the headless runner tells each switch."""
+    x, y, z = 2949120, 1376256, 2883584  # the keys X, Y and Z
+
+    def profile(code, programs=""):
+        return ('<?xml version="1.0" encoding="utf-8"?>\n<Setting os="Windows"><WiiUGamePad>'
+                f'<Button name="A" value="{code}"/></WiiUGamePad>'
+                + (f"<Programs>{programs}</Programs>" if programs else "") + "</Setting>\n")
+    fresh_profile()
+    profiles = os.path.join(roaming_folder(), "Kestrova", "profiles")
+    os.makedirs(profiles)
+    for name, text in [("Default", profile(x)), ("Racing", profile(y, '<Program exe="kestrova_fg_racer.exe"/>')),
+                       ("Puzzles", profile(z, '<Program exe="KESTROVA_FG_PUZZLE.EXE"/>'))]:
+        with open(os.path.join(profiles, name + ".xml"), "w", encoding="utf-8") as f:
+            f.write(text)
+    log = os.path.join(ctx.work, "profiles.log")
+    k = Kestrova(ctx.exe, ctx.work, "profiles", ["--headless", "--client", "homebrew", "--port", "0",
+                                                 "--output", "log:" + windows_path(log)])
+    windows = []
+    try:
+        k.wait_ready()
+        assert 'kestrova: profile "Default" is active' in read_text(k.err_path), read_text(k.err_path)
+        held = pad(GAMEPAD_A)
+        wait_for(lambda: udp_send(k.port, held) or log_has(log, "KeyDown", x), 10, "KeyDown X over UDP")
+        folder = os.path.join(ctx.build, "tests", "windows")
+        racer = puzzle = None
+        for step, (up, down, line) in enumerate([
+                (x, y, 'profile "Racing" is active (kestrova_fg_racer.exe is in front)'),
+                (y, z, 'profile "Puzzles" is active (kestrova_fg_puzzle.exe is in front)'),
+                (z, y, 'profile "Racing" is active (kestrova_fg_racer.exe is in front)')]):
+            before = len(read_text(log))
+            told = read_text(k.err_path).count(line)
+            if step == 0:
+                racer = WindowProgram(os.path.join(folder, "kestrova_fg_racer.exe"))
+                windows.append(racer)
+            elif step == 1:
+                puzzle = WindowProgram(os.path.join(folder, "kestrova_fg_puzzle.exe"))
+                windows.append(puzzle)
+            else:
+                racer.front()
+            wait_for(lambda: read_text(k.err_path).count(line) > told, 20, line)
+            key_up, key_down = f'"op":"KeyUp","code":{up}}}', f'"op":"KeyDown","code":{down}}}'
+            wait_for(lambda: key_up in read_text(log)[before:], 10, f"KeyUp {up} at the switch")
+            # Let go and pressed again: the new profile's key.
+            udp_send(k.port, pad(0))
+            wait_for(lambda: udp_send(k.port, held) or key_down in read_text(log)[before:], 10, f"KeyDown {down}")
+            # A held key is pressed again by every message; from the switch on only the new one is.
+            after = read_text(log)[before:]
+            since = after[after.index(key_up):]
+            assert key_down in since, after
+            assert f'"op":"KeyDown","code":{up}}}' not in since, after
+        k.stop()
+        # Only read by the headless runner.
+        with open(os.path.join(profiles, "Default.xml"), encoding="utf-8") as f:
+            assert f.read() == profile(x)
+    finally:
+        for window in windows:
+            window.close()
+        k.kill()
+        # The cases after this one start from the start-up assignments.
+        fresh_profile()
+
+
 CASES = [case_browser_log, case_uploads, case_non_ascii_folders, case_media_links, case_media_names,
-         case_homebrew_log, case_sendinput, case_driver_libraries, case_pairing,
+         case_homebrew_log, case_sendinput, case_profile_switch, case_driver_libraries, case_pairing,
          case_gate, case_window, case_package, case_installer, case_pads_without_driver,
          case_vjoy_install_folder, case_outputs_in_window, case_one_copy]
 

@@ -18,4 +18,6 @@ std::filesystem::path ProgramFile() {
   }
 }
 
+std::uint32_t ProgramProcessId() { return static_cast<std::uint32_t>(GetCurrentProcessId()); }
+
 }  // namespace kestrova
