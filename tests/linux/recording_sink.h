@@ -4,6 +4,7 @@
 #include <linux/input.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ class TRecordingSink : public IEvdevSink {
 
 inline TEvdevSinkFactory RecordingFactory(TRecordedDevices& devices) {
   return [&devices](const TEvdevDeviceSpec& spec) -> std::unique_ptr<IEvdevSink> {
-    if (devices.Fail) return nullptr;
+    if (devices.Fail)
+      throw std::runtime_error("Cannot create the uinput device \"" + spec.Name +
+                               "\" through /dev/uinput: No such file or directory");
     devices.Specs.push_back(spec);
     devices.Frames.emplace_back();
     return std::make_unique<TRecordingSink>(devices, devices.Specs.size() - 1);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "recording_sink.h"
@@ -205,9 +207,15 @@ TEST(UinputVJoyApiTest, AFailedPlugInLeavesNoDeviceAndWritesNothing) {
   EXPECT_TRUE(devices.Specs.empty());
 }
 
-TEST(UinputSinkTest, MissingUinputGivesNoDeviceAndNoError) {
+TEST(UinputSinkTest, MissingUinputThrowsNamingTheDevice) {
   if (access("/dev/uinput", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/uinput";
-  EXPECT_EQ(TUinputSink::Create(TUinputVJoyApi::DeviceSpec()), nullptr);
+  try {
+    TUinputSink::Create(TUinputVJoyApi::DeviceSpec());
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create the uinput device \"" + TUinputVJoyApi::DeviceSpec().Name +
+                                         "\" through /dev/uinput: No such file or directory");
+  }
 }
 
 }  // namespace

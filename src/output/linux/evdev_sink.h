@@ -61,15 +61,15 @@ class IEvdevSink {
   virtual void Write(std::span<const TEvdevEvent> events) = 0;
 };
 
-// Makes the sink of a new device; null when the device cannot be made.
+// Makes the sink of a new device; throws std::runtime_error when the device cannot be made.
 using TEvdevSinkFactory = std::function<std::unique_ptr<IEvdevSink>(const TEvdevDeviceSpec&)>;
 
 // A uinput device made through libevdev and removed again when the sink goes.
 class TUinputSink : public IEvdevSink {
  public:
-  // Null (and no message) when /dev/uinput is missing or refused; the device is then unavailable.
-  // why, when given, receives the reason (the system's error text).
-  static std::unique_ptr<IEvdevSink> Create(const TEvdevDeviceSpec& spec, std::string* why = nullptr);
+  // Throws std::runtime_error naming the device and the system's reason when /dev/uinput is
+  // missing or refused.
+  static std::unique_ptr<IEvdevSink> Create(const TEvdevDeviceSpec& spec);
   ~TUinputSink() override;
   TUinputSink(const TUinputSink&) = delete;
   TUinputSink& operator=(const TUinputSink&) = delete;

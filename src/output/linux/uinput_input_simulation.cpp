@@ -2,7 +2,6 @@
 
 #include <linux/input.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace kestrova {
@@ -28,10 +27,7 @@ TEvdevDeviceSpec TUinputInputSimulation::MouseSpec() {
 }
 
 std::unique_ptr<IEvdevSink> TUinputInputSimulation::CreateDevice(const TEvdevDeviceSpec& spec) {
-  std::string why;
-  auto sink = TUinputSink::Create(spec, &why);
-  if (!sink) throw std::runtime_error("Cannot create the uinput device \"" + spec.Name + "\" through /dev/uinput: " + why);
-  return sink;
+  return TUinputSink::Create(spec);
 }
 
 void TUinputInputSimulation::Inject(const std::vector<TInputEvent>& events) {

@@ -4,18 +4,24 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "output/linux/evdev_sink.h"
 
 namespace kestrova {
+namespace {
 
-std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec, std::string* why) {
+[[noreturn]] void ThrowCannotCreate(const TEvdevDeviceSpec& spec, const std::string& why) {
+  throw std::runtime_error("Cannot create the uinput device \"" + spec.Name + "\" through /dev/uinput: " + why);
+}
+
+}  // namespace
+
+std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec) {
   libevdev* device = libevdev_new();
-  if (!device) {
-    if (why) *why = "out of memory";
-    return nullptr;
-  }
+  if (!device) ThrowCannotCreate(spec, "out of memory");
   libevdev_set_name(device, spec.Name.c_str());
   libevdev_set_id_bustype(device, spec.BusType);
   libevdev_set_id_vendor(device, spec.Vendor);
@@ -39,9 +45,8 @@ std::unique_ptr<IEvdevSink> TUinputSink::Create(const TEvdevDeviceSpec& spec, st
   libevdev_uinput* uinput = nullptr;
   int rc = libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput);
   if (rc < 0) {
-    if (why) *why = std::strerror(-rc);
     libevdev_free(device);
-    return nullptr;
+    ThrowCannotCreate(spec, std::strerror(-rc));
   }
   return std::unique_ptr<IEvdevSink>(new TUinputSink(device, uinput));
 }

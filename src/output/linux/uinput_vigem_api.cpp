@@ -3,6 +3,7 @@
 #include <linux/input.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kestrova {
 
@@ -134,7 +135,11 @@ bool TUinputViGEmApi::PlugIn(void* target) {
   TPad* pad = Find(target);
   if (!pad) return false;
   if (!pad->Sink && !pad->PlugFailed) {
-    pad->Sink = MakeSink(pad->Spec);
+    // A pad that cannot be made is unavailable, which is how its users hear of it.
+    try {
+      pad->Sink = MakeSink(pad->Spec);
+    } catch (const std::runtime_error&) {
+    }
     pad->PlugFailed = !pad->Sink;
   }
   return pad->Sink != nullptr;

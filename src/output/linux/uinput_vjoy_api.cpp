@@ -2,6 +2,8 @@
 
 #include <linux/input.h>
 
+#include <stdexcept>
+
 namespace kestrova {
 
 namespace {
@@ -45,7 +47,11 @@ TUinputVJoyApi::TUinputVJoyApi(TEvdevSinkFactory makeSink) : MakeSink(std::move(
 
 bool TUinputVJoyApi::PlugIn() {
   if (!Sink && !PlugFailed) {
-    Sink = MakeSink(DeviceSpec());
+    // A joystick that cannot be made is unavailable, which is how its users hear of it.
+    try {
+      Sink = MakeSink(DeviceSpec());
+    } catch (const std::runtime_error&) {
+    }
     PlugFailed = !Sink;
   }
   return Sink != nullptr;
