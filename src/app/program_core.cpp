@@ -60,8 +60,13 @@ void TProgramCore::ConnectOutput(const std::string& output) {
   RegisterInputSimulation(Input.Service);
   SetKeyNames(CreateSystemKeyNames());
   const std::string deviceKind = Input.Backend == "log" ? "log" : "auto";
-  VJoy = CreateVJoy(deviceKind, Input.Log, &JoystickBackend);
-  auto pads = CreateViGEmApi(deviceKind, Input.Log, &PadsBackend, &PadsAbsent);
+  auto vjoy = CreateVJoy(deviceKind, Input.Log);
+  VJoy = std::move(vjoy.Api);
+  JoystickBackend = std::move(vjoy.Backend);
+  auto choice = CreateViGEmApi(deviceKind, Input.Log);
+  auto pads = std::move(choice.Api);
+  PadsBackend = std::move(choice.Backend);
+  PadsAbsent = std::move(choice.Note);
   Xbox = std::make_unique<TXboxController>(pads);
   DualShock = std::make_unique<TDualShockController>(pads);
   Cycle->VJoy = VJoy.get();

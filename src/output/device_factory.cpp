@@ -9,51 +9,32 @@ namespace kestrova {
 namespace {
 
 template <class TApiPtr, class TLogApi>
-TApiPtr Choose(const std::string& kind, std::shared_ptr<TOutputLog> log, std::string* backend,
-               const TPlatformDeviceBackend<TApiPtr>& platform, const char* device, std::string* absent) {
-  auto chose = [backend](const std::string& name) {
-    if (backend) *backend = name;
-  };
+TDeviceChoice<TApiPtr> Choose(const std::string& kind, std::shared_ptr<TOutputLog> log,
+                              const TPlatformDeviceBackend<TApiPtr>& platform, const char* device) {
   if (kind == "auto" || kind == platform.Kind) {
-    if (TApiPtr api = platform.Create()) {
-      chose(platform.Kind);
-      return api;
-    }
+    if (TApiPtr api = platform.Create()) return {std::move(api), platform.Kind, ""};
     if (kind == platform.Kind && !platform.UnusableError.empty()) throw std::runtime_error(platform.UnusableError);
-    if (kind == "auto" && log) {
-      chose("log");
-      return TApiPtr(new TLogApi(std::move(log)));
-    }
-    chose("none");
-    if (absent) *absent = platform.AbsentProblem;
-    return nullptr;
+    if (kind == "auto" && log) return {TApiPtr(new TLogApi(std::move(log))), "log", ""};
+    return {nullptr, "none", platform.AbsentNote};
   }
-  if (kind == "log") {
-    chose("log");
-    return TApiPtr(new TLogApi(log ? std::move(log) : std::make_shared<TOutputLog>("")));
-  }
-  if (kind == "none") {
-    chose("none");
-    return nullptr;
-  }
+  if (kind == "log") return {TApiPtr(new TLogApi(log ? std::move(log) : std::make_shared<TOutputLog>(""))), "log", ""};
+  if (kind == "none") return {nullptr, "none", ""};
   throw std::runtime_error("Unknown " + std::string(device) + " backend \"" + kind + "\" (expected auto, " +
                            platform.Kind + ", log or none)");
 }
 
 }  // namespace
 
-std::unique_ptr<IVJoyApi> ChooseVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log, std::string* backend,
-                                        const TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>>& platform) {
-  return Choose<std::unique_ptr<IVJoyApi>, TLogVJoyApi>(kind, std::move(log), backend, platform, "virtual joystick",
-                                                        nullptr);
+TDeviceChoice<std::unique_ptr<IVJoyApi>> ChooseVJoyApi(
+    const std::string& kind, std::shared_ptr<TOutputLog> log,
+    const TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>>& platform) {
+  return Choose<std::unique_ptr<IVJoyApi>, TLogVJoyApi>(kind, std::move(log), platform, "virtual joystick");
 }
 
-std::shared_ptr<IViGEmApi> ChooseViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                          std::string* backend,
-                                          const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform,
-                                          std::string* absent) {
-  return Choose<std::shared_ptr<IViGEmApi>, TLogViGEmApi>(kind, std::move(log), backend, platform, "virtual pad",
-                                                          absent);
+TDeviceChoice<std::shared_ptr<IViGEmApi>> ChooseViGEmApi(
+    const std::string& kind, std::shared_ptr<TOutputLog> log,
+    const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform) {
+  return Choose<std::shared_ptr<IViGEmApi>, TLogViGEmApi>(kind, std::move(log), platform, "virtual pad");
 }
 
 }  // namespace kestrova

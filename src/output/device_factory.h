@@ -4,8 +4,8 @@
 // its own folder (output/linux, output/windows).
 //
 //   auto input = CreateInputSimulation(spec);
-//   auto vjoy = CreateVJoy("auto", input.Log);             // TVJoy; absent features when no backend
-//   auto pads = CreateViGEmApi("auto", input.Log);         // shared by both pads
+//   auto vjoy = CreateVJoy("auto", input.Log).Api;         // TVJoy; absent features when no backend
+//   auto pads = CreateViGEmApi("auto", input.Log).Api;     // shared by both pads
 //   TXboxController xbox(pads);
 //   TDualShockController ds4(pads);
 //
@@ -20,9 +20,7 @@
 //   "none"    no device: its features are absent.
 // Throws std::runtime_error with a clear message for an unknown kind. A driver library that lacks
 // a required function throws its "Error %d: Failed to get the address of the %s function." text.
-// backend, when given, receives the backend chosen: "uinput", "library", "log" or "none".
-// absent, when given, receives why the platform's backend was not there when "none" was chosen for
-// "auto" or the platform's kind (words after the device's name), else nothing.
+// The result tells the backend chosen beside the device (see TDeviceChoice).
 
 #include <functional>
 #include <memory>
@@ -34,12 +32,19 @@
 
 namespace kestrova {
 
-// Null: no vJoy (TVJoy then reports itself unavailable).
-std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                        std::string* backend = nullptr);
-// Null: no pads (both then report themselves unavailable).
-std::shared_ptr<IViGEmApi> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                          std::string* backend = nullptr, std::string* absent = nullptr);
+template <class TApiPtr>
+struct TDeviceChoice {
+  TApiPtr Api;          // null: no device
+  std::string Backend;  // "uinput", "library", "log" or "none"
+  // When "none" was chosen for "auto" or the platform's kind: why the platform's backend was not
+  // there (words after the device's name); else empty.
+  std::string Note;
+};
+
+// Null Api: no vJoy (TVJoy then reports itself unavailable).
+TDeviceChoice<std::unique_ptr<IVJoyApi>> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log);
+// Null Api: no pads (both then report themselves unavailable).
+TDeviceChoice<std::shared_ptr<IViGEmApi>> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log);
 
 // The platform's own backend of one device, for the choice the platforms share below.
 template <class TApiPtr>
@@ -47,21 +52,21 @@ struct TPlatformDeviceBackend {
   std::string Kind;                      // "uinput" or "library"
   std::function<TApiPtr()> Create;       // null when the backend is not usable on this machine
   std::string UnusableError;             // thrown when Kind is asked for but unusable; empty: none instead
-  std::string AbsentProblem;             // why none was chosen instead (see CreateViGEmApi's absent)
+  std::string AbsentNote;                // why none was chosen instead (TDeviceChoice::Note)
 };
 
 // The kind words, the log fallback and the error texts, the same on every platform: "auto" and
 // platform.Kind try platform.Create; "auto" then falls back to the log when log is set.
-std::unique_ptr<IVJoyApi> ChooseVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log, std::string* backend,
-                                        const TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>>& platform);
-std::shared_ptr<IViGEmApi> ChooseViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                          std::string* backend,
-                                          const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform,
-                                          std::string* absent = nullptr);
+TDeviceChoice<std::unique_ptr<IVJoyApi>> ChooseVJoyApi(
+    const std::string& kind, std::shared_ptr<TOutputLog> log,
+    const TPlatformDeviceBackend<std::unique_ptr<IVJoyApi>>& platform);
+TDeviceChoice<std::shared_ptr<IViGEmApi>> ChooseViGEmApi(
+    const std::string& kind, std::shared_ptr<TOutputLog> log,
+    const TPlatformDeviceBackend<std::shared_ptr<IViGEmApi>>& platform);
 
-inline std::unique_ptr<TVJoy> CreateVJoy(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                         std::string* backend = nullptr) {
-  return std::make_unique<TVJoy>(CreateVJoyApi(kind, std::move(log), backend));
+inline TDeviceChoice<std::unique_ptr<TVJoy>> CreateVJoy(const std::string& kind, std::shared_ptr<TOutputLog> log) {
+  auto choice = CreateVJoyApi(kind, std::move(log));
+  return {std::make_unique<TVJoy>(std::move(choice.Api)), std::move(choice.Backend), std::move(choice.Note)};
 }
 
 }  // namespace kestrova

@@ -15,11 +15,12 @@ bool HasUinput() { return access("/dev/uinput", W_OK) == 0; }
 TEST(DeviceFactoryTest, AutoFallsBackToTheLogWhenTheOutputIsALog) {
   if (HasUinput()) GTEST_SKIP() << "this machine has /dev/uinput";
   TCapturedLog captured;
-  std::string vjoyBackend, padBackend;
-  auto vjoy = CreateVJoy("auto", captured.Log, &vjoyBackend);
-  auto pads = CreateViGEmApi("auto", captured.Log, &padBackend);
+  auto [vjoy, vjoyBackend, vjoyNote] = CreateVJoy("auto", captured.Log);
+  auto [pads, padBackend, padNote] = CreateViGEmApi("auto", captured.Log);
   EXPECT_EQ(vjoyBackend, "log");
   EXPECT_EQ(padBackend, "log");
+  EXPECT_EQ(vjoyNote, "");
+  EXPECT_EQ(padNote, "");
   EXPECT_EQ(vjoy->DeviceId(), 1u);
   EXPECT_TRUE(vjoy->PlugIn());
   vjoy->SetButton(true, 0x1002);
@@ -37,12 +38,12 @@ TEST(DeviceFactoryTest, AutoFallsBackToTheLogWhenTheOutputIsALog) {
 
 TEST(DeviceFactoryTest, AutoWithoutUinputOrLogHasNoDevices) {
   if (HasUinput()) GTEST_SKIP() << "this machine has /dev/uinput";
-  std::string vjoyBackend, padBackend;
-  auto vjoy = CreateVJoy("auto", nullptr, &vjoyBackend);
-  EXPECT_FALSE(vjoy->Loaded());
-  EXPECT_EQ(CreateViGEmApi("auto", nullptr, &padBackend), nullptr);
-  EXPECT_EQ(vjoyBackend, "none");
-  EXPECT_EQ(padBackend, "none");
+  auto vjoy = CreateVJoy("auto", nullptr);
+  EXPECT_FALSE(vjoy.Api->Loaded());
+  auto pads = CreateViGEmApi("auto", nullptr);
+  EXPECT_EQ(pads.Api, nullptr);
+  EXPECT_EQ(vjoy.Backend, "none");
+  EXPECT_EQ(pads.Backend, "none");
 }
 
 TEST(DeviceFactoryTest, AskingForUinputWithoutItIsAnError) {
@@ -53,14 +54,18 @@ TEST(DeviceFactoryTest, AskingForUinputWithoutItIsAnError) {
 
 TEST(DeviceFactoryTest, ExplicitKinds) {
   TCapturedLog captured;
-  std::string backend;
-  EXPECT_NE(CreateVJoyApi("log", captured.Log, &backend), nullptr);
-  EXPECT_EQ(backend, "log");
-  EXPECT_NE(CreateViGEmApi("log", nullptr, &backend), nullptr);  // standard output
-  EXPECT_EQ(backend, "log");
-  EXPECT_EQ(CreateVJoyApi("none", captured.Log, &backend), nullptr);
-  EXPECT_EQ(backend, "none");
-  EXPECT_EQ(CreateViGEmApi("none", captured.Log), nullptr);
+  auto logJoystick = CreateVJoyApi("log", captured.Log);
+  EXPECT_NE(logJoystick.Api, nullptr);
+  EXPECT_EQ(logJoystick.Backend, "log");
+  auto logPads = CreateViGEmApi("log", nullptr);  // standard output
+  EXPECT_NE(logPads.Api, nullptr);
+  EXPECT_EQ(logPads.Backend, "log");
+  auto noJoystick = CreateVJoyApi("none", captured.Log);
+  EXPECT_EQ(noJoystick.Api, nullptr);
+  EXPECT_EQ(noJoystick.Backend, "none");
+  auto noPads = CreateViGEmApi("none", captured.Log);
+  EXPECT_EQ(noPads.Api, nullptr);
+  EXPECT_EQ(noPads.Note, "") << "none was asked for, nothing is missing";
   try {
     CreateVJoyApi("vjoy", nullptr);
     FAIL() << "an unknown kind must throw";

@@ -43,9 +43,8 @@ TEST(DeviceChoiceTest, KindsAndFallbacks) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Kind + (c.Usable ? " usable" : " unusable") + (c.WithLog ? " with log" : ""));
     TCapturedLog captured;
-    std::string backend = "unset";
     auto choose = [&] {
-      return ChooseVJoyApi(c.Kind, c.WithLog ? captured.Log : nullptr, &backend, Platform(c.Usable, c.UnusableError));
+      return ChooseVJoyApi(c.Kind, c.WithLog ? captured.Log : nullptr, Platform(c.Usable, c.UnusableError));
     };
     if (c.Backend.empty()) {
       try {
@@ -56,16 +55,16 @@ TEST(DeviceChoiceTest, KindsAndFallbacks) {
       }
       continue;
     }
-    auto api = choose();
-    EXPECT_EQ(backend, c.Backend);
-    EXPECT_EQ(api == nullptr, c.Backend == "none");
-    EXPECT_EQ(dynamic_cast<TPlatformVJoy*>(api.get()) != nullptr, c.Backend == "driver");
+    auto choice = choose();
+    EXPECT_EQ(choice.Backend, c.Backend);
+    EXPECT_EQ(choice.Api == nullptr, c.Backend == "none");
+    EXPECT_EQ(dynamic_cast<TPlatformVJoy*>(choice.Api.get()) != nullptr, c.Backend == "driver");
   }
 }
 
 TEST(DeviceChoiceTest, TheLogFallbackWritesToTheGivenLog) {
   TCapturedLog captured;
-  auto api = ChooseVJoyApi("auto", captured.Log, nullptr, Platform(false, ""));
+  auto api = ChooseVJoyApi("auto", captured.Log, Platform(false, "")).Api;
   ASSERT_TRUE(api);
   ASSERT_TRUE(api->AcquireVJD(1));
   ASSERT_TRUE(api->PlugIn());
@@ -77,7 +76,7 @@ TEST(DeviceChoiceTest, TheLogFallbackWritesToTheGivenLog) {
 
 TEST(DeviceChoiceTest, UnknownKindNamesThePlatformWord) {
   try {
-    ChooseViGEmApi("uinput", nullptr, nullptr, {"library", [] { return std::shared_ptr<IViGEmApi>(); }, "", ""});
+    ChooseViGEmApi("uinput", nullptr, {"library", [] { return std::shared_ptr<IViGEmApi>(); }, "", ""});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Unknown virtual pad backend \"uinput\" (expected auto, library, log or none)");
@@ -90,17 +89,15 @@ TEST(DeviceChoiceTest, AnAbsentPadLibrarySaysWhyOnlyWhenNoneIsChosen) {
   struct TAbsentCase {
     std::string Kind;
     bool WithLog;
-    std::string Absent;
+    std::string Note;
   };
   for (const TAbsentCase& c : {TAbsentCase{"auto", false, "needs its library"},
                                TAbsentCase{"library", true, "needs its library"},
-                               TAbsentCase{"auto", true, "unset"},  // the log stands in
-                               TAbsentCase{"none", false, "unset"}, TAbsentCase{"log", false, "unset"}}) {
+                               TAbsentCase{"auto", true, ""},  // the log stands in
+                               TAbsentCase{"none", false, ""}, TAbsentCase{"log", false, ""}}) {
     SCOPED_TRACE(c.Kind + (c.WithLog ? " with log" : ""));
-    std::string absent = "unset";
     auto log = c.WithLog ? std::make_shared<TOutputLog>("") : nullptr;
-    ChooseViGEmApi(c.Kind, log, nullptr, missing, &absent);
-    EXPECT_EQ(absent, c.Absent);
+    EXPECT_EQ(ChooseViGEmApi(c.Kind, log, missing).Note, c.Note);
   }
 }
 

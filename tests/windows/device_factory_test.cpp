@@ -17,11 +17,10 @@ TEST(WinDeviceFactoryTest, AutoTakesTheInstalledLibraries) {
   TScopedEnv env(L"ProgramW6432", programFiles.Path.c_str());
   programFiles.Place(FakeLibrary(L"vjoy", L"vJoyInterface.dll"), L"vJoy\\x64\\vJoyInterface.dll");
   TScopedDllFolder search(FakeFolder(L"vigem"));
-  std::string vjoyBackend, padBackend;
   auto log = std::make_shared<TOutputLog>(std::tmpfile());
   {
-    auto vjoy = CreateVJoy("auto", log, &vjoyBackend);
-    auto pads = CreateViGEmApi("auto", log, &padBackend);
+    auto [vjoy, vjoyBackend, vjoyNote] = CreateVJoy("auto", log);
+    auto [pads, padBackend, padNote] = CreateViGEmApi("auto", log);
     EXPECT_EQ(vjoyBackend, "library");
     EXPECT_EQ(padBackend, "library");
     EXPECT_EQ(vjoy->DeviceId(), 1u);
@@ -33,16 +32,19 @@ TEST(WinDeviceFactoryTest, AutoTakesTheInstalledLibraries) {
 TEST(WinDeviceFactoryTest, AutoWithoutLibrariesFallsBackToTheLogOrNothing) {
   TTempFolder programFiles;
   TScopedEnv env(L"ProgramW6432", programFiles.Path.c_str());
-  std::string backend;
   auto log = std::make_shared<TOutputLog>(std::tmpfile());
-  EXPECT_NE(CreateVJoyApi("auto", log, &backend), nullptr);
-  EXPECT_EQ(backend, "log");
-  EXPECT_NE(CreateViGEmApi("auto", log, &backend), nullptr);
-  EXPECT_EQ(backend, "log");
-  EXPECT_EQ(CreateVJoyApi("auto", nullptr, &backend), nullptr);
-  EXPECT_EQ(backend, "none");
-  EXPECT_EQ(CreateViGEmApi("library", log, &backend), nullptr);
-  EXPECT_EQ(backend, "none");
+  auto logJoystick = CreateVJoyApi("auto", log);
+  EXPECT_NE(logJoystick.Api, nullptr);
+  EXPECT_EQ(logJoystick.Backend, "log");
+  auto logPads = CreateViGEmApi("auto", log);
+  EXPECT_NE(logPads.Api, nullptr);
+  EXPECT_EQ(logPads.Backend, "log");
+  auto noJoystick = CreateVJoyApi("auto", nullptr);
+  EXPECT_EQ(noJoystick.Api, nullptr);
+  EXPECT_EQ(noJoystick.Backend, "none");
+  auto noPads = CreateViGEmApi("library", log);
+  EXPECT_EQ(noPads.Api, nullptr);
+  EXPECT_EQ(noPads.Backend, "none");
   EXPECT_THROW(CreateVJoyApi("uinput", nullptr), std::runtime_error);
 }
 
@@ -51,19 +53,19 @@ TEST(WinDeviceFactoryTest, MissingPadLibraryIsNamed) {
   const std::string missing = "needs its client library ViGEmClient.dll, which is missing beside kestrova.exe";
   for (const char* kind : {"auto", "library"}) {
     SCOPED_TRACE(kind);
-    std::string backend, absent = "unset";
-    EXPECT_EQ(CreateViGEmApi(kind, nullptr, &backend, &absent), nullptr);
-    EXPECT_EQ(backend, "none");
-    EXPECT_EQ(absent, missing);
+    auto pads = CreateViGEmApi(kind, nullptr);
+    EXPECT_EQ(pads.Api, nullptr);
+    EXPECT_EQ(pads.Backend, "none");
+    EXPECT_EQ(pads.Note, missing);
   }
   // With the library there, or the log chosen instead, nothing is absent.
   TScopedDllFolder search(FakeFolder(L"vigem"));
   auto log = std::make_shared<TOutputLog>(std::tmpfile());
   for (const char* kind : {"auto", "log"}) {
     SCOPED_TRACE(kind);
-    std::string absent;
-    EXPECT_NE(CreateViGEmApi(kind, log, nullptr, &absent), nullptr);
-    EXPECT_EQ(absent, "");
+    auto pads = CreateViGEmApi(kind, log);
+    EXPECT_NE(pads.Api, nullptr);
+    EXPECT_EQ(pads.Note, "");
   }
 }
 

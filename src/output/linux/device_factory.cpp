@@ -20,9 +20,8 @@ bool UinputUsable() {
 
 }  // namespace
 
-std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                        std::string* backend) {
-  return ChooseVJoyApi(kind, std::move(log), backend,
+TDeviceChoice<std::unique_ptr<IVJoyApi>> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log) {
+  return ChooseVJoyApi(kind, std::move(log),
                        {"uinput",
                         []() -> std::unique_ptr<IVJoyApi> {
                           if (!UinputUsable()) return nullptr;
@@ -31,16 +30,14 @@ std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr
                         "The uinput virtual joystick cannot be created: /dev/uinput is missing or refused", ""});
 }
 
-std::shared_ptr<IViGEmApi> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                          std::string* backend, std::string* absent) {
-  return ChooseViGEmApi(kind, std::move(log), backend,
+TDeviceChoice<std::shared_ptr<IViGEmApi>> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log) {
+  return ChooseViGEmApi(kind, std::move(log),
                         {"uinput",
                          []() -> std::shared_ptr<IViGEmApi> {
                            if (!UinputUsable()) return nullptr;
                            return std::make_shared<TUinputViGEmApi>(CreateUinputSink);
                          },
-                         "The uinput virtual pads cannot be created: /dev/uinput is missing or refused", ""},
-                        absent);
+                         "The uinput virtual pads cannot be created: /dev/uinput is missing or refused", ""});
 }
 
 }  // namespace kestrova

@@ -6,18 +6,15 @@
 namespace kestrova {
 
 // An installed driver library that is missing is no error: the device is then absent.
-std::unique_ptr<IVJoyApi> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                        std::string* backend) {
-  return ChooseVJoyApi(kind, std::move(log), backend,
+TDeviceChoice<std::unique_ptr<IVJoyApi>> CreateVJoyApi(const std::string& kind, std::shared_ptr<TOutputLog> log) {
+  return ChooseVJoyApi(kind, std::move(log),
                        {"library", [] { return std::unique_ptr<IVJoyApi>(TWinVJoyApi::Load()); }, "", ""});
 }
 
-std::shared_ptr<IViGEmApi> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log,
-                                          std::string* backend, std::string* absent) {
-  return ChooseViGEmApi(kind, std::move(log), backend,
+TDeviceChoice<std::shared_ptr<IViGEmApi>> CreateViGEmApi(const std::string& kind, std::shared_ptr<TOutputLog> log) {
+  return ChooseViGEmApi(kind, std::move(log),
                         {"library", [] { return std::shared_ptr<IViGEmApi>(TWinViGEmApi::Load()); }, "",
-                         "needs its client library ViGEmClient.dll, which is missing beside kestrova.exe"},
-                        absent);
+                         "needs its client library ViGEmClient.dll, which is missing beside kestrova.exe"});
 }
 
 }  // namespace kestrova
