@@ -74,7 +74,9 @@ void TProgramCore::ConnectOutput(const std::string& output) {
   Cycle->Xbox = Xbox.get();
   Cycle->DualShock = DualShock.get();
   // Bindings set before the devices existed.
-  for (const auto& [control, binding] : ControlBindings) PlugInDeviceFor(binding.Code);
+  // Layer codes too: a layer switched on later needs its device there already.
+  for (const auto& [control, binding] : ControlBindings)
+    binding.ForEachCode([this](AssignmentCode code) { PlugInDeviceFor(code); });
   PlugInDeviceFor(GyroTargetCode(GamePadMotion.Settings().GyroTarget));
   // Last: the parser thread may run updates from here on.
   OutputConnected = true;

@@ -24,6 +24,7 @@ struct TDeviceCase {
   const char* Name;
   const char* Buttons;  // Button elements of the GamePad in the settings file; null: no file
   bool Joystick, Xbox, DualShock;
+  bool InLayerOnly = false;  // the device's code is a layer's, which no press here activates
 };
 
 bool Logged(const std::string& log, const std::string& dev, const std::string& op) {
@@ -38,6 +39,8 @@ TEST(LogDevicesRunTest, JoystickAndPadsAppearInTheLogOnceBound) {
       {"A on the DualShock 4's cross", R"(<Button name="A" value="16387"/>)", false, false, true},
       {"A on joystick button 1, B on the Xbox pad", R"(<Button name="A" value="4097"/><Button name="B" value="8193"/>)",
        true, true, false},
+      {"A's layer 2 on the Xbox pad's A", R"(<Button name="A" value="1048576"><Layer n="2" value="8193"/></Button>)",
+       false, true, false, true},
   };
   const fs::path folder = fs::path(::testing::TempDir()) / "kestrova_log_devices_run";
   for (const TDeviceCase& c : cases) {
@@ -76,7 +79,8 @@ TEST(LogDevicesRunTest, JoystickAndPadsAppearInTheLogOnceBound) {
       EXPECT_EQ(text.find(std::string(R"({"dev":")") + d.Dev + "\"") != std::string::npos, d.Expected) << d.Dev;
     }
     // Only the bound pad's button is pressed in its reports.
-    if (c.Xbox) EXPECT_NE(text.find(R"({"dev":"xbox","op":"SendReport","buttons":["A"],)"), std::string::npos) << text;
+    if (c.Xbox && !c.InLayerOnly)
+      EXPECT_NE(text.find(R"({"dev":"xbox","op":"SendReport","buttons":["A"],)"), std::string::npos) << text;
     if (c.DualShock)
       EXPECT_NE(text.find(R"({"dev":"ds4","op":"SendReport","lx":128,"ly":128,"rx":128,"ry":128,"dpad":"centred","buttons":["Cross"]})"),
                 std::string::npos)
