@@ -35,25 +35,11 @@ std::string ProfileText(const std::string& programs) {
          (programs.empty() ? "" : "  <Programs>" + programs + "</Programs>\n") + "</Setting>\n";
 }
 
-class ProfileSwitchX11 : public ::testing::Test {
+class ProfileSwitchX11 : public TX11DesktopTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string binary = FindXvfb();
-    if (!binary.empty()) Server = new TXvfb(binary);
-  }
-  static void TearDownTestSuite() {
-    delete Server;
-    Server = nullptr;
-  }
   void SetUp() override {
-    if (!Server) GTEST_SKIP() << "Xvfb is not installed: these tests need it (scripts/setup installs xvfb)";
-    ASSERT_FALSE(Server->Name.empty()) << "Xvfb did not start";
-    Environment.Set("DISPLAY", Server->Name.c_str());
-    Environment.Set("WAYLAND_DISPLAY", nullptr);
-    Environment.Set("XDG_SESSION_TYPE", nullptr);
-    Manager = std::make_unique<TWindowManager>(Server->Name);
-    ASSERT_TRUE(Manager->Handle);
-    Manager->Activate(0);
+    TX11DesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::random_device random;
     Folder = fs::temp_directory_path() / ("kestrova-switch-" + std::to_string(random()));
     fs::create_directories(Folder / "profiles");
@@ -103,9 +89,6 @@ class ProfileSwitchX11 : public ::testing::Test {
     return Serve();
   }
 
-  static TXvfb* Server;
-  TEnvironment Environment;
-  std::unique_ptr<TWindowManager> Manager;
   fs::path Folder;
   TProgramOptions Options;
   TNullUpdateView View;
@@ -116,7 +99,6 @@ class ProfileSwitchX11 : public ::testing::Test {
   int Pending = 0, Served = 0;
   std::vector<TProfileChange> Changes;
 };
-TXvfb* ProfileSwitchX11::Server = nullptr;
 
 TEST_F(ProfileSwitchX11, TheProgramInFrontPicksItsProfileElseDefault) {
   TWindowProgram racer(kRacer, {"racer", "Racer"});

@@ -109,33 +109,10 @@ TForegroundProgram Program(const std::string& binary, const std::string& instanc
   return {FileName(binary), instance, type, window.ProcessId()};
 }
 
-class ForegroundProgramX11 : public testing::Test {
+class ForegroundProgramX11 : public TX11DesktopTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string binary = FindXvfb();
-    if (!binary.empty()) Server = new TXvfb(binary);
-  }
-  static void TearDownTestSuite() {
-    delete Server;
-    Server = nullptr;
-  }
-  void SetUp() override {
-    if (!Server) GTEST_SKIP() << "Xvfb is not installed: the foreground tests need it (scripts/setup installs xvfb)";
-    ASSERT_FALSE(Server->Name.empty()) << "Xvfb did not start";
-    Environment.Set("DISPLAY", Server->Name.c_str());
-    Environment.Set("WAYLAND_DISPLAY", nullptr);
-    Environment.Set("XDG_SESSION_TYPE", nullptr);
-    Manager = std::make_unique<TWindowManager>(Server->Name);
-    ASSERT_TRUE(Manager->Handle);
-    Manager->Activate(0);
-  }
-
-  static TXvfb* Server;
-  TEnvironment Environment;
-  std::unique_ptr<TWindowManager> Manager;
   TRecorder Recorder;
 };
-TXvfb* ForegroundProgramX11::Server = nullptr;
 
 TEST_F(ForegroundProgramX11, ReportsTheProgramInFrontAtStart) {
   TWindowProgram racer(kRacer, {"racer", "Racer"});

@@ -13,9 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "xvfb_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -129,6 +134,34 @@ class TEnvironment {
 
  private:
   std::map<std::string, std::optional<std::string>> Saved;
+};
+
+// A test on an X desktop of its own: one Xvfb for the suite, DISPLAY naming it, no Wayland
+// session, and the test as its window manager with nothing active at the start.
+class TX11DesktopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string binary = FindXvfb();
+    if (!binary.empty()) Server = new TXvfb(binary);
+  }
+  static void TearDownTestSuite() {
+    delete Server;
+    Server = nullptr;
+  }
+  void SetUp() override {
+    if (!Server) GTEST_SKIP() << "Xvfb is not installed: these tests need it (scripts/setup installs xvfb)";
+    ASSERT_FALSE(Server->Name.empty()) << "Xvfb did not start";
+    Environment.Set("DISPLAY", Server->Name.c_str());
+    Environment.Set("WAYLAND_DISPLAY", nullptr);
+    Environment.Set("XDG_SESSION_TYPE", nullptr);
+    Manager = std::make_unique<TWindowManager>(Server->Name);
+    ASSERT_TRUE(Manager->Handle);
+    Manager->Activate(0);
+  }
+
+  inline static TXvfb* Server = nullptr;
+  TEnvironment Environment;
+  std::unique_ptr<TWindowManager> Manager;
 };
 
 }  // namespace kestrova
