@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAbstractEventDispatcher>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -8,10 +9,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -101,6 +104,16 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   ShowMessages();
 
   BuildSideMenu();
+  // The layer chooser goes with the mapping pages; between the pages' list and the profile bar
+  // the list's items stay where they are whether it shows or not.
+  Layers = new TLayerChooser;
+  Menu->AddFooter(Layers);
+  Layers->setVisible(TabControlPages->currentIndex() != PageIndex(Settings));
+  connect(Menu, &TSideMenu::PageChosen, Layers, [this](int page) { Layers->setVisible(page != PageIndex(Settings)); });
+  connect(Layers, &TLayerChooser::LayerChosen, this, [this] {
+    EndWaiting();
+    ShowCodes();
+  });
   Profiles = new TProfileBar(*Core, *Dialogs);
   Menu->AddFooter(Profiles);
   connect(Profiles, &TProfileBar::Message, this, [this](const QString& text) { Tell(text.toStdString()); });
@@ -154,8 +167,7 @@ void TForm1::BuildPages() {
   TScreenMappingEditor* screenMapping = &GamePad->ScreenMapping();
   connect(screenMapping, &TScreenMappingEditor::ButtonAdded, this, [this](TMappingButton* button) {
     RegisterButton(button);
-    if (const TControlBinding* binding = Core->Bindings().Find(button->Control()))
-      button->setText(QString::fromStdString(AssignmentName(binding->Code)));
+    ShowCode(button->Control());
   });
   connect(screenMapping, &TScreenMappingEditor::ButtonRemoving, this,
           [this](TMappingButton* button) { UnregisterButton(button); });
@@ -320,8 +332,73 @@ void TForm1::SetHeld(const TGameControl* control, bool held) {
 }
 
 void TForm1::SetCaption(const TGameControl* control, const std::string& caption) {
+  // The bindings caption the base code; a chosen layer shows its own.
+  if (Core && Core->Bindings().Find(control)) return ShowCode(control);
   TMappingButton* button = ButtonOf(control);
   if (button && control != Waiting) button->setText(QString::fromStdString(caption));
+}
+
+namespace {
+
+QString LayerList(const TControlBinding& binding) {
+  QStringList layers;
+  for (int layer = 1; layer <= codes::LayerCount; ++layer)
+    if (binding.HasLayerCode(layer)) layers << QString::number(layer);
+  if (layers.isEmpty()) return {};
+  if (layers.size() == 1) return QStringLiteral("A code of its own in layer %1.").arg(layers.front());
+  const QString last = layers.takeLast();
+  return QStringLiteral("Codes of its own in layers %1 and %2.").arg(layers.join(QStringLiteral(", ")), last);
+}
+
+}  // namespace
+
+void TForm1::ShowCode(const TGameControl* control) {
+  TMappingButton* button = ButtonOf(control);
+  if (!button || control == Waiting) return;
+  const TControlBinding* binding = Core->Bindings().Find(control);
+  const int layer = Layers ? Layers->Layer() : 0;
+  const AssignmentCode code = binding ? binding->CodeIn(layer) : codes::None;
+  const bool own = layer == 0 || (binding && binding->HasLayerCode(layer));
+  const uint8_t turbo = binding ? binding->TurboIn(layer) : 0;
+  button->SetCaption(QString::fromStdString(AssignmentName(code)), turbo);
+  button->SetFallsThrough(!own);
+  QString tip;
+  if (layer == 0)
+    tip = binding ? LayerList(*binding) : QString();
+  else if (own)
+    tip = QStringLiteral("Layer %1: the control's own code there.").arg(layer);
+  else
+    tip = QStringLiteral("Layer %1: no code of its own; the control does what the base does.").arg(layer);
+  if (turbo != 0)
+    tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Turbo: pressed %1 times a second while held.").arg(turbo);
+  button->setToolTip(tip);
+}
+
+void TForm1::ShowCodes() {
+  for (const auto& [control, button] : ControlButtons) ShowCode(control);
+  std::array<int, codes::LayerCount> inUse{};
+  for (const auto& [control, binding] : Core->Bindings())
+    for (int layer = 1; layer <= codes::LayerCount; ++layer)
+      if (binding.HasLayerCode(layer)) ++inUse[static_cast<size_t>(layer - 1)];
+  if (Layers) Layers->ShowLayersInUse(inUse);
+}
+
+void TForm1::Assign(TGameControl* control, AssignmentCode code) {
+  const int layer = Layers->Layer();
+  if (layer == 0)
+    Core->Bindings().SetAssignment(control, code);
+  else
+    Core->Bindings().SetLayerCode(control, layer, code);
+  ShowCodes();
+}
+
+void TForm1::ClearCode(TGameControl* control) {
+  const int layer = Layers->Layer();
+  if (layer == 0)
+    Core->Bindings().SetAssignment(control, codes::None);
+  else
+    Core->Bindings().ClearLayerCode(control, layer);
+  ShowCodes();
 }
 
 void TForm1::SetCubeAngles(float x, float y, float z) { Settings->Cube()->SetRotation(x, y, z); }
@@ -353,18 +430,16 @@ void TForm1::ButtonDownClick(TMappingButton* button) {
 
 void TForm1::InputCaptured(AssignmentCode code) {
   if (!Waiting) return;
-  Core->Bindings().SetAssignment(const_cast<TGameControl*>(Waiting), code);
+  TGameControl* control = const_cast<TGameControl*>(Waiting);
   EndWaiting();
+  Assign(control, code);
 }
 
 void TForm1::EndWaiting() {
   if (Waiting) {
     const TGameControl* control = Waiting;
     Waiting = nullptr;
-    if (TMappingButton* button = ButtonOf(control)) {
-      const TControlBinding* binding = Core->Bindings().Find(control);
-      button->setText(QString::fromStdString(AssignmentName(binding ? binding->Code : codes::None)));
-    }
+    ShowCode(control);
     InputCapture->StopCapture();
   }
   TimerWaiting->stop();
@@ -388,7 +463,8 @@ QString MenuText(const TMenuItem& item) {
 
 void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
   AssignmentMenu = menu;
-  delete PopupMenu1;
+  delete PopupMenu1;  // with the Turbo submenu and its rates
+  TurboRates = nullptr;
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
   PopupMenu1->setToolTipsVisible(true);
@@ -413,7 +489,7 @@ void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
         action = menu->addAction(MenuText(item));
         const AssignmentCode code = item.Code;
         connect(action, &QAction::triggered, this, [this, code] {
-          if (PopupComponent) Core->Bindings().SetAssignment(PopupComponent->Control(), code);
+          if (PopupComponent) Assign(PopupComponent->Control(), code);
         });
         break;
       }
@@ -426,14 +502,26 @@ void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
       case TMenuRole::Clear:
         action = menu->addAction(QString::fromStdString(item.Text));
         connect(action, &QAction::triggered, this, [this] {
-          if (PopupComponent) Core->Bindings().SetAssignment(PopupComponent->Control(), codes::None);
+          if (PopupComponent) ClearCode(PopupComponent->Control());
         });
+        break;
+      case TMenuRole::Turbo:  // only in TurboItem, whose rates are set at each opening
+        action = menu->addAction(QString::fromStdString(item.Text));
         break;
     }
     action->setData(static_cast<uint>(item.Code));
     action->setVisible(!item.Hidden);
   };
-  for (const TMenuItem& item : AssignmentMenu.Items) add(PopupMenu1, item);
+  TurboMenu = nullptr;
+  for (const TMenuItem& item : AssignmentMenu.Items) {
+    // Turbo sets no code: it goes before the separator that sets Clear apart.
+    if (item.Role == TMenuRole::Separator && !TurboMenu)
+      TurboMenu = PopupMenu1->addMenu(QString::fromStdString(AssignmentMenu.TurboItem.Text));
+    add(PopupMenu1, item);
+  }
+  if (!TurboMenu) TurboMenu = PopupMenu1->addMenu(QString::fromStdString(AssignmentMenu.TurboItem.Text));
+  TurboMenu->setObjectName("TurboMenu");
+  TurboMenu->menuAction()->setVisible(false);
   MouseMenuItem = PopupMenu1->actions().constFirst();
   ShowProfileNames();
 }
@@ -461,10 +549,35 @@ void TForm1::ShowProfileNames() {
 
 void TForm1::ButtonMouseDown(TMappingButton* button, QPoint globalPos) {
   TGameControl* control = button->Control();
-  AssignmentMenu.ShowFor(control);
+  ShowTurboFor(control);
   MouseMenuItem->setVisible(!AssignmentMenu.MouseItem().Hidden);
   PopupComponent = button;
   PopupMenu1->popup(globalPos);
+}
+
+void TForm1::ShowTurboFor(TGameControl* control) {
+  const int layer = Layers->Layer();
+  AssignmentMenu.ShowFor(control, Core->Bindings().Find(control), layer);
+  const TMenuItem& turbo = AssignmentMenu.TurboItem;
+  TurboMenu->clear();
+  delete TurboRates;
+  auto* rates = TurboRates = new QActionGroup(TurboMenu);
+  for (const TMenuItem& item : turbo.Children) {
+    QAction* action = TurboMenu->addAction(QString::fromStdString(item.Text));
+    action->setCheckable(true);
+    action->setChecked(item.Checked);
+    rates->addAction(action);
+    const uint8_t rate = item.TurboRate;
+    connect(action, &QAction::triggered, this, [this, layer, rate] {
+      if (!PopupComponent) return;
+      // The rates were offered for this layer's code; one that changed meanwhile (a profile
+      // switched from a console) may no longer repeat.
+      if (!Core->Bindings().SetTurbo(PopupComponent->Control(), layer, rate))
+        Tell("Turbo was not set: the control's code can no longer repeat.");
+      ShowCodes();
+    });
+  }
+  TurboMenu->menuAction()->setVisible(!turbo.Hidden);
 }
 
 // --- Settings file -------------------------------------------------------------------------
@@ -505,11 +618,14 @@ bool TForm1::LoadSettingsFile(const QString& fileName) {
       GamePad->ScreenMapping().Reload(result.SelectedRegion);
       GamePad->Motion().ShowSettings();
     }
+    // The bindings caption base codes only; a file's layers come with no caption.
+    ShowCodes();
     return result.Applied;
   } catch (const std::exception& e) {
     // A load that stopped part-way keeps what it applied, regions included.
     if (regions.size() != regionsBefore || regions.RegionCounter() != counterBefore)
       GamePad->ScreenMapping().Reload(regions.FirstEnabled());
+    ShowCodes();
     Dialogs->ShowError(this, QString::fromStdString(e.what()));
     return false;
   }
@@ -569,6 +685,7 @@ void TForm1::ProfileActivated(const TProfileChange& change) {
   EndWaiting();
   GamePad->ScreenMapping().Reload(Core->Regions().FirstEnabled());
   GamePad->Motion().ShowSettings();
+  ShowCodes();
   ShowProfiles();
   std::string line = ProfileChangeLine(change);
   line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
@@ -622,6 +739,7 @@ void TForm1::Launch() {
   GamePad->Motion().ShowSettings();
   const bool found = start.Loaded && !Options.SettingsFileNamed();
   if (!found && !Options.SettingsFile.empty()) LoadSettingsFile(QString::fromStdString(Options.SettingsFile));
+  ShowCodes();
   if (!start.Note.empty()) {
     TellWarning("kestrova: " + start.Note);
     Dialogs->ShowError(this, QString::fromStdString(start.Note));

@@ -6,6 +6,7 @@
 // the window as a whole (the settings file, the tray, the preferences, the profiles).
 
 #include <QElapsedTimer>
+#include <QActionGroup>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "ui/gamepad_page.h"
 #include "ui/hand_over_events.h"
 #include "ui/input_capture.h"
+#include "ui/layer_chooser.h"
 #include "ui/mapping_button.h"
 #include "ui/mapping_page.h"
 #include "ui/message_board.h"
@@ -67,6 +69,8 @@ class TForm1 : public QWidget, public IUpdateView {
   TSideMenu& SideMenu() const { return *Menu; }
   // The profile in use and what can be done with the profiles, beside every page.
   TProfileBar& ProfileBar() const { return *Profiles; }
+  // The layer the mapping buttons show and edit, beside the mapping pages.
+  TLayerChooser& LayerChooser() const { return *Layers; }
   TSettingsPage& SettingsPage() const { return *Settings; }
   TGamePadPage& GamePadPage() const { return *GamePad; }
   TControllerTabs& WiiRemotePages() const { return *Remotes; }
@@ -95,6 +99,16 @@ class TForm1 : public QWidget, public IUpdateView {
 
   // --- Mapping buttons ----------------------------------------------------------------------------
 
+  // What the control's button shows: its code in the chosen layer, or the base's one that it
+  // falls through to, in the look that says so.
+  void ShowCode(const TGameControl* control);
+  // Every button, and which layers are in use.
+  void ShowCodes();
+  // What the user chose for a control (menu, key capture): its code in the chosen layer.
+  void Assign(TGameControl* control, AssignmentCode code);
+  // Clear: no code in the base; in a layer, none of its own (the base's acts there again).
+  void ClearCode(TGameControl* control);
+
   // The mapping button of a control, or null; how many controls have one.
   TMappingButton* ButtonOf(const TGameControl* control) const;
   size_t MappingButtonCount() const { return ControlButtons.size(); }
@@ -113,6 +127,9 @@ class TForm1 : public QWidget, public IUpdateView {
   void BuildAssignmentMenu(const TAssignmentMenu& menu);
   void ButtonMouseDown(TMappingButton* button, QPoint globalPos);
   QMenu* AssignmentPopup() const { return PopupMenu1; }
+  // "Turbo", before the separator: shown for a code that can repeat in the chosen layer, with
+  // its rate checked.
+  QMenu* TurboPopup() const { return TurboMenu; }
   TMappingButton* PopupButton() const { return PopupComponent; }
 
   // --- Settings file, messages, profiles -----------------------------------------------------------
@@ -161,6 +178,8 @@ class TForm1 : public QWidget, public IUpdateView {
   // What the settings page tells reaches the Messages group and the tray; its file buttons load
   // and save here.
   void ConnectSettingsPage();
+  // The Turbo submenu's rates for the control's code in the chosen layer.
+  void ShowTurboFor(TGameControl* control);
   // One item per page, with its picture.
   void BuildSideMenu();
   // Puts a page into the page area, in a scroll area of its own.
@@ -193,6 +212,7 @@ class TForm1 : public QWidget, public IUpdateView {
 
   TSideMenu* Menu;
   TProfileBar* Profiles;
+  TLayerChooser* Layers = nullptr;
   QStackedWidget* TabControlPages;
   TSettingsPage* Settings;
   TGamePadPage* GamePad;
@@ -211,6 +231,8 @@ class TForm1 : public QWidget, public IUpdateView {
   const TGameControl* Waiting = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* MouseMenuItem = nullptr;
+  QMenu* TurboMenu = nullptr;
+  QActionGroup* TurboRates = nullptr;
   TMappingButton* PopupComponent = nullptr;
   TAssignmentMenu AssignmentMenu;
 

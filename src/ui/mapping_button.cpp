@@ -3,12 +3,27 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
 
 namespace kestrova {
 
 TMappingButton::TMappingButton(TGameControl* control, QWidget* parent) : QPushButton(parent), BoundControl(control) {
   setFocusPolicy(Qt::NoFocus);
   setProperty("mapping", true);
+}
+
+void TMappingButton::SetCaption(const QString& name, uint8_t turbo) {
+  if (turbo == 0) return setText(name);
+  const QString rate = QStringLiteral(" \u00D7%1").arg(turbo);
+  ensurePolished();
+  // The room inside the frame and the style sheet's padding.
+  QStyleOptionButton option;
+  option.initFrom(this);
+  const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+  const QFontMetrics metrics = fontMetrics();
+  setText(metrics.elidedText(name, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(rate))) + rate);
 }
 
 void TMappingButton::SetHeld(bool held) {
@@ -21,6 +36,19 @@ void TMappingButton::SetHeld(bool held) {
 }
 
 bool TMappingButton::Held() const { return IsHeld; }
+
+void TMappingButton::SetFallsThrough(bool fallsThrough) {
+  if (FallsThrough() == fallsThrough) return;
+  setProperty("fallsThrough", fallsThrough);
+  // The style sheet reads the property when it looks at the button again; the pictures of the
+  // looks show the old one.
+  style()->unpolish(this);
+  style()->polish(this);
+  ForgetLooks();
+  update();
+}
+
+bool TMappingButton::FallsThrough() const { return property("fallsThrough").toBool(); }
 
 void TMappingButton::ForgetLooks() {
   Plain = Inverted = QImage();

@@ -1,9 +1,11 @@
 #pragma once
 // A mapping button: shows the display name of its code. A left click starts the key capture, a
-// right press opens the assignment menu; while the control is held its colours are inverted.
+// right press opens the assignment menu; while the control is held its colours are inverted. In a
+// layer where the control has no code of its own it shows the base's code in a look of its own.
 
 #include <QImage>
 #include <QPushButton>
+#include <cstdint>
 
 namespace kestrova {
 
@@ -15,10 +17,17 @@ class TMappingButton : public QPushButton {
   TMappingButton(TGameControl* control, QWidget* parent = nullptr);
 
   TGameControl* Control() const { return BoundControl; }
+  // The code's name and its turbo rate (0: none) as "Q ×10"; a name too long for the button with
+  // the rate is shortened, so that the rate always shows.
+  void SetCaption(const QString& name, uint8_t turbo);
   void SetControl(TGameControl* control) { BoundControl = control; }
   // The highlight while the control is held; repaints only on a change.
   void SetHeld(bool held);
   bool Held() const;
+  // The control has no code of its own in the layer shown: the text is the base's code, greyed
+  // in italics on a dashed frame. Repaints only on a change.
+  void SetFallsThrough(bool fallsThrough);
+  bool FallsThrough() const;
   // Drops the pictures of both looks, after what lies behind the button changed (a list row
   // that got selected): they are taken again at the next highlight.
   void ForgetLooks();

@@ -8,18 +8,7 @@
 namespace kestrova {
 namespace {
 
-QStringList VisibleTexts(const QMenu* menu) {
-  QStringList texts;
-  for (QAction* action : menu->actions())
-    if (action->isVisible()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-  return texts;
-}
-
-QAction* Find(const QMenu* menu, const QString& text) {
-  for (QAction* action : menu->actions())
-    if (action->text() == text) return action;
-  return nullptr;
-}
+QAction* Find(const QMenu* menu, const QString& text) { return MenuEntry(menu, text); }
 
 struct TMenuFixture : TWindowFixture {
   TMenuFixture() {
@@ -43,8 +32,8 @@ TEST(AssignmentMenuTest, MouseOnlyForStickDirections) {
   TMenuFixture f;
   TGameControl* stick = f.Control(*f.Window.Controllers().GamePad, "RStickLeft");
   TGameControl* button = f.Control(*f.Window.Controllers().GamePad, "A");
-  // The devices log here, so every device menu is offered.
-  const QStringList devices = {"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy", "Layers", "Profiles", "-", "Clear"};
+  // The devices log here, so every device menu is offered; both codes are keys, which repeat.
+  const QStringList devices = {"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy", "Layers", "Profiles", "Turbo", "-", "Clear"};
   f.RightClick(stick);
   EXPECT_TRUE(f.Window.AssignmentPopup()->isVisible());
   EXPECT_EQ(VisibleTexts(f.Window.AssignmentPopup()), QStringList{"Mouse"} + devices);
@@ -101,7 +90,8 @@ TEST(AssignmentMenuTest, AMissingDeviceIsGreyedWithWhy) {
   w.BuildAssignmentMenu(menu);
   f.RightClick(f.Control(*w.Controllers().GamePad, "A"));
   EXPECT_EQ(VisibleTexts(w.AssignmentPopup()),
-            QStringList({"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy: not installed", "Layers", "Profiles", "-", "Clear"}));
+            QStringList({"Detect", "ViGEm Xbox", "ViGEm DS4", "vJoy: not installed", "Layers", "Profiles", "Turbo", "-",
+                         "Clear"}));
   const QAction* vjoy = Find(w.AssignmentPopup(), "vJoy: not installed");
   ASSERT_NE(vjoy, nullptr);
   EXPECT_FALSE(vjoy->isEnabled());

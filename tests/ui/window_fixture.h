@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <filesystem>
@@ -101,6 +102,21 @@ inline quint16 UnassignedPort() {
     if (udp.bind(QHostAddress::AnyIPv4, port) && tcp.listen(QHostAddress::AnyIPv4, port)) return port;
   }
   return 0;
+}
+
+// A menu's visible entries as the user reads them, a separator as "-".
+inline QStringList VisibleTexts(const QMenu* menu) {
+  QStringList texts;
+  for (QAction* action : menu->actions())
+    if (action->isVisible()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  return texts;
+}
+
+// A menu's entry by its text, or null.
+inline QAction* MenuEntry(const QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions())
+    if (action->text() == text) return action;
+  return nullptr;
 }
 
 // Shows the window and each page and tab once, as a user looking around does: the layouts place

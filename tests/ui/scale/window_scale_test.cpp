@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -88,10 +89,22 @@ TEST(WindowScaleTest, WithAUsualFrameTheWindowFitsTheScreen) {
   // A fixed size, as designed: at 100 % the designed one.
   EXPECT_EQ(w.minimumSize(), w.maximumSize());
   if (Scale() == 1) EXPECT_EQ(w.size(), QSize(1150, 566));
-  // The side menu's items all show.
+  // The side menu's items all show, on the settings page and beside a mapping page, where the
+  // layer chooser takes room of the panel too, at its full size.
   QListWidget* menu = w.SideMenu().List();
-  for (int row = 0; row < menu->count(); ++row)
-    EXPECT_TRUE(menu->viewport()->rect().contains(menu->visualItemRect(menu->item(row)))) << row;
+  for (int page : {0, 1}) {
+    menu->setCurrentRow(page);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(menu->currentItem()->text().toStdString());
+    ASSERT_EQ(w.LayerChooser().isVisible(), page == 1);
+    for (int row = 0; row < menu->count(); ++row)
+      EXPECT_TRUE(menu->viewport()->rect().contains(menu->visualItemRect(menu->item(row)))) << row;
+    for (int layer = 0; page == 1 && layer < TLayerChooser::Layers; ++layer) {
+      const QPushButton* button = w.LayerChooser().Button(layer);
+      EXPECT_GE(button->width(), button->minimumSizeHint().width()) << layer;
+      EXPECT_GE(button->height(), button->minimumSizeHint().height()) << layer;
+    }
+  }
 }
 
 TEST(WindowScaleTest, EveryPartOfEveryPageScrollsIntoViewAtItsFullSize) {
