@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "text/utf8.h"
 
@@ -29,6 +30,16 @@ bool IsValidCaption(std::string_view text) {
   }
   return characters <= MaxCaptionLength;
 }
+
+std::string CaptionProblem(std::string_view text) {
+  if (IsValidCaption(text)) return {};
+  if (!IsValidUtf8(text)) return "is not UTF-8 text";
+  if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+    return "has a line break or another control character";
+  return "is longer than " + std::to_string(MaxCaptionLength) + " characters";
+}
+
+std::string CaptionRule() { return "a caption is one line of at most " + std::to_string(MaxCaptionLength) + " characters"; }
 
 const std::string& ShownCaption(const TScreenRegion& region) {
   return region.Caption.empty() ? region.Name : region.Caption;
@@ -83,6 +94,9 @@ void TScreenRegions::SetName(TScreenRegion& region, const std::string& name) {
 
 void TScreenRegions::SetCaption(TScreenRegion& region, const std::string& caption) {
   if (region.Caption == caption) return;
+  // The console shows it in a box of one short line, and the settings file keeps it as it is.
+  if (const std::string problem = CaptionProblem(caption); !problem.empty())
+    throw std::runtime_error("The caption of \"" + region.Name + "\" " + problem + "; " + CaptionRule() + ".");
   region.Caption = caption;
   Changed();
 }

@@ -39,6 +39,12 @@ struct TScreenRegion {
 inline constexpr size_t MaxCaptionLength = 40;  // characters
 // Valid UTF-8 of at most MaxCaptionLength characters without control characters (no line breaks).
 bool IsValidCaption(std::string_view text);
+// Why text cannot be a caption, to follow "the caption": "is longer than 40 characters"; empty
+// when it can be one.
+std::string CaptionProblem(std::string_view text);
+// What a caption is, for a message that refuses one: "a caption is one line of at most 40
+// characters".
+std::string CaptionRule();
 // The text the console shows for the region: its caption, else its name.
 const std::string& ShownCaption(const TScreenRegion& region);
 
@@ -75,6 +81,8 @@ class TScreenRegions {
 
   // Edits of one region of this list; each tells OnChanged when it changes what was there.
   void SetName(TScreenRegion& region, const std::string& name);
+  // Throws, with what is wrong and the region's name, for a caption IsValidCaption refuses; the
+  // region keeps the one it had.
   void SetCaption(TScreenRegion& region, const std::string& caption);
   void SetRect(TScreenRegion& region, const TRegionRect& rect);
   void SetEnabled(TScreenRegion& region, bool enabled);

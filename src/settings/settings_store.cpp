@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "text/ascii_case.h"
-#include "text/utf8.h"
 
 namespace kestrova {
 namespace {
@@ -127,15 +126,6 @@ float RegionCoordinate(double fileValue) {
   return static_cast<float>(std::clamp(fileValue * PixelsToPreview, -kFarOutside, kFarOutside));
 }
 
-// Why text cannot be a caption (it is shown on the console, one short line); empty when it can.
-std::string CaptionProblem(std::string_view text) {
-  if (IsValidCaption(text)) return {};
-  if (!IsValidUtf8(text)) return "is not UTF-8 text";
-  if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
-    return "has a line break or another control character";
-  return "is longer than " + std::to_string(MaxCaptionLength) + " characters";
-}
-
 void ReadRegions(TSettingsModel& model, const TSettingsDocument& document, const TXMLScreenType& screen) {
   for (TXMLBoxType box : screen) {
     TXMLRectType rectElement = box.Rect();
@@ -157,8 +147,7 @@ void ReadRegions(TSettingsModel& model, const TSettingsDocument& document, const
     const std::string caption = box.Caption();
     if (const std::string problem = CaptionProblem(caption); !problem.empty())
       throw TSettingsConversionError(document.Where(box) + "Settings file: the caption of " + box.Describe() + " " +
-                                     problem + "; a caption is one line of at most " +
-                                     std::to_string(MaxCaptionLength) + " characters.");
+                                     problem + "; " + CaptionRule() + ".");
     ApplyExtras(model.Bindings, model.Regions.AddRegion(code, name, rect, enabled, caption).Control, extras);
   }
 }

@@ -171,6 +171,8 @@ void TForm1::BuildPages() {
   });
   connect(screenMapping, &TScreenMappingEditor::ButtonRemoving, this,
           [this](TMappingButton* button) { UnregisterButton(button); });
+  connect(screenMapping, &TScreenMappingEditor::CaptionRefused, this,
+          [this](const QString& text) { Dialogs->ShowError(this, text); });
   AddPage(GamePad);
 
   Remotes = new TControllerTabs("Wii Remote", "TabItemWiiRemote",

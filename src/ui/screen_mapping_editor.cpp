@@ -3,13 +3,29 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
+#include <exception>
+
+#include "ui/greyed_reason.h"
 
 namespace kestrova {
+
+namespace {
+
+QString CaptionTip() {
+  return QStringLiteral("What the console's input page writes in the region's box, one line of at most %1 "
+                        "characters; empty: the region's name.")
+      .arg(MaxCaptionLength);
+}
+
+}  // namespace
 
 QRect PreviewBounds(const TRegionRect& rect) {
   const int left = static_cast<int>(std::lround(rect.Left));
@@ -257,8 +273,19 @@ TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* par
     b->setFixedSize(30, 22);
     tools->addWidget(b);
   }
-  tools->addStretch(1);
+  tools->addSpacing(16);
+  auto* captionLabel = new QLabel(QStringLiteral("Caption:"), ToolBar1);
+  tools->addWidget(captionLabel);
+  tools->addSpacing(6);
+  CaptionField = new QLineEdit(ToolBar1);
+  CaptionField->setObjectName("EditRegionCaption");
+  CaptionField->setFixedHeight(22);
+  CaptionField->setToolTip(CaptionTip());
+  captionLabel->setBuddy(CaptionField);
+  tools->addWidget(CaptionField, 1);
   layout->addWidget(ToolBar1);
+  ExplainWhenGreyed(CaptionField, QStringLiteral("No region is chosen: choose one in the list or on the screen."));
+  ShowCaption();
 
   connect(SpeedButtonAdd, &QPushButton::clicked, this, [this] { AddRegion(0, QString(), {0, 0, 50, 50}, true); });
   connect(SpeedButtonRemove, &QPushButton::clicked, this,
@@ -270,6 +297,8 @@ TScreenMappingEditor::TScreenMappingEditor(TScreenRegions& regions, QWidget* par
               if (TListBoxWithRect* entry = EntryOfItem(item)) entry->Button->ForgetLooks();
             ListBoxRectangleChange(EntryOfItem(current));
           });
+  connect(CaptionField, &QLineEdit::textChanged, this, [this](const QString& text) { CaptionEdited(text); });
+  connect(CaptionField, &QLineEdit::editingFinished, this, [this] { FinishCaption(); });
   connect(SelectionRectangle, &TSelectionFrame::Moved, this, [this](QRect bounds) {
     if (!Edited) return;
     Regions.SetRect(Edited->Region, {static_cast<float>(bounds.left()), static_cast<float>(bounds.top()),
@@ -310,8 +339,11 @@ TListBoxWithRect* TScreenMappingEditor::CreateEntry(TScreenRegion& region) {
   entry->Item = item;
   List.push_back(entry);
 
-  connect(entry->NameField, &QLineEdit::textChanged, this,
-          [this, entry](const QString& text) { Regions.SetName(entry->Region, text.toStdString()); });
+  connect(entry->NameField, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
+    Regions.SetName(entry->Region, text.toStdString());
+    // The name stands in for no caption.
+    if (entry == Edited) CaptionField->setPlaceholderText(text);
+  });
   connect(entry->CheckBox, &QCheckBox::toggled, this, [this, entry] { ListBoxRectangleChangeCheck(entry); });
   connect(entry->Shape, &TRegionShape::Pressed, this, [this, entry] { MakeCurrent(entry); });
   connect(entry, &TListBoxWithRect::Touched, this, [this, entry] {
@@ -347,23 +379,27 @@ void TScreenMappingEditor::DestroyEntry(TListBoxWithRect* entry) {
 }
 
 void TScreenMappingEditor::RemoveRegion(TListBoxWithRect* entry) {
+  if (entry == Edited) CaptionRefusal.clear();  // what was typed goes with the region
   if (entry) {
     const TScreenRegion* region = &entry->Region;
     DestroyEntry(entry);
     Regions.RemoveRegion(region);
   }
   SelectFirstChecked();
+  ShowCaption();
 }
 
 void TScreenMappingEditor::Reload(const TScreenRegion* selected) {
   // The model's regions were replaced: drop every entry without touching its old region.
   Edited = nullptr;
+  CaptionRefusal.clear();
   while (!List.empty()) DestroyEntry(List.back());
   for (const auto& region : Regions.Regions()) CreateEntry(*region);
   if (TListBoxWithRect* entry = EntryOf(selected))
     MakeCurrent(entry);
   else
     SelectionRectangle->hide();
+  ShowCaption();
 }
 
 void TScreenMappingEditor::SelectFirstChecked() {
@@ -395,6 +431,9 @@ void TScreenMappingEditor::HandBack() {
 
 void TScreenMappingEditor::ListBoxRectangleChange(TListBoxWithRect* entry) {
   if (!entry) return;
+  // A caption typed for the region left behind is finished first, for that region.
+  const bool another = entry != Edited;
+  if (another) FinishCaption();
   HandBack();
   SelectionRectangle->setVisible(entry->IsChecked());
   SelectionRectangle->setGeometry(PreviewBounds(entry->Region.Rect));
@@ -407,6 +446,42 @@ void TScreenMappingEditor::ListBoxRectangleChange(TListBoxWithRect* entry) {
   SelectionRectangle->raise();
   CircleFingerPosition->raise();
   Edited = entry;
+  if (another) ShowCaption();
+}
+
+void TScreenMappingEditor::ShowCaption() {
+  MarkRefused({});
+  const QSignalBlocker quiet(CaptionField);
+  CaptionField->setText(Edited ? QString::fromStdString(Edited->Region.Caption) : QString());
+  CaptionField->setPlaceholderText(Edited ? QString::fromStdString(Edited->Region.Name) : QString());
+  CaptionField->setEnabled(Edited != nullptr);
+}
+
+void TScreenMappingEditor::CaptionEdited(const QString& text) {
+  if (!Edited) return;
+  try {
+    Regions.SetCaption(Edited->Region, text.toStdString());
+    MarkRefused({});
+  } catch (const std::exception& e) {
+    MarkRefused(QString::fromStdString(e.what()));
+  }
+}
+
+void TScreenMappingEditor::FinishCaption() {
+  if (CaptionRefusal.isEmpty()) return;
+  const QString why = CaptionRefusal;
+  // The field shows what the region has before the message, which may take the focus from it.
+  ShowCaption();
+  emit CaptionRefused(why);
+}
+
+void TScreenMappingEditor::MarkRefused(const QString& why) {
+  if (why == CaptionRefusal) return;
+  CaptionRefusal = why;
+  CaptionField->setProperty("refused", !why.isEmpty());
+  CaptionField->setToolTip(why.isEmpty() ? CaptionTip() : why);
+  CaptionField->style()->unpolish(CaptionField);
+  CaptionField->style()->polish(CaptionField);
 }
 
 void TScreenMappingEditor::ListBoxRectangleChangeCheck(TListBoxWithRect* entry) {

@@ -1,8 +1,9 @@
 #pragma once
 // The "Screen Mapping" group: the half-size preview of the GamePad touch screen with the region
 // shapes, the selection frame that moves and resizes the selected region, the finger mark, and
-// the region list (check box, name, mapping button) with "+" and "-". It edits the core regions
-// model, so the update cycle and the settings see what it shows.
+// the region list (check box, name, mapping button) with "+", "-" and the selected region's
+// caption below it. It edits the core regions model, so the update cycle, the console's page and
+// the settings see what it shows.
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -158,11 +159,20 @@ class TScreenMappingEditor : public QGroupBox {
   QWidget* ToolBar1;
   QPushButton* SpeedButtonAdd;
   QPushButton* SpeedButtonRemove;
+  // What the console writes in the selected region's box; empty: its name. Each edit the model
+  // takes is applied at once; one it refuses is marked, and when the editing ends (Enter, the
+  // field left, another region chosen) it gives way to the caption the region kept and
+  // CaptionRefused says why.
+  QLineEdit* CaptionField;
+  // Finishes the editing of the caption as leaving the field does.
+  void FinishCaption();
 
  signals:
   // A mapping button was made for a region, or is about to go with its region.
   void ButtonAdded(kestrova::TMappingButton* button);
   void ButtonRemoving(kestrova::TMappingButton* button);
+  // The region kept its caption; text says why the one typed was refused.
+  void CaptionRefused(const QString& text);
 
  private:
   TListBoxWithRect* CreateEntry(TScreenRegion& region);
@@ -171,10 +181,16 @@ class TScreenMappingEditor : public QGroupBox {
   void SelectFirstChecked();
   void MakeCurrent(TListBoxWithRect* entry);
   TListBoxWithRect* EntryOfItem(QListWidgetItem* item) const;
+  // The caption field for the entry being edited, or empty and greyed without one.
+  void ShowCaption();
+  void CaptionEdited(const QString& text);
+  void MarkRefused(const QString& why);
 
   TScreenRegions& Regions;
   std::vector<TListBoxWithRect*> List;
   TListBoxWithRect* Edited = nullptr;
+  // Why the text in the caption field was refused; empty while the region has it.
+  QString CaptionRefusal;
 };
 
 QRect PreviewBounds(const TRegionRect& rect);

@@ -1,6 +1,7 @@
 #include "mapping/screen_regions.h"
 
 #include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,42 @@ TEST(ScreenRegions, ACaptionIsOneShortLineAndTheNameStandsInForNone) {
   EXPECT_EQ(ShownCaption(plain), "Fire");
   regions.SetCaption(plain, "Shoot");
   EXPECT_EQ(ShownCaption(plain), "Shoot");
+}
+
+// A caption the console could not show is refused with what is wrong with it; the region and
+// whoever shows the regions see no change.
+TEST(ScreenRegions, ARefusedCaptionSaysWhyAndKeepsTheOldOne) {
+  TControlBindings bindings;
+  TScreenRegions regions(bindings);
+  TScreenRegion& region = regions.AddRegion(0, "Fire", {}, true, "Shoot");
+  int told = 0;
+  regions.OnChanged = [&] { ++told; };
+  const struct {
+    std::string Text;
+    const char* Why;
+  } cases[] = {
+      {std::string(MaxCaptionLength + 1, 'x'), "is longer than 40 characters"},
+      {"two\nlines", "has a line break or another control character"},
+      {"tab\there", "has a line break or another control character"},
+      {"\xC3(", "is not UTF-8 text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    EXPECT_EQ(CaptionProblem(c.Text), c.Why);
+    try {
+      regions.SetCaption(region, c.Text);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("The caption of \"Fire\" ") + c.Why + "; a caption is one line of at most 40 characters.");
+    }
+    EXPECT_EQ(region.Caption, "Shoot");
+  }
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(CaptionProblem("Jump"), "");
+  regions.SetCaption(region, "");
+  EXPECT_EQ(ShownCaption(region), "Fire");
+  EXPECT_EQ(told, 1);
 }
 
 }  // namespace

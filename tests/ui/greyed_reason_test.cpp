@@ -26,6 +26,7 @@ TEST(GreyedReasonTest, EveryGreyedChoiceOfTheWindowSaysWhy) {
   TFakeDialogs dialogs;
   TForm1 w(TWindowFixture::Options(false), &dialogs, window);
   TMotionGroup& motion = w.GamePadPage().Motion();
+  TScreenMappingEditor& regions = w.GamePadPage().ScreenMapping();
   const auto server = [&](bool running) {
     if (running) {
       w.SettingsPage().SetClientType(TClientType::Homebrew);
@@ -67,6 +68,13 @@ TEST(GreyedReasonTest, EveryGreyedChoiceOfTheWindowSaysWhy) {
        }},
       {"no trackpad", "no trackpad", {motion.SpinBoxTrackpadSensitivity},
        [&](bool greyed) { motion.CheckBoxTrackpad->setChecked(!greyed); }},
+      {"no region chosen", "No region is chosen", {regions.CaptionField},
+       [&](bool greyed) {
+         if (greyed)
+           regions.RemoveRegion(regions.EditedEntry());
+         else
+           regions.ListBoxRectangle->setCurrentItem(regions.AddRegion(0, {}, {0, 0, 50, 50}, true)->Item);
+       }},
   };
   for (const TGreyCase& c : cases) {
     SCOPED_TRACE(c.What);

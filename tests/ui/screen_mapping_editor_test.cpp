@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <functional>
 
 #include "window_fixture.h"
 
@@ -349,6 +351,114 @@ TEST(ScreenMappingEditorTest, EditsReachTheLayoutTheConsolesShow) {
   f.Remove();
   EXPECT_TRUE(moved()) << "remove";
   EXPECT_TRUE(layout.Snapshot()->Boxes.empty());
+}
+
+// The caption field below the list edits the chosen region's caption, which the consoles' pages
+// show instead of its name.
+TEST(ScreenMappingEditorTest, TheCaptionFieldEditsTheChosenRegionsCaptionForTheConsoles) {
+  TEditorFixture f;
+  QLineEdit* field = f.Editor.CaptionField;
+  const IScreenLayout& layout = f.Window.Core->ScreenLayout();
+  EXPECT_FALSE(field->isEnabled()) << "no region yet";
+  EXPECT_TRUE(field->toolTip().contains("No region is chosen")) << field->toolTip().toStdString();
+  f.Add();
+  f.Add();
+  EXPECT_FALSE(field->isEnabled()) << "a new region is not chosen";
+  f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(0)->Item);
+  ASSERT_TRUE(field->isEnabled());
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(field->placeholderText(), "Region 1") << "no caption: the name shows";
+  EXPECT_TRUE(field->toolTip().contains("at most 40 characters")) << field->toolTip().toStdString();
+
+  const uint64_t before = layout.Version();
+  field->setFocus();
+  QTest::keyClicks(field, "Jump");
+  EXPECT_EQ(f.Entry(0)->Region.Caption, "Jump");
+  EXPECT_GT(layout.Version(), before);
+  ASSERT_EQ(layout.Snapshot()->Boxes.size(), 2u);
+  EXPECT_EQ(layout.Snapshot()->Boxes[0].Caption, "Jump");
+  // Characters count, not UTF-16 units: 40 signs beyond the first plane are a caption.
+  QString wide;
+  for (int i = 0; i < 40; ++i) wide += QString::fromUtf8("\xF0\x9F\x8E\xAE");  // a game controller
+  field->setText(wide);
+  EXPECT_EQ(f.Entry(0)->Region.Caption, wide.toStdString());
+  field->setText("Jump");
+
+  // The field follows the region chosen; the name field's edits show as the placeholder.
+  f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(1)->Item);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(field->placeholderText(), "Region 2");
+  f.Entry(1)->NameField->setText("Fire");
+  EXPECT_EQ(field->placeholderText(), "Fire");
+  field->setText("Shoot");
+  EXPECT_EQ(f.Entry(1)->Region.Caption, "Shoot");
+  f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(0)->Item);
+  EXPECT_EQ(field->text(), "Jump");
+  EXPECT_EQ(f.Entry(0)->Region.Caption, "Jump");
+  EXPECT_EQ(f.Entry(1)->Region.Caption, "Shoot");
+  // Empty: no caption, the name again.
+  field->clear();
+  EXPECT_EQ(f.Entry(0)->Region.Caption, "");
+  EXPECT_EQ(layout.Snapshot()->Boxes[0].Caption, "Region 1");
+
+  f.Remove();
+  f.Remove();
+  EXPECT_FALSE(field->isEnabled());
+  EXPECT_EQ(field->text(), "");
+  EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
+}
+
+// What the model refuses is marked while it is typed; when the editing ends the field shows the
+// caption the region kept, and a message box says why.
+TEST(ScreenMappingEditorTest, ARefusedCaptionIsMarkedThenSaysWhyAndTheRegionKeepsItsOwn) {
+  const std::string forty(40, 'x');
+  const struct {
+    const char* What;
+    std::function<void(QLineEdit*)> Type;
+    std::function<void(TEditorFixture&)> End;
+    const char* Why;
+  } cases[] = {
+      {"one character too many, then Enter", [](QLineEdit* field) { QTest::keyClick(field, Qt::Key_X); },
+       [](TEditorFixture& f) { QTest::keyClick(f.Editor.CaptionField, Qt::Key_Return); },
+       "is longer than 40 characters"},
+      {"a tab pasted, then another region chosen",
+       [](QLineEdit* field) { field->insert(QStringLiteral("\tB")); },
+       [](TEditorFixture& f) { f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(1)->Item); },
+       "has a line break or another control character"},
+      {"too long, then the field left",
+       [](QLineEdit* field) { field->insert(QStringLiteral("yz")); },
+       [](TEditorFixture& f) { f.Entry(1)->NameField->setFocus(); },
+       "is longer than 40 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TEditorFixture f;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Window));
+    f.Window.activateWindow();
+    f.Add();
+    f.Add();
+    f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(0)->Item);
+    QLineEdit* field = f.Editor.CaptionField;
+    field->setText(QString::fromStdString(forty));
+    field->setFocus();
+    field->end(false);
+    c.Type(field);
+    EXPECT_EQ(f.Entry(0)->Region.Caption, forty);
+    EXPECT_TRUE(field->property("refused").toBool());
+    const std::string message = "The caption of \"Region 1\" " + std::string(c.Why) +
+                                "; a caption is one line of at most 40 characters.";
+    EXPECT_EQ(field->toolTip().toStdString(), message);
+    EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << "no message box while typing";
+
+    c.End(f);
+    ASSERT_EQ(f.Dialogs.Errors.size(), 1) << f.Dialogs.Errors.join(';').toStdString();
+    EXPECT_EQ(f.Dialogs.Errors[0].toStdString(), message);
+    EXPECT_EQ(f.Entry(0)->Region.Caption, forty);
+    EXPECT_FALSE(field->property("refused").toBool());
+    f.Editor.ListBoxRectangle->setCurrentItem(f.Entry(0)->Item);
+    EXPECT_EQ(field->text().toStdString(), forty);
+    EXPECT_EQ(f.Dialogs.Errors.size(), 1) << "said once";
+  }
 }
 
 }  // namespace
