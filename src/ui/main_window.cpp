@@ -515,10 +515,20 @@ void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
     action->setVisible(!item.Hidden);
   };
   TurboMenu = nullptr;
+  SilenceMenuItem = nullptr;
   for (const TMenuItem& item : AssignmentMenu.Items) {
     // Turbo sets no code: it goes before the separator that sets Clear apart.
     if (item.Role == TMenuRole::Separator && !TurboMenu)
       TurboMenu = PopupMenu1->addMenu(QString::fromStdString(AssignmentMenu.TurboItem.Text));
+    // In a layer, Clear lets the base's code act again; doing nothing there is a code of its own.
+    if (item.Role == TMenuRole::Clear && !SilenceMenuItem) {
+      SilenceMenuItem = PopupMenu1->addAction(QStringLiteral("Nothing in this layer"));
+      SilenceMenuItem->setToolTip(QStringLiteral("The control does nothing while this layer is active."));
+      SilenceMenuItem->setVisible(false);
+      connect(SilenceMenuItem, &QAction::triggered, this, [this] {
+        if (PopupComponent) Assign(PopupComponent->Control(), codes::None);
+      });
+    }
     add(PopupMenu1, item);
   }
   if (!TurboMenu) TurboMenu = PopupMenu1->addMenu(QString::fromStdString(AssignmentMenu.TurboItem.Text));
@@ -553,6 +563,7 @@ void TForm1::ButtonMouseDown(TMappingButton* button, QPoint globalPos) {
   TGameControl* control = button->Control();
   ShowTurboFor(control);
   MouseMenuItem->setVisible(!AssignmentMenu.MouseItem().Hidden);
+  if (SilenceMenuItem) SilenceMenuItem->setVisible(Layers->Layer() != 0);
   PopupComponent = button;
   PopupMenu1->popup(globalPos);
 }

@@ -232,6 +232,7 @@ class TForm1 : public QWidget, public IUpdateView {
   QMenu* PopupMenu1 = nullptr;
   QAction* MouseMenuItem = nullptr;
   QMenu* TurboMenu = nullptr;
+  QAction* SilenceMenuItem = nullptr;
   QActionGroup* TurboRates = nullptr;
   TMappingButton* PopupComponent = nullptr;
   TAssignmentMenu AssignmentMenu;

@@ -241,6 +241,25 @@ TEST(LayerEditingTest, ClearInALayerFallsThroughAgainAndInTheBaseKeepsTheLayers)
   EXPECT_TRUE(f.Button(f.A)->FallsThrough());
 }
 
+// In a layer, a control can do nothing of its own, which is not falling through.
+TEST(LayerEditingTest, NothingInALayerSilencesTheControlThere) {
+  TLayersFixture f;
+  f.RightClick(f.A);
+  EXPECT_FALSE(MenuEntry(f.Window.AssignmentPopup(), "Nothing in this layer")->isVisible()) << "not in the base";
+  f.Window.AssignmentPopup()->hide();
+  f.ChooseLayer(2);
+  f.Choose(f.A, "Nothing in this layer");
+  EXPECT_TRUE(f.Binding(f.A).HasLayerCode(2));
+  EXPECT_EQ(f.Binding(f.A).CodeIn(2), codes::None);
+  EXPECT_EQ(f.Binding(f.A).Code, KeyA);
+  EXPECT_EQ(f.Button(f.A)->text(), "");
+  EXPECT_FALSE(f.Button(f.A)->FallsThrough());
+  EXPECT_FALSE(f.TurboShown(f.A));
+  f.Choose(f.A, "Clear");
+  EXPECT_FALSE(f.Binding(f.A).HasLayerCode(2));
+  EXPECT_EQ(f.Button(f.A)->text(), "A");
+}
+
 // What the buttons show follows a profile switch and a loaded file; the chosen layer stays.
 TEST(LayerEditingTest, AProfileSwitchAndALoadedFileShowInTheChosenLayer) {
   TUserFolder user;
@@ -313,9 +332,14 @@ TEST(LayerEditingTest, TurboIsOfferedForACodeThatRepeatsInTheChosenLayer) {
     f.ChooseLayer(c.Layer);
     EXPECT_EQ(f.TurboShown(f.A), c.Shown);
     // Before the separator that sets Clear apart.
+    f.RightClick(f.A);
     const QStringList entries = VisibleTexts(f.Window.AssignmentPopup());
-    EXPECT_EQ(entries.mid(entries.size() - 2), QStringList({"-", "Clear"}));
-    if (c.Shown) EXPECT_EQ(entries[entries.size() - 3], "Turbo");
+    f.Window.AssignmentPopup()->hide();
+    const qsizetype separator = entries.indexOf("-");
+    ASSERT_GT(separator, 0);
+    EXPECT_EQ(entries[separator - 1] == "Turbo", c.Shown);
+    EXPECT_EQ(entries.mid(separator), c.Layer == 0 ? QStringList({"-", "Clear"})
+                                                   : QStringList({"-", "Nothing in this layer", "Clear"}));
   }
 }
 
