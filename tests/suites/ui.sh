@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The real program's window under Xvfb: start it, choose the homebrew client and start the server
 # with mouse and keyboard (xdotool), send UDP messages with A held, and check on screenshots that
-# the lamp is green and the A button is highlighted, and in the output log that A went down; then
-# the window on a 1366 x 768 screen at 125 % and 150 %.
-# KESTROVA_SCREENSHOTS=DIR also copies the settings and GamePad screenshots there.
+# the lamp is green and the A button is highlighted, and in the output log that A went down; a key
+# captured for B in layer 1, which ZL holds; then the window on a 1366 x 768 screen at 125 % and
+# 150 %.
+# KESTROVA_SCREENSHOTS=DIR also copies the settings and GamePad screenshots there (the GamePad
+# page in the base and in layer 1).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD="${KESTROVA_BUILD:-build}"
@@ -129,9 +131,33 @@ for _ in range(20):
 PY
 sleep 0.5
 check "a captured X key (Q) drives the B control" grep -q '"op":"KeyDown","code":1048576' "$log"
+
+# A layer with the real mouse and keys: ZL gets "Layer 1 (hold)" from the menu (Detect, the two
+# pads, the joystick, then Layers), the chooser's "1" picks the layer beside the pages, and a key
+# captured for B there is B's code in layer 1 only.
+at 360 71 && xdotool click 3 && sleep 0.5 && xdotool key Down Down Down Down Down Right Return && sleep 0.3
+at 99 366 && xdotool click 1 && sleep 0.3
+at 600 295 && xdotool click 1 && sleep 0.3 && xdotool key w && sleep 0.3
+q_before=$(grep -c '"op":"KeyDown","code":1048576' "$log" || true)
+python3 - "$port" <<'PY'
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+# B alone (the base), let go; ZL alone (layer 1 comes), then B with it, then all let go.
+for hold, count in [(16384, 20), (0, 10), (128, 10), (128 + 16384, 20), (0, 10)]:
+    for _ in range(count):
+        s.sendto(('{"wiiUGamePad":{"hold":%d}}' % hold).encode(), ("127.0.0.1", int(sys.argv[1])))
+        time.sleep(0.01)
+PY
+sleep 0.5
+# Everything let go: the picture of layer 1.
+xdotool mousemove --sync $((X + 1100)) $((Y + 560)) && sleep 0.3
+"$shot" "$OUT/gamepad-layer.png" --crop "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null
+q_after=$(grep -c '"op":"KeyDown","code":1048576' "$log" || true)
+check "in the base B still presses Q (${q_before} then ${q_after} key-down lines)" test "$q_after" -gt "$q_before"
+check "with ZL holding layer 1, B presses the W captured in that layer" grep -q '"op":"KeyDown","code":1114112' "$log"
 if [ -n "${KESTROVA_SCREENSHOTS:-}" ]; then
   mkdir -p "$KESTROVA_SCREENSHOTS"
-  cp "$OUT/settings.png" "$OUT/gamepad.png" "$KESTROVA_SCREENSHOTS/"
+  cp "$OUT/settings.png" "$OUT/gamepad.png" "$OUT/gamepad-layer.png" "$KESTROVA_SCREENSHOTS/"
 fi
 
 # A 1366 x 768 laptop screen at 125 % and 150 %: the window, with room for a title bar and borders
