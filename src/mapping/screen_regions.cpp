@@ -39,7 +39,9 @@ std::string CaptionProblem(std::string_view text) {
   return "is longer than " + std::to_string(MaxCaptionLength) + " characters";
 }
 
-std::string CaptionRule() { return "a caption is one line of at most " + std::to_string(MaxCaptionLength) + " characters"; }
+std::string CaptionRule() {
+  return "a caption is one line of at most " + std::to_string(MaxCaptionLength) + " characters";
+}
 
 const std::string& ShownCaption(const TScreenRegion& region) {
   return region.Caption.empty() ? region.Name : region.Caption;

@@ -371,8 +371,10 @@ void TForm1::ShowCode(const TGameControl* control) {
     tip = QStringLiteral("Layer %1: the control's own code there.").arg(layer);
   else
     tip = QStringLiteral("Layer %1: no code of its own; the control does what the base does.").arg(layer);
-  if (turbo != 0)
-    tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Turbo: pressed %1 times a second while held.").arg(turbo);
+  if (turbo != 0) {
+    if (!tip.isEmpty()) tip += QLatin1Char('\n');
+    tip += QStringLiteral("Turbo: pressed %1 times a second while held.").arg(turbo);
+  }
   button->setToolTip(tip);
 }
 
@@ -507,8 +509,11 @@ void TForm1::BuildAssignmentMenu(const TAssignmentMenu& menu) {
           if (PopupComponent) ClearCode(PopupComponent->Control());
         });
         break;
-      case TMenuRole::Turbo:  // only in TurboItem, whose rates are set at each opening
+      case TMenuRole::Turbo:
+        // Rates are only in TurboItem, whose actions ShowTurboFor makes at each opening; one
+        // elsewhere in the tree would set nothing.
         action = menu->addAction(QString::fromStdString(item.Text));
+        action->setEnabled(false);
         break;
     }
     action->setData(static_cast<uint>(item.Code));

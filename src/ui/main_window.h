@@ -1,7 +1,7 @@
 #pragma once
 // TForm1: the program's window, a thin shell over its pages. A side menu switches between the
 // settings page and one mapping page per controller family; every control has a mapping button
-// that shows and edits its code. The window owns the core, shows what the update cycle reports on
+// that shows and edits its code, in the base or in the layer chosen beside the mapping pages. The window owns the core, shows what the update cycle reports on
 // the pages, and does what concerns every mapping button (key capture, the assignment menu) and
 // the window as a whole (the settings file, the tray, the preferences, the profiles).
 

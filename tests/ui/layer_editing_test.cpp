@@ -323,7 +323,8 @@ TEST(LayerEditingTest, TurboIsOfferedForACodeThatRepeatsInTheChosenLayer) {
       {"a layer switch", 0, [](TLayersFixture& f) { f.Bindings().SetAssignment(f.A, codes::LayerHold(1)); }, false},
       {"falling through to a key", 1, [](TLayersFixture&) {}, false},
       {"a layer's own key", 1, [](TLayersFixture& f) { f.Bindings().SetLayerCode(f.A, 1, KeyQ); }, true},
-      {"silent in the layer", 1, [](TLayersFixture& f) { f.Bindings().SetLayerCode(f.A, 1, codes::None); }, false},
+      {"silent in the layer", 1,
+       [](TLayersFixture& f) { f.Bindings().SetLayerCode(f.A, 1, codes::None); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
