@@ -1,18 +1,25 @@
 // Desktop window figures, run under a display (Xvfb in bench/README.md):
 //   1. window start to first paint, and resident memory after start;
 //   2. with a GamePad message every 10 ms from another thread, the main thread's time per
-//      message (the update pass, its view updates and the repaints they lead to), and the whole
-//      program's share of a core (the sender's own time taken off).
+//      message (the update pass, its view updates and the repaints they lead to) and how often
+//      it woke, each thread's time, and the whole program's share of a core (the sender's own
+//      time taken off, its time in Push counted).
 // Prints one line per figure with its target.
+#include <pthread.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -42,6 +49,27 @@ double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Time on a CPU of each of this process's threads by name, in ms (the scheduler's count, to the
+// nanosecond).
+std::map<std::string, double> ThreadTimes() {
+  std::map<std::string, double> times;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    double ns = 0;
+    std::ifstream(task.path() / "schedstat") >> ns;
+    times[name] += ns / 1e6;
+  }
+  return times;
+}
+
+// The times this thread went to sleep waiting (each one a wake-up later).
+long ThreadWaits() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
 }
 
 class TFirstPaint : public QObject {
@@ -101,35 +129,62 @@ int main(int argc, char** argv) {
   if (argc > 2) Mode = argv[2];
   // The sender is its own thread, as the console is its own machine: the main thread's figure
   // holds only what the program does for each message.
-  std::atomic<int> sent{0};
-  double senderCpuMs = 0;
+  // What Push does is the program's, as a receiver's is.
+  double senderCpuMs = 0, pushCpuMs = 0;
+  QEventLoop loop;
   const double processBefore = ProcessCpuMs();
   const double cpuBefore = ThreadCpuMs();
+  const long waitsBefore = ThreadWaits();
   QElapsedTimer wall;
   wall.start();
+  const std::map<std::string, double> threadsBefore = ThreadTimes();
   std::thread sender([&] {
+    pthread_setname_np(pthread_self(), "sender");
     const double before = ThreadCpuMs();
     auto next = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
       next += std::chrono::milliseconds(10);
       std::this_thread::sleep_until(next);
-      ThreadedStringQueue->Push(Message(i));
-      sent = i + 1;
+      std::string text = Message(i);
+      const double pushBefore = ThreadCpuMs();
+      ThreadedStringQueue->Push(std::move(text));
+      pushCpuMs += ThreadCpuMs() - pushBefore;
     }
-    senderCpuMs = ThreadCpuMs() - before;
+    senderCpuMs = ThreadCpuMs() - before - pushCpuMs;
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
-  while (sent < count || ThreadedStringQueue->Size() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  loop.exec();
   sender.join();
-  // Let the last frame's repaint happen.
-  QElapsedTimer settle;
-  settle.start();
-  while (settle.elapsed() < 50) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // Texts still queued (none, when the pass keeps up) are the program's too.
+  while (ThreadedStringQueue->Size() > 0) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Let the last frame's repaint happen, asleep in the event loop: processEvents with a time
+  // limit never waits for events, and spinning here would count 50 ms that no message costs.
+  QTimer::singleShot(100, &loop, [&loop] { loop.quit(); });
+  loop.exec();
   const double cpuMs = ThreadCpuMs() - cpuBefore;
+  const long waits = ThreadWaits() - waitsBefore;
   const double processMs = ProcessCpuMs() - processBefore - senderCpuMs;
   const double wallMs = wall.nsecsElapsed() / 1e6;
+  std::map<std::string, double> threads = ThreadTimes();
   std::printf("messages: %d in %.0f ms\n", count, wallMs);
   std::printf("main thread per message (update pass + view updates + repaints): %.3f ms (target <= 0.15 ms)\n",
               cpuMs / count);
+  std::printf("main thread wake-ups: %.1f a second\n", waits * 1000.0 / wallMs);
+  std::printf("handing in (Push): %.3f ms a message; the sender itself %.3f ms\n", pushCpuMs / count,
+              senderCpuMs / count);
+  // The main thread has a line of its own, and the sender is gone.
+  std::string mainName;
+  std::getline(std::ifstream("/proc/self/comm"), mainName);
+  std::printf("the other threads, ms a second:");
+  for (auto& [name, ms] : threads) {
+    const auto before = threadsBefore.find(name);
+    const double spent = ms - (before == threadsBefore.end() ? 0 : before->second);
+    if (name != mainName && spent * 1000 / wallMs >= 0.05) std::printf(" %s %.2f", name.c_str(), spent * 1000 / wallMs);
+  }
+  std::printf("\n");
   std::printf("whole program at 100 messages/s: %.2f %% of a core (target <= 2 %%)\n", 100.0 * processMs / wallMs);
 
   QElapsedTimer passes;
