@@ -21,6 +21,9 @@ namespace kestrova {
 
 TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher, std::ostream& warnings)
     : Warnings(warnings), ControlBindings(&view) {
+  ControlBindings.SetPassLock(&ModelLock);
+  ScreenRegions.SetPassLock(&ModelLock);
+  GamePadMotion.SetPassLock(&ModelLock);
   try {
     Approvals.Load();
   } catch (const std::exception& e) {
@@ -168,7 +171,10 @@ void TProgramCore::SetDeadZonePercent(double percent) {
   Controllers().SetDeadZonePercent(percent);
 }
 
-void TProgramCore::SetMouseSpeed(int trackValue) { Cycle->MouseSpeed.SetTrackValue(trackValue); }
+void TProgramCore::SetMouseSpeed(int trackValue) {
+  std::lock_guard<TPassLock> lock(ModelLock);
+  Cycle->MouseSpeed.SetTrackValue(trackValue);
+}
 int TProgramCore::MouseSpeed() const { return Cycle->MouseSpeed.TrackValue(); }
 void TProgramCore::SetPointerCurve(TPointerCurve curve) { Cycle->PointerCurve = curve; }
 TPointerCurve TProgramCore::PointerCurve() const { return Cycle->PointerCurve; }
@@ -219,6 +225,8 @@ void TProgramCore::SetConsoleEvents(TConsoleEvents events) {
 void TProgramCore::BindStartUpControls() { kestrova::BindStartUpControls(ControlBindings, Controllers()); }
 
 TSettingsLoadResult TProgramCore::LoadSettings(const std::string& file) {
+  // No pass sees a file half applied.
+  std::lock_guard<TPassLock> lock(ModelLock);
   TSettingsModel model = SettingsModel();
   return kestrova::LoadSettings(model, file);
 }
@@ -226,6 +234,7 @@ TSettingsLoadResult TProgramCore::LoadSettings(const std::string& file) {
 void TProgramCore::SaveSettings(const std::string& file) { kestrova::SaveSettings(SettingsModel(), file); }
 
 bool TProgramCore::LoadStartSettings(const TProgramOptions& options, std::ostream& err) {
+  std::lock_guard<TPassLock> lock(ModelLock);
   TSettingsModel model = SettingsModel();
   return kestrova::LoadStartSettings(options, model, err);
 }
@@ -233,6 +242,7 @@ bool TProgramCore::LoadStartSettings(const TProgramOptions& options, std::ostrea
 
 TAssignmentMenu TProgramCore::AssignmentMenu() {
   TAssignmentMenu menu = BuildAssignmentMenu(VJoy.get(), Xbox.get(), DualShock.get(), OutputStatus());
+  std::lock_guard<TPassLock> lock(ModelLock);
   Cycle->VJoyLayout = menu.Layout;
   return menu;
 }
@@ -242,7 +252,7 @@ void TProgramCore::RunUpdate() {
   std::vector<TProfileChange> changes;
   std::exception_ptr failure;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     try {
       Cycle->Run();
     } catch (...) {
@@ -269,6 +279,7 @@ void TProgramCore::RunUpdate() {
 }
 
 void TProgramCore::ReleaseAll() {
+  std::lock_guard<TPassLock> lock(ModelLock);
   if (OutputConnected) Cycle->ReleaseAll();
 }
 
@@ -317,7 +328,7 @@ void TProgramCore::SetProfileEvents(TProfileEvents events) { ProfileEvents = std
 TProfileStart TProgramCore::OpenProfiles(const TProgramOptions& options, TPreferences* memory, bool keep) {
   TProfileStart start;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     if (options.ProfilesFolder.empty()) return start;
     auto profiles = std::make_unique<TProfiles>(PathFromUtf8(options.ProfilesFolder),
                                                 PathFromUtf8(options.CurrentSettingsFile));
@@ -355,17 +366,17 @@ TProfileStart TProgramCore::OpenProfiles(const TProgramOptions& options, TPrefer
 }
 
 bool TProgramCore::HasProfiles() const {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   return Profiles != nullptr;
 }
 
 std::vector<std::string> TProgramCore::ListProfiles() const {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   return Profiles ? Profiles->Names() : std::vector<std::string>{};
 }
 
 std::string TProgramCore::ActiveProfile() const {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   return Profiles ? Profiles->Active() : std::string();
 }
 
@@ -422,7 +433,7 @@ void TProgramCore::ListChanged() {
 std::optional<TProfileChange> TProgramCore::ActivateProfile(std::string_view name, TProfileCause cause) {
   std::optional<TProfileChange> change;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     change = SwitchLocked(std::string(name), cause);
   }
   Told(change);
@@ -451,7 +462,7 @@ std::string TProgramCore::AtLocked(int position) const {
 std::optional<TProfileChange> TProgramCore::NextProfile(TProfileCause cause) {
   std::optional<TProfileChange> change;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     change = SwitchLocked(StepLocked(1), cause);
   }
   Told(change);
@@ -461,7 +472,7 @@ std::optional<TProfileChange> TProgramCore::NextProfile(TProfileCause cause) {
 std::optional<TProfileChange> TProgramCore::PreviousProfile(TProfileCause cause) {
   std::optional<TProfileChange> change;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     change = SwitchLocked(StepLocked(-1), cause);
   }
   Told(change);
@@ -471,7 +482,7 @@ std::optional<TProfileChange> TProgramCore::PreviousProfile(TProfileCause cause)
 std::optional<TProfileChange> TProgramCore::ProfileAt(int position, TProfileCause cause) {
   std::optional<TProfileChange> change;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     change = SwitchLocked(AtLocked(position), cause);
   }
   Told(change);
@@ -481,7 +492,7 @@ std::optional<TProfileChange> TProgramCore::ProfileAt(int position, TProfileCaus
 std::string TProgramCore::CreateProfile(std::string_view name) {
   std::string made;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     if (!Profiles) throw NoProfiles();
     made = Profiles->Create(name);
   }
@@ -492,7 +503,7 @@ std::string TProgramCore::CreateProfile(std::string_view name) {
 std::string TProgramCore::DuplicateProfile(std::string_view from, std::string_view to) {
   std::string made;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     if (!Profiles) throw NoProfiles();
     // The copy has the active profile's latest changes.
     Profiles->Keep(SettingsModel());
@@ -506,7 +517,7 @@ std::string TProgramCore::DuplicateProfile(std::string_view from, std::string_vi
 std::string TProgramCore::RenameProfile(std::string_view from, std::string_view to) {
   std::string made;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     if (!Profiles) throw NoProfiles();
     made = Profiles->Rename(from, to);
     Layout->SetProfile(Profiles->Active());
@@ -519,7 +530,7 @@ std::string TProgramCore::RenameProfile(std::string_view from, std::string_view 
 std::string TProgramCore::ImportProfile(const std::string& file) {
   std::string made;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     if (!Profiles) throw NoProfiles();
     made = Profiles->Import(PathFromUtf8(file));
     UpdateWatcherLocked();
@@ -529,7 +540,7 @@ std::string TProgramCore::ImportProfile(const std::string& file) {
 }
 
 void TProgramCore::ExportProfile(std::string_view name, const std::string& file) {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   if (!Profiles) throw NoProfiles();
   Profiles->Keep(SettingsModel());
   Profiles->Export(name, PathFromUtf8(file));
@@ -538,7 +549,7 @@ void TProgramCore::ExportProfile(std::string_view name, const std::string& file)
 void TProgramCore::DeleteProfile(std::string_view name) {
   std::optional<TProfileChange> change;
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     if (!Profiles) throw NoProfiles();
     const TProfiles::TProfile* profile = Profiles->Find(name);
     const bool active = profile && profile->Name == Profiles->Active() &&
@@ -559,14 +570,14 @@ void TProgramCore::DeleteProfile(std::string_view name) {
 }
 
 std::vector<TProfileProgram> TProgramCore::ProfilePrograms(std::string_view name) const {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   if (!Profiles) throw NoProfiles();
   return Profiles->Programs(name);
 }
 
 void TProgramCore::SetProfilePrograms(std::string_view name, std::vector<TProfileProgram> programs) {
   {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     if (!Profiles) throw NoProfiles();
     Profiles->SetPrograms(name, std::move(programs));
     UpdateWatcherLocked();
@@ -575,28 +586,28 @@ void TProgramCore::SetProfilePrograms(std::string_view name, std::vector<TProfil
 }
 
 void TProgramCore::KeepProfile() {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   if (Profiles) Profiles->Keep(SettingsModel());
 }
 
 void TProgramCore::SetAutoSwitch(std::optional<bool> on) {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   AutoSwitch = on;
   UpdateWatcherLocked();
 }
 
 std::optional<bool> TProgramCore::AutoSwitchSetting() const {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   return AutoSwitch;
 }
 
 bool TProgramCore::AutoSwitching() const {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   return Watcher != nullptr;
 }
 
 std::string TProgramCore::AutoSwitchProblem() const {
-  std::lock_guard<std::mutex> lock(ProfileLock);
+  std::lock_guard<TPassLock> lock(ModelLock);
   return Watcher ? Watcher->Status().Reason : std::string();
 }
 
@@ -639,7 +650,7 @@ void TProgramCore::ServeProfileSwitch() {
   if (!report) return;
   std::optional<TProfileChange> change;
   try {
-    std::lock_guard<std::mutex> lock(ProfileLock);
+    std::lock_guard<TPassLock> lock(ModelLock);
     // Switching was turned off since.
     if (!Profiles || !Watcher) return;
     const TForegroundProgram& program = report->Program;

@@ -34,6 +34,7 @@
 #include "intake/udp_intake.h"
 #include "mapping/assignment_menu.h"
 #include "mapping/control_bindings.h"
+#include "mapping/pass_lock.h"
 #include "mapping/screen_regions.h"
 #include "mapping/update_cycle.h"
 #include "mapping/update_view.h"
@@ -308,6 +309,8 @@ class TProgramCore {
   // --- The models a face draws and edits ----------------------------------------------------------
 
   TControllerSet& Controllers() { return Parser->Controllers; }
+  // Their edits take the passes' lock themselves; a face reads them without it, as only its own
+  // thread changes them.
   TControlBindings& Bindings() { return ControlBindings; }
   TScreenRegions& Regions() { return ScreenRegions; }
   TGamePadMotion& Motion() { return GamePadMotion; }
@@ -337,6 +340,10 @@ class TProgramCore {
   std::unique_ptr<TVJoy> VJoy;
   std::unique_ptr<TXboxController> Xbox;
   std::unique_ptr<TDualShockController> DualShock;
+  // Held by every update pass, every profile call and every edit of the models below (through
+  // their SetPassLock), so that neither a switch nor an edit on the face's thread meets a pass.
+  // Before the models: they take it until they are gone.
+  mutable TPassLock ModelLock;
   TControlBindings ControlBindings;
   TScreenRegions ScreenRegions{ControlBindings};
   // What the consoles' pages show of the regions; the web module reads it.
@@ -355,10 +362,7 @@ class TProgramCore {
   // The backends the device factory chose ("library", "uinput", "log", "none").
   std::string JoystickBackend, PadsBackend;
 
-  // The profiles, with what switches them. ProfileLock is held by every update pass and every
-  // profile call, so that a switch never meets a pass (the headless runner's passes run on the
-  // parser's thread).
-  mutable std::mutex ProfileLock;
+  // The profiles, with what switches them (every profile call holds ModelLock).
   std::unique_ptr<TProfiles> Profiles;
   TPreferences* ProfileMemory = nullptr;
   TProfileEvents ProfileEvents;
@@ -374,10 +378,10 @@ class TProgramCore {
   std::mutex ReportLock;
   std::optional<TForegroundReport> PendingReport;
 
-  // With ProfileLock held: lets go of what is held and activates the profile; nothing when it is
+  // With ModelLock held: lets go of what is held and activates the profile; nothing when it is
   // active already.
   std::optional<TProfileChange> SwitchLocked(const std::string& name, TProfileCause cause, std::string program = {});
-  // With ProfileLock held: the profile step places from the active one, around the list (without
+  // With ModelLock held: the profile step places from the active one, around the list (without
   // an active profile, the first for a step forward and the last for one back); the one at
   // position (TProfileError when there is none).
   std::string StepLocked(int step) const;
@@ -388,7 +392,7 @@ class TProgramCore {
   void RememberActive();
   void Told(const std::optional<TProfileChange>& change);
   void ListChanged();
-  // Starts or stops the watcher as AutoSwitch and the profiles' programs say. With ProfileLock.
+  // Starts or stops the watcher as AutoSwitch and the profiles' programs say. With ModelLock.
   void UpdateWatcherLocked();
 };
 

@@ -18,6 +18,7 @@ void TControlBindings::Caption(const TGameControl* control, AssignmentCode code)
 }
 
 void TControlBindings::BindControl(TGameControl* control, AssignmentCode code) {
+  const auto hold = HoldPasses(Passes);
   if (!control) return;
   if (OnCodeSet) OnCodeSet(code);
   auto it = LowerBound(control);
@@ -32,6 +33,7 @@ void TControlBindings::BindControl(TGameControl* control, AssignmentCode code) {
 }
 
 bool TControlBindings::SetAssignment(TGameControl* control, AssignmentCode code) {
+  const auto hold = HoldPasses(Passes);
   TControlBinding* binding = Find(control);
   if (!binding) return false;
   if (OnCodeSet) OnCodeSet(code);
@@ -44,6 +46,7 @@ bool TControlBindings::SetAssignment(TGameControl* control, AssignmentCode code)
 }
 
 void TControlBindings::UnbindControl(const TGameControl* control) {
+  const auto hold = HoldPasses(Passes);
   auto it = LowerBound(control);
   if (it != Map.end() && it->first == control) {
     Map.erase(it);
@@ -56,6 +59,7 @@ bool IsLayer(int layer) { return layer >= 1 && layer <= codes::LayerCount; }
 }  // namespace
 
 bool TControlBindings::SetLayerCode(TGameControl* control, int layer, AssignmentCode code) {
+  const auto hold = HoldPasses(Passes);
   TControlBinding* binding = IsLayer(layer) ? Find(control) : nullptr;
   if (!binding) return false;
   if (OnCodeSet) OnCodeSet(code);
@@ -69,6 +73,7 @@ bool TControlBindings::SetLayerCode(TGameControl* control, int layer, Assignment
 }
 
 bool TControlBindings::ClearLayerCode(TGameControl* control, int layer) {
+  const auto hold = HoldPasses(Passes);
   TControlBinding* binding = IsLayer(layer) ? Find(control) : nullptr;
   if (!binding) return false;
   const size_t at = static_cast<size_t>(layer - 1);
@@ -81,6 +86,7 @@ bool TControlBindings::ClearLayerCode(TGameControl* control, int layer) {
 }
 
 bool TControlBindings::ClearLayersAndTurbo(TGameControl* control) {
+  const auto hold = HoldPasses(Passes);
   TControlBinding* binding = Find(control);
   if (!binding) return false;
   binding->Turbo = 0;
@@ -93,6 +99,7 @@ bool TControlBindings::ClearLayersAndTurbo(TGameControl* control) {
 }
 
 bool TControlBindings::SetTurbo(TGameControl* control, int layer, uint8_t rate) {
+  const auto hold = HoldPasses(Passes);
   TControlBinding* binding = Find(control);
   if (!binding || (layer != 0 && !(IsLayer(layer) && binding->HasLayerCode(layer)))) return false;
   if (rate != 0 && (rate < TurboMinRate || rate > TurboMaxRate || !TakesTurbo(binding->CodeIn(layer)))) return false;

@@ -11,6 +11,7 @@
 
 #include "controllers/game_control.h"
 #include "mapping/assignment_code.h"
+#include "mapping/pass_lock.h"
 
 namespace kestrova {
 
@@ -61,6 +62,8 @@ class TControlBindings {
   // view: gets the captions; may be null (no captions shown).
   explicit TControlBindings(IUpdateView* view = nullptr) : View(view) {}
   void SetView(IUpdateView* view) { View = view; }
+  // Taken by every edit below (and Clear): the passes read the bindings on another thread.
+  void SetPassLock(TPassLock* lock) { Passes = lock; }
 
   // Creates or overwrites the control's binding: the code, Released true, an empty OnChange, no
   // layer codes, no turbo. A null control is ignored.
@@ -71,6 +74,7 @@ class TControlBindings {
   bool SetAssignment(TGameControl* control, AssignmentCode code);
   void UnbindControl(const TGameControl* control);
   void Clear() {
+    const auto hold = HoldPasses(Passes);
     Map.clear();
     ++Changes;
   }
@@ -114,6 +118,7 @@ class TControlBindings {
 
   TMap Map;
   IUpdateView* View;
+  TPassLock* Passes = nullptr;
   uint64_t Changes = 0;
 };
 

@@ -57,6 +57,7 @@ AssignmentCode GyroTargetCode(TGyroTarget target) {
 }
 
 void TGamePadMotion::Configure(const TMotionSettings& settings) {
+  const auto hold = HoldPasses(Passes);
   Current = settings;
   ControlPad = nullptr;
   Control = nullptr;

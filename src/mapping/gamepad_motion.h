@@ -19,7 +19,8 @@
 // hides them. Nothing here averages over reports, so aiming adds no delay; the pointer output
 // spreads each report's motion over the time until the next one.
 //
-// Used by the thread that runs the passes; the window changes settings on that same thread.
+// Used by the thread that runs the passes; the settings change under the passes' lock
+// (SetPassLock), from any thread.
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include <string>
 
 #include "mapping/assignment_code.h"
+#include "mapping/pass_lock.h"
 #include "mapping/pointer_motion.h"
 
 namespace kestrova {
@@ -113,6 +115,8 @@ class TGamePadMotion {
   // the next pass. Then OnConfigure, which makes the target's device.
   void Configure(const TMotionSettings& settings);
   std::function<void(const TMotionSettings&)> OnConfigure;
+  // Taken by Configure: the passes use the model on another thread.
+  void SetPassLock(TPassLock* lock) { Passes = lock; }
 
   // One pass. report: the GamePad's report counter, which tells a new report (motion is per
   // report) from a pass for another controller, comes from the pad. regions: the enabled ones take precedence over
@@ -135,6 +139,7 @@ class TGamePadMotion {
   void Touch(TTime now, const TWiiUGamePad& pad, const TScreenRegions* regions, TMotionOutput& out);
 
   TMotionSettings Current;
+  TPassLock* Passes = nullptr;
   // The activation control, looked up by name once per settings and pad (ControlPad null: not
   // yet; Control null: no such control).
   TGameControl* Control = nullptr;

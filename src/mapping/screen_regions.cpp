@@ -53,6 +53,7 @@ TScreenRegions::~TScreenRegions() {
 
 TScreenRegion& TScreenRegions::AddRegion(AssignmentCode code, const std::string& name, TRegionRect rect,
                                          bool enabled, const std::string& caption) {
+  const auto hold = HoldPasses(Passes);
   auto control = std::make_unique<TGameControlButton>();
   control->Kind = RegionKind;
   ++Counter;
@@ -69,6 +70,7 @@ TScreenRegion& TScreenRegions::AddRegion(AssignmentCode code, const std::string&
 }
 
 void TScreenRegions::RemoveRegion(const TScreenRegion* region) {
+  const auto hold = HoldPasses(Passes);
   auto it = std::find_if(List.begin(), List.end(), [region](const auto& r) { return r.get() == region; });
   if (it == List.end()) return;
   TGameControlButton* control = (*it)->Control;
@@ -79,6 +81,7 @@ void TScreenRegions::RemoveRegion(const TScreenRegion* region) {
 }
 
 void TScreenRegions::RemoveAll() {
+  const auto hold = HoldPasses(Passes);
   while (!List.empty()) RemoveRegion(List.front().get());
 }
 
@@ -89,12 +92,14 @@ TScreenRegion* TScreenRegions::FindByControl(const TGameControl* control) const 
 }
 
 void TScreenRegions::SetName(TScreenRegion& region, const std::string& name) {
+  const auto hold = HoldPasses(Passes);
   if (region.Name == name) return;
   region.Name = name;
   Changed();
 }
 
 void TScreenRegions::SetCaption(TScreenRegion& region, const std::string& caption) {
+  const auto hold = HoldPasses(Passes);
   if (region.Caption == caption) return;
   // The console shows it in a box of one short line, and the settings file keeps it as it is.
   if (const std::string problem = CaptionProblem(caption); !problem.empty())
@@ -104,6 +109,7 @@ void TScreenRegions::SetCaption(TScreenRegion& region, const std::string& captio
 }
 
 void TScreenRegions::SetRect(TScreenRegion& region, const TRegionRect& rect) {
+  const auto hold = HoldPasses(Passes);
   const TRegionRect& was = region.Rect;
   if (was.Left == rect.Left && was.Top == rect.Top && was.Right == rect.Right && was.Bottom == rect.Bottom) return;
   region.Rect = rect;
@@ -111,6 +117,7 @@ void TScreenRegions::SetRect(TScreenRegion& region, const TRegionRect& rect) {
 }
 
 void TScreenRegions::SetEnabled(TScreenRegion& region, bool enabled) {
+  const auto hold = HoldPasses(Passes);
   if (region.Enabled == enabled) return;
   region.Enabled = enabled;
   Changed();

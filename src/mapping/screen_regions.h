@@ -12,6 +12,7 @@
 
 #include "controllers/virtual_controller.h"
 #include "mapping/control_bindings.h"
+#include "mapping/pass_lock.h"
 
 namespace kestrova {
 
@@ -91,6 +92,8 @@ class TScreenRegions {
   // removed, or one of the edits above. Whoever shows the regions elsewhere (the console's page)
   // learns of changes here.
   std::function<void()> OnChanged;
+  // Taken by every change above: the passes read the regions on another thread.
+  void SetPassLock(TPassLock* lock) { Passes = lock; }
 
   TVirtualController Controller;
 
@@ -100,6 +103,7 @@ class TScreenRegions {
   }
 
   TControlBindings& Bindings;
+  TPassLock* Passes = nullptr;
   std::vector<std::unique_ptr<TScreenRegion>> List;
   uint32_t Counter = 0;
 };

@@ -5,9 +5,11 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -54,6 +56,49 @@ class ProgramCoreTest : public ::testing::Test {
   std::ostringstream Warnings;
   std::unique_ptr<TProgramCore> Core;
 };
+
+// A face edits the bindings, the regions and the motion on its own thread while the passes run on
+// another: every edit waits for the pass that runs, and a pass never walks a list that an edit is
+// changing.
+TEST_F(ProgramCoreTest, EditsOnTheFacesThreadNeverMeetAPass) {
+  TWiiUGamePad& pad = *Core->Controllers().GamePad;
+  // A held and a finger on the screen, where the regions below lie.
+  pad.SetButtons(0x8000);
+  pad.tpTouch = true;
+  pad.tpX = 200;
+  pad.tpY = 100;
+  TGameControl* a = nullptr;
+  for (const auto& control : pad.Controls)
+    if (control->Name == "A") a = control.get();
+  Core->Bindings().BindControl(a, 0x001E0000);
+  const size_t bound = Core->Bindings().size();
+  std::atomic<bool> stop{false};
+  std::atomic<int> passes{0};
+  std::thread parser([&] {
+    while (!stop) {
+      Core->RunUpdate();
+      ++passes;
+    }
+  });
+  TMotionSettings motion = Core->Motion().Settings();
+  for (int i = 0; i < 400; ++i) {
+    // Enough regions that adding one moves the bindings' block.
+    std::vector<TScreenRegion*> added;
+    for (int n = 0; n < 8; ++n)
+      added.push_back(&Core->Regions().AddRegion(0x001F0000 + n, "", {0, 0, 427, 240}, true));
+    Core->Regions().SetRect(*added[0], {50, 20, 150, 80});
+    Core->Bindings().SetAssignment(a, i % 2 == 0 ? 0x00200000 : 0x001E0000);
+    motion.Trackpad = i % 2 == 0;
+    Core->Motion().Configure(motion);
+    for (TScreenRegion* region : added) Core->Regions().RemoveRegion(region);
+  }
+  stop = true;
+  parser.join();
+  EXPECT_GT(passes.load(), 0);
+  EXPECT_EQ(Core->Regions().size(), 0u);
+  EXPECT_EQ(Core->Bindings().size(), bound);
+  EXPECT_EQ(Core->Bindings().Find(a)->Code, 0x001E0000u);
+}
 
 TEST_F(ProgramCoreTest, StartsWithTheDefaultsOfThePartsThatUseThem) {
   const TProgramOptions defaults;
