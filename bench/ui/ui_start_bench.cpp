@@ -1,9 +1,10 @@
 // Desktop window figures, run under a display (Xvfb in bench/README.md):
 //   1. window start to first paint, and resident memory after start;
 //   2. with a GamePad message every 10 ms from another thread, the main thread's time per
-//      message (the update pass, its view updates and the repaints they lead to) and how often
-//      it woke, each thread's time, and the whole program's share of a core (the sender's own
-//      time taken off, its time in Push counted).
+//      message (the view updates and the repaints they lead to; the passes run on the thread
+//      that hands the text in, as a receiver does) and how often it woke, each thread's time,
+//      and the whole program's share of a core (the sender's own time taken off, its time in
+//      Push counted).
 // Prints one line per figure with its target.
 #include <pthread.h>
 #include <sys/resource.h>
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   if (argc > 2) Mode = argv[2];
   // The sender is its own thread, as the console is its own machine: the main thread's figure
   // holds only what the program does for each message.
-  // What Push does is the program's, as a receiver's is.
+  // What Push does is the program's: a receiver that finds the queue idle runs the pass itself.
   double senderCpuMs = 0, pushCpuMs = 0;
   QEventLoop loop;
   const double processBefore = ProcessCpuMs();
@@ -156,10 +157,7 @@ int main(int argc, char** argv) {
   loop.exec();
   sender.join();
   // Texts still queued (none, when the pass keeps up) are the program's too.
-  while (ThreadedStringQueue->Size() > 0) {
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  while (ThreadedStringQueue->Size() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // Let the last frame's repaint happen, asleep in the event loop: processEvents with a time
   // limit never waits for events, and spinning here would count 50 ms that no message costs.
   QTimer::singleShot(100, &loop, [&loop] { loop.quit(); });
@@ -170,11 +168,10 @@ int main(int argc, char** argv) {
   const double wallMs = wall.nsecsElapsed() / 1e6;
   std::map<std::string, double> threads = ThreadTimes();
   std::printf("messages: %d in %.0f ms\n", count, wallMs);
-  std::printf("main thread per message (update pass + view updates + repaints): %.3f ms (target <= 0.15 ms)\n",
-              cpuMs / count);
+  std::printf("main thread per message (view updates + repaints): %.3f ms (target <= 0.15 ms)\n", cpuMs / count);
   std::printf("main thread wake-ups: %.1f a second\n", waits * 1000.0 / wallMs);
-  std::printf("handing in (Push): %.3f ms a message; the sender itself %.3f ms\n", pushCpuMs / count,
-              senderCpuMs / count);
+  std::printf("handing in (Push, with the pass when the queue is idle): %.3f ms a message; the sender itself %.3f ms\n",
+              pushCpuMs / count, senderCpuMs / count);
   // The main thread has a line of its own, and the sender is gone.
   std::string mainName;
   std::getline(std::ifstream("/proc/self/comm"), mainName);

@@ -78,11 +78,11 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
   TNullUpdateView view;
 
   // The window's objects; destroyed in reverse, so the parser goes before the bindings and the
-  // devices. Without a window the parser thread runs each update itself: from the server's start
-  // on, nothing else touches the bindings or the devices.
+  // devices. The parser thread runs each update itself: from the server's start on, nothing else
+  // here touches the bindings or the devices, so a console's profile codes act in the pass.
   std::unique_ptr<TProgramCore> core;
   try {
-    core = std::make_unique<TProgramCore>(view, nullptr, err);
+    core = std::make_unique<TProgramCore>(view, TConsoleSwitches::InPass, err);
   } catch (const std::exception& e) {
     err << "kestrova: " << e.what() << std::endl;
     return 1;

@@ -19,8 +19,8 @@
 
 namespace kestrova {
 
-TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher, std::ostream& warnings)
-    : Warnings(warnings), ControlBindings(&view) {
+TProgramCore::TProgramCore(IUpdateView& view, TConsoleSwitches switches, std::ostream& warnings)
+    : Warnings(warnings), ControlBindings(&view), Switches(switches) {
   ControlBindings.SetPassLock(&ModelLock);
   ScreenRegions.SetPassLock(&ModelLock);
   GamePadMotion.SetPassLock(&ModelLock);
@@ -44,9 +44,10 @@ TProgramCore::TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher,
   Udp = std::make_unique<TUdpIntake>();
   Senders = std::make_unique<TSenderApproval>(Approvals);
   Udp->Senders = Senders.get();
-  // An update handed over before the output is there (or when it could not be made) has nothing
-  // to drive.
-  Parser = std::make_unique<THTTPParser>(true, [this] { RunUpdate(); }, dispatcher);
+  // An update before the output is there (or when it could not be made) has nothing to drive. The
+  // parser runs each one itself, or the receiver that found the queue idle does: no hand-over to
+  // the face's thread, which only learns what changed once per frame (a window) or not at all.
+  Parser = std::make_unique<THTTPParser>(true, [this] { RunUpdate(); }, nullptr);
   Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, ControlBindings, view);
   Cycle->Regions = &ScreenRegions;
   Cycle->Motion = &GamePadMotion;
@@ -91,8 +92,8 @@ std::vector<TOutputStatus> TProgramCore::OutputStatus() const {
 }
 
 std::unique_ptr<TProgramCore> TProgramCore::Connected(const std::string& output, IUpdateView& view,
-                                                     TMainThreadDispatcher* dispatcher, std::ostream& warnings) {
-  auto core = std::make_unique<TProgramCore>(view, dispatcher, warnings);
+                                                     TConsoleSwitches switches, std::ostream& warnings) {
+  auto core = std::make_unique<TProgramCore>(view, switches, warnings);
   core->ConnectOutput(output);
   return core;
 }
@@ -251,6 +252,7 @@ void TProgramCore::RunUpdate() {
   if (!OutputConnected) return;
   std::vector<TProfileChange> changes;
   std::exception_ptr failure;
+  bool handed = false;
   {
     std::lock_guard<TPassLock> lock(ModelLock);
     try {
@@ -260,22 +262,37 @@ void TProgramCore::RunUpdate() {
       failure = std::current_exception();
     }
     // A console's Next profile, Previous profile and Profile N, in the order pressed.
-    std::vector<TProfileAction> actions;
-    actions.swap(ConsoleActions);
-    for (const TProfileAction& action : actions) {
-      try {
-        const std::string name = action.Kind == TProfileAction::TKind::Select ? AtLocked(action.Position)
-                                 : action.Kind == TProfileAction::TKind::Next ? StepLocked(1)
-                                                                              : StepLocked(-1);
-        if (std::optional<TProfileChange> change = SwitchLocked(name, TProfileCause::Console))
-          changes.push_back(std::move(*change));
-      } catch (const std::exception& e) {
-        Warnings << "kestrova: " << e.what() << std::endl;
+    if (!ConsoleActions.empty()) {
+      std::vector<TProfileAction> actions;
+      actions.swap(ConsoleActions);
+      if (Switches == TConsoleSwitches::InPass) {
+        changes = ActOnLocked(actions);
+      } else {
+        std::lock_guard<std::mutex> report(ReportLock);
+        FaceActions.insert(FaceActions.end(), actions.begin(), actions.end());
+        handed = true;
       }
     }
   }
   for (const TProfileChange& change : changes) Told(change);
+  if (handed && ProfileEvents.SwitchPending) ProfileEvents.SwitchPending();
   if (failure) std::rethrow_exception(failure);
+}
+
+std::vector<TProfileChange> TProgramCore::ActOnLocked(const std::vector<TProfileAction>& actions) {
+  std::vector<TProfileChange> changes;
+  for (const TProfileAction& action : actions) {
+    try {
+      const std::string name = action.Kind == TProfileAction::TKind::Select ? AtLocked(action.Position)
+                               : action.Kind == TProfileAction::TKind::Next ? StepLocked(1)
+                                                                            : StepLocked(-1);
+      if (std::optional<TProfileChange> change = SwitchLocked(name, TProfileCause::Console))
+        changes.push_back(std::move(*change));
+    } catch (const std::exception& e) {
+      Warnings << "kestrova: " << e.what() << std::endl;
+    }
+  }
+  return changes;
 }
 
 void TProgramCore::ReleaseAll() {
@@ -643,9 +660,19 @@ void TProgramCore::UpdateWatcherLocked() {
 
 void TProgramCore::ServeProfileSwitch() {
   std::optional<TForegroundReport> report;
+  std::vector<TProfileAction> actions;
   {
     std::lock_guard<std::mutex> lock(ReportLock);
     report.swap(PendingReport);
+    actions.swap(FaceActions);
+  }
+  if (!actions.empty()) {
+    std::vector<TProfileChange> changes;
+    {
+      std::lock_guard<TPassLock> lock(ModelLock);
+      changes = ActOnLocked(actions);
+    }
+    for (const TProfileChange& change : changes) Told(change);
   }
   if (!report) return;
   std::optional<TProfileChange> change;

@@ -5,10 +5,11 @@
 // the server, sets the options, decides who may send, loads and saves settings and draws the
 // models through the calls below. Nothing listens until a face starts a server (the headless
 // runner takes its port before any device appears); the face binds the controls (the window
-// through its mapping buttons, the headless runner all at once) and serves the parser's
-// hand-overs on its main thread, which it does only once the output is connected. It keeps the
-// user's profiles and switches between them: by the face's call, by the program in front, or by
-// a console's profile codes; every switch lets go of what the old profile held first.
+// through its mapping buttons, the headless runner all at once). The update passes run on the
+// thread that handles each text, once the output is connected, under the lock that every edit of
+// the models they read takes too: a face edits and draws the models on its own thread meanwhile.
+// It keeps the user's profiles and switches between them: by the face's call, by the program in
+// front, or by a console's profile codes; every switch lets go of what the old profile held first.
 
 #include <atomic>
 #include <chrono>
@@ -44,7 +45,6 @@
 #include "settings/profiles.h"
 #include "settings/settings_store.h"
 #include "system/foreground_program.h"
-#include "system/main_thread.h"
 #include "web/web_data_module.h"
 
 namespace kestrova {
@@ -113,8 +113,9 @@ struct TProfileEvents {
   std::function<void(const TProfileChange& change)> Activated;
   // The list of profiles or the programs they name changed.
   std::function<void()> ListChanged;
-  // The program in front changed: ServeProfileSwitch, on the thread that owns the models, decides.
-  // Called on the watcher's thread; it must only wake that thread.
+  // The program in front changed, or a console pressed a profile code that its face's thread acts
+  // on (TConsoleSwitches::OnFaceThread): ServeProfileSwitch, on the thread that owns the models,
+  // decides. Called on the watcher's or the pass's thread; it must only wake that thread.
   std::function<void()> SwitchPending;
   // Automatic switching stopped by itself (the display went away): why. On the watcher's thread.
   std::function<void(const std::string& reason)> AutoSwitchStopped;
@@ -139,16 +140,24 @@ struct TStartProfileChoice {
 };
 TStartProfileChoice ChooseStartProfile(const TProfiles& profiles, const std::string& asked, const TPreferences* memory);
 
+// Where a console's profile codes (Next profile, Previous profile, Profile N) are acted on.
+enum class TConsoleSwitches {
+  // Right after the pass that saw them, on its thread: nothing else holds the models (headless).
+  InPass,
+  // On the face's thread, through SwitchPending and ServeProfileSwitch, in the order pressed: a
+  // window's pages hold the regions and the motion that a switch replaces.
+  OnFaceThread,
+};
+
 class TProgramCore {
  public:
   // Where the default port goes when the system keeps it for privileged programs.
   static constexpr uint16_t FallbackPortFirst = 8080, FallbackPortLast = 8099;
 
-  // view: what the bindings and the update cycle show. The parser hands its updates to
-  // dispatcher's thread (a window's), or runs them itself without one: one hand-over fewer, when
-  // nothing else touches the bindings and devices once the server runs. warnings: where problems
-  // that do not stop the program are told.
-  TProgramCore(IUpdateView& view, TMainThreadDispatcher* dispatcher, std::ostream& warnings);
+  // view: what the bindings and the update cycle show, told from the passes' thread (captions
+  // from the thread that edits the bindings). switches: where a console's profile codes are acted
+  // on. warnings: where problems that do not stop the program are told.
+  TProgramCore(IUpdateView& view, TConsoleSwitches switches, std::ostream& warnings);
   // The keyboard and mouse backend ("auto", "uinput", "xtest", "log", "log:PATH") and the joystick
   // and pads (a log run is a dry run, so they are logged too). The joystick and each pad get their
   // device when the first binding uses them. Throws std::runtime_error when the backend cannot be
@@ -156,10 +165,9 @@ class TProgramCore {
   void ConnectOutput(const std::string& output);
   // Both steps at once (the window, whose output is there while it is open).
   static std::unique_ptr<TProgramCore> Connected(const std::string& output, IUpdateView& view,
-                                                 TMainThreadDispatcher* dispatcher, std::ostream& warnings);
-  // Stops the servers, then the parser (serving an update it still hands over when called on the
-  // dispatcher's thread), then releases every held output and frees the cycle, regions, bindings
-  // and devices; unregisters the backend.
+                                                 TConsoleSwitches switches, std::ostream& warnings);
+  // Stops the servers, then the parser, then releases every held output and frees the cycle,
+  // regions, bindings and devices; unregisters the backend.
   ~TProgramCore();
   TProgramCore(const TProgramCore&) = delete;
   TProgramCore& operator=(const TProgramCore&) = delete;
@@ -284,8 +292,9 @@ class TProgramCore {
   std::string AutoSwitchProblem() const;
   // The latest program in front the watcher reported: activates the profile that names it, or
   // Default when none does. Nothing is in front, or the program's own window: the active profile
-  // stays. At the start, a profile named by --profile stays until the first change. Called by the
-  // face on the thread that owns the models after SwitchPending; nothing when none waits.
+  // stays. At the start, a profile named by --profile stays until the first change. Before that
+  // the console's profile codes handed to the face, in the order pressed. Called by the face on
+  // the thread that owns the models after SwitchPending; nothing when none waits.
   void ServeProfileSwitch();
 
   // --- Outputs ------------------------------------------------------------------------------------
@@ -299,8 +308,9 @@ class TProgramCore {
   // What the assignment menu offers with the devices there are, and why the others are missing;
   // the update cycle takes the vJoy layout read with it.
   TAssignmentMenu AssignmentMenu();
-  // One update pass, as each of the parser's hand-overs runs it (benchmarks time it alone); nothing
-  // before the output is connected.
+  // One update pass, as the parser runs it after each text, on the thread that handles the text
+  // (benchmarks time it alone); nothing before the output is connected. A console's profile codes
+  // are acted on after it, or handed to the face's thread (TConsoleSwitches).
   void RunUpdate();
   // Lets go of every held key, mouse button, joystick and pad button and centres the sticks (as
   // the program ends). Nothing when the output is not connected.
@@ -388,6 +398,12 @@ class TProgramCore {
   std::string AtLocked(int position) const;
   // A console's profile codes pressed in the pass that runs, for RunUpdate to act on after it.
   std::vector<TProfileAction> ConsoleActions;
+  TConsoleSwitches Switches;
+  // Those handed to the face's thread, waiting for ServeProfileSwitch (under ReportLock).
+  std::vector<TProfileAction> FaceActions;
+  // With ModelLock held: the switches the actions ask for, in turn; one that cannot be made is
+  // told on the warnings.
+  std::vector<TProfileChange> ActOnLocked(const std::vector<TProfileAction>& actions);
   // Remembers the active profile for the next start (problems go to the warnings).
   void RememberActive();
   void Told(const std::optional<TProfileChange>& change);

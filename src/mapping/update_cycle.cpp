@@ -262,6 +262,7 @@ void TUpdateCycle::Run() {
     }
     if (!ProfileActions.empty()) pressed.swap(ProfileActions);
   }
+  View.PassEnded();
   // Out of the lock: switching profiles changes the bindings and may release everything.
   if (OnProfileAction)
     for (const TProfileAction& action : pressed) OnProfileAction(action);

@@ -10,9 +10,10 @@
 //                                                                   // model reads the same layout)
 //   THTTPParser parser(..., [&] { cycle.Run(); }, &dispatcher);
 //
-// Runs on one thread at a time (the main thread, while the parser leaves the controllers alone, or
-// the thread that handles the text). Smoothed pointer motion between passes comes from a timer
-// thread of its own, and so do the turbo repeats; neither ever runs during a pass.
+// Runs on one thread at a time: the thread that handles the text (the parser's, or a receiver's),
+// holding the passes' lock (mapping/pass_lock.h), which every edit of the bindings, the regions
+// and the motion takes too. Smoothed pointer motion between passes comes from a timer thread of
+// its own, and so do the turbo repeats; neither ever runs during a pass.
 //
 // Layers: each binding's code is the one of the active layer (TLayerState), falling through to
 // the base code where the layer has none. Layer and profile codes act at the press of their

@@ -28,6 +28,9 @@ class IUpdateView {
   // The GamePad's turn rate as gyro aiming sees it, in degrees a second (+x right, +y down), while
   // aiming is set up: for choosing the sensitivity.
   virtual void ShowGyroRate(float /*x*/, float /*y*/) {}
+  // After each pass, once its output is written, on its thread: a view that shows the passes in
+  // frames may ask for one here, without keeping the output waiting.
+  virtual void PassEnded() {}
   // False for a view that shows nothing, so callers can skip building its texts.
   virtual bool Shows() const { return true; }
 };

@@ -1,7 +1,7 @@
 #pragma once
-// Wakes the Qt event loop of the thread that owns this object from any thread, for the
-// main-thread dispatcher's hand-overs: one event of its own type, at most one queued at a time.
-// A queued functor call costs two allocations and a meta-call on the way for every message.
+// Wakes the Qt event loop of the thread that owns this object from any thread, for the frames
+// the update passes ask for: one event of its own type, at most one queued at a time. A queued
+// functor call costs two allocations and a meta-call on the way every time.
 
 #include <QEvent>
 #include <QObject>

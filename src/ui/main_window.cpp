@@ -41,16 +41,12 @@ bool HasDebugSwitch(const QStringList& arguments) {
 TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWindowOptions& window, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      FrameView(*this),
+      FrameView(*this, std::chrono::milliseconds(FrameMs()), [this] { HandOver.Post(); }),
+      // The timer may have shown the frame since a pass asked for it.
       HandOver([this] {
-        Dispatcher.ServePending(std::chrono::microseconds(0));
-        // A millisecond early rather than a message late: the message that completes a frame
-        // comes a little before or after the frame's length, as its wake-up goes.
-        if (FrameView.Pending() && ViewFrameClock.elapsed() >= FrameMs() - 1) ShowViewFrame();
-        if (TrayIcon) TrayIcon->NoteInput();
+        if (FrameView.Due()) ShowViewFrame();
       }),
-      Dispatcher([this] { HandOver.Post(); }),
-      Core(TProgramCore::Connected(options.Output, FrameView, &Dispatcher, WarningStream)),
+      Core(TProgramCore::Connected(options.Output, FrameView, TConsoleSwitches::OnFaceThread, WarningStream)),
       Options(options),
       WindowOptions(window),
       OwnDialogs(dialogs ? nullptr : std::make_unique<TQtUserDialogs>()),
@@ -77,20 +73,16 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
   BuildPages();
   ConnectSettingsPage();
 
-  // Messages come up to a few hundred a second; the widgets change at most once per frame
-  // (FrameMs). A frame is shown right after the message that completes it, in the same wake-up;
-  // the timer only shows the last state once messages stop. It is precise and a little longer
-  // than a frame, so that it never comes just before that message (a coarse one keeps to a
-  // grid of its own) and costs a wake-up of its own.
+  // Messages come up to a few hundred a second, on the threads that handle them; the widgets
+  // change at most once per frame (FrameMs), and this thread wakes only for that. The pass that
+  // completes a frame with changes waiting asks for it; the timer shows the last changes once
+  // messages stop (and a tap's release). It runs from each frame shown, a little longer than a
+  // frame, so that it never comes just before the message that completes the next one, and it is
+  // precise (a coarse one keeps to a grid of its own).
   ViewFrameTimer = new QTimer(this);
   ViewFrameTimer->setSingleShot(true);
   ViewFrameTimer->setTimerType(Qt::PreciseTimer);
   connect(ViewFrameTimer, &QTimer::timeout, this, [this] { ShowViewFrame(); });
-  FrameView.OnPending = [this] {
-    if (ViewFrameTimer->isActive()) return;
-    ViewFrameTimer->start(FrameMs() + 5);
-  };
-  ViewFrameClock.start();
 
   // Key capture: a click waits up to 4 s for a key, mouse button or wheel turn.
   TimerWaiting = new QTimer(this);
@@ -114,14 +106,20 @@ TForm1::TForm1(const TProgramOptions& options, IUserDialogs* dialogs, const TWin
     EndWaiting();
     ShowCodes();
   });
+  ConnectProfileEvents();
   Profiles = new TProfileBar(*Core, *Dialogs);
   Menu->AddFooter(Profiles);
   connect(Profiles, &TProfileBar::Message, this, [this](const QString& text) { Tell(text.toStdString()); });
   FitToScreen(QGuiApplication::primaryScreen());
 
-  // The server state is mirrored whenever the event loop has nothing left to do.
+  // The server state is mirrored whenever the event loop has nothing left to do. So is a change
+  // this thread made to the view (a profile switch lets go of the highlights), which no pass
+  // asks a frame for.
   if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
-    connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationIdle(); });
+    connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      ApplicationIdle();
+      if (!ViewFrameTimer->isActive() && FrameView.Pending()) ViewFrameTimer->start(FrameView.UntilDue());
+    });
   if (WindowOptions.TrayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) BuildTray();
   Settings->SetTrayAvailable(TrayIcon != nullptr);
   if (WindowOptions.Preferences) {
@@ -151,8 +149,8 @@ TForm1::~TForm1() {
   KeepCurrentSettings();
   SavePreferences();
   InputCapture->StopCapture();
-  // The parser's last update may still be waiting for this thread; the core serves it while it
-  // stops the parser, before any widget goes.
+  // Before any widget goes: the passes tell the frame view, and a console's profile switch waits
+  // for this thread.
   Core.reset();
   ControlButtons.clear();
 }
@@ -323,7 +321,11 @@ void TForm1::ShowRequestMeanTime(const std::string& text) {
   Settings->ShowRequestMeanTime(shown);
 }
 
-void TForm1::LightLamp() { Settings->LightLamp(); }
+void TForm1::LightLamp() {
+  Settings->LightLamp();
+  // Passed on again every TFrameView::InputInterval while messages come.
+  if (TrayIcon) TrayIcon->NoteInput();
+}
 
 void TForm1::ShowTouchMark(float left, float top) { GamePad->ScreenMapping().ShowTouchMark(left, top); }
 
@@ -409,7 +411,7 @@ void TForm1::SetCubeAngles(float x, float y, float z) { Settings->Cube()->SetRot
 
 void TForm1::ShowGyroRate(float x, float y) { GamePad->Motion().ShowRate(x, y); }
 
-int TForm1::FrameMs() const {
+int TForm1::FrameMs() {
   // 20 frames a second, below any screen's rate: every frame costs the main thread as much as
   // several messages (mostly the window system's share, however little changed). A touch, a
   // tilt and a stick are still followed by eye, and a tap shows for a whole frame.
@@ -417,9 +419,7 @@ int TForm1::FrameMs() const {
 }
 
 void TForm1::ShowViewFrame() {
-  ViewFrameTimer->stop();
-  ViewFrameClock.restart();
-  FrameView.ApplyFrame();
+  if (FrameView.ApplyFrame()) ViewFrameTimer->start(FrameMs() + 5);
 }
 
 // --- Key capture ---------------------------------------------------------------------------
@@ -727,9 +727,10 @@ void TForm1::ChooseProfile(const std::string& name) {
   ShowProfiles();
 }
 
-void TForm1::Launch() {
+void TForm1::ConnectProfileEvents() {
   TProfileEvents events;
-  // Switches come on this thread (the updates are handed to it); one from elsewhere is posted.
+  // Switches come on this thread (a console's and the program in front's are handed to it); one
+  // from elsewhere is posted.
   events.Activated = [this](const TProfileChange& change) {
     if (QThread::currentThread() == thread())
       ProfileActivated(change);
@@ -747,6 +748,9 @@ void TForm1::Launch() {
   };
   events.AutoSwitchStopped = [this](const std::string& reason) { Tell(reason); };
   Core->SetProfileEvents(std::move(events));
+}
+
+void TForm1::Launch() {
   // First, before anything shows: a --profile that names no profile ends the start here.
   const TProfileStart start = Core->OpenProfiles(Options, WindowOptions.Preferences, true);
   if (!WindowOptions.PreferencesNote.empty())

@@ -5,7 +5,6 @@
 // the pages, and does what concerns every mapping button (key capture, the assignment menu) and
 // the window as a whole (the settings file, the tray, the preferences, the profiles).
 
-#include <QElapsedTimer>
 #include <QActionGroup>
 #include <QMenu>
 #include <QStackedWidget>
@@ -25,7 +24,6 @@
 #include "mapping/update_view.h"
 #include "settings/current_settings.h"
 #include "system/error_report.h"
-#include "system/main_thread.h"
 #include "ui/frame_view.h"
 #include "ui/gamepad_page.h"
 #include "ui/hand_over_events.h"
@@ -95,7 +93,7 @@ class TForm1 : public QWidget, public IUpdateView {
 
   // What the update cycle shows reaches the widgets through FrameView, once per display frame.
   TFrameView FrameView;
-  int FrameMs() const;
+  static int FrameMs();
 
   // --- Mapping buttons ----------------------------------------------------------------------------
 
@@ -152,9 +150,8 @@ class TForm1 : public QWidget, public IUpdateView {
 
   // --- The core -----------------------------------------------------------------------------------
 
-  // Serves the dispatcher's hand-overs on the event loop.
+  // The frames the passes ask for, on the event loop.
   THandOverEvents HandOver;
-  TMainThreadDispatcher Dispatcher;
   // What the program tells while running, for the Messages group; the core's warnings come
   // through WarningStream (and still go to standard error).
   TMessageBoard Messages;
@@ -193,7 +190,10 @@ class TForm1 : public QWidget, public IUpdateView {
   void AddMappingPage(const TMappingPage* page, bool first);
   void RegisterButton(TMappingButton* button);
   void UnregisterButton(TMappingButton* button);
+  // Applies the frame that waits; the timer then runs for the one after.
   void ShowViewFrame();
+  // What a profile switch tells, on this thread.
+  void ConnectProfileEvents();
   // The status line and the list, from Messages.
   void ShowMessages();
   void Remember(const QString& key, const QString& value);
@@ -222,7 +222,6 @@ class TForm1 : public QWidget, public IUpdateView {
   bool ScreenWatched = false;
 
   QTimer* ViewFrameTimer = nullptr;
-  QElapsedTimer ViewFrameClock;
   bool ServerRunning = false;
 
   std::map<const TGameControl*, TMappingButton*> ControlButtons;

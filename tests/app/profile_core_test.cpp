@@ -8,8 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <regex>
 #include <sstream>
 
@@ -61,17 +64,18 @@ class ProfileCoreTest : public ::testing::Test {
   std::string Text(const std::string& profile) { return ReadFile((Folder / "profiles" / (profile + ".xml")).string()); }
 
   // A run as a face starts it: start-up codes, the profiles, then the output (a log).
-  TProfileStart Start(bool keep = true) {
+  TProfileStart Start(bool keep = true, TConsoleSwitches switches = TConsoleSwitches::InPass) {
     Core.reset();
     Preferences = std::make_unique<TPreferences>(Folder / "Kestrova.conf");
     Preferences->Load();
-    Core = std::make_unique<TProgramCore>(View, nullptr, Warnings);
+    Core = std::make_unique<TProgramCore>(View, switches, Warnings);
     Core->BindStartUpControls();
     TProfileEvents events;
     events.Activated = [this](const TProfileChange& change) {
       std::lock_guard<std::mutex> lock(ChangesLock);
       Changes.push_back(change);
     };
+    events.SwitchPending = [this] { ++SwitchesPending; };
     Core->SetProfileEvents(std::move(events));
     const TProfileStart start = Core->OpenProfiles(Options, Preferences.get(), keep);
     Core->ConnectOutput("log:" + Log());
@@ -102,6 +106,7 @@ class ProfileCoreTest : public ::testing::Test {
   std::unique_ptr<TProgramCore> Core;
   std::mutex ChangesLock;
   std::vector<TProfileChange> Changes;
+  std::atomic<int> SwitchesPending{0};
 };
 
 std::string ErrorOf(const std::function<void()>& action) {
@@ -205,6 +210,38 @@ TEST_F(ProfileCoreTest, ASwitchReleasesEverythingHeldBeforeTheNewProfileActs) {
   // The old stick binding pushes nothing any more.
   EXPECT_FALSE(std::regex_search(after, pushed)) << after;
   EXPECT_EQ(after.find(keyDownX), std::string::npos) << after;
+}
+
+// A window's pages hold the regions and the motion a switch replaces: a console's profile codes
+// are handed to the face's thread, which makes the switches in the order pressed, while the
+// passes go on with the old profile meanwhile.
+TEST_F(ProfileCoreTest, AConsolesProfileCodesWaitForTheFacesThreadInTheOrderPressed) {
+  Write("Default", ProfileText(Button("A", KeyX) + Button("B", codes::NextProfile) + Button("ZR", codes::Profile(1))));
+  Write("Game", ProfileText(Button("A", KeyY)));
+  Start(true, TConsoleSwitches::OnFaceThread);
+  const uint16_t port = Listen();
+  constexpr uint32_t A = 0x8000, B = 0x4000, ZR = 0x40;
+  const auto hold = [](uint32_t buttons) { return R"({"wiiUGamePad":{"hold":)" + std::to_string(buttons) + "}}"; };
+  const auto keyDown = [](AssignmentCode code) { return R"("op":"KeyDown","code":)" + std::to_string(code) + "}"; };
+  SendDatagram(port, hold(B));
+  SendDatagram(port, hold(0));
+  SendDatagram(port, hold(ZR));
+  // A still types the old profile's key: the passes wait for no switch.
+  SendDatagram(port, hold(ZR | A));
+  ASSERT_TRUE(WaitForText(Log(), keyDown(KeyX))) << ReadFile(Log());
+  EXPECT_GE(SwitchesPending.load(), 1);
+  EXPECT_EQ(Core->ActiveProfile(), "Default");
+  EXPECT_TRUE(Told().empty());
+
+  Core->ServeProfileSwitch();
+  const std::vector<TProfileChange> told = Told();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].Name, "Game");
+  EXPECT_EQ(told[1].Name, "Default");
+  for (const TProfileChange& change : told) EXPECT_EQ(change.Cause, TProfileCause::Console);
+  EXPECT_EQ(Core->ActiveProfile(), "Default");
+  Core->ServeProfileSwitch();
+  EXPECT_EQ(Told().size(), 2u) << "each press is served once";
 }
 
 TEST_F(ProfileCoreTest, TheActiveProfileIsRememberedForTheNextStart) {

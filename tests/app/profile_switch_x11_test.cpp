@@ -61,7 +61,7 @@ class ProfileSwitchX11 : public TX11DesktopTest {
 
   TProfileStart Start() {
     Core.reset();
-    Core = std::make_unique<TProgramCore>(View, nullptr, Warnings);
+    Core = std::make_unique<TProgramCore>(View, TConsoleSwitches::InPass, Warnings);
     Core->BindStartUpControls();
     TProfileEvents events;
     events.SwitchPending = [this] {

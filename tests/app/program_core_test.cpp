@@ -31,7 +31,7 @@ class ProgramCoreTest : public ::testing::Test {
     Folder = std::filesystem::temp_directory_path() / ("kestrova-core-" + std::to_string(random()));
     std::filesystem::create_directories(Folder);
     setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
-    Core = TProgramCore::Connected("log:/dev/null", View, nullptr, Warnings);
+    Core = TProgramCore::Connected("log:/dev/null", View, TConsoleSwitches::InPass, Warnings);
   }
   void TearDown() override {
     Core.reset();

@@ -7,7 +7,12 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <algorithm>
 
@@ -444,6 +449,95 @@ TEST(MainWindowTest, ManyMessagesRepaintOncePerFrameAndAShortTapStillShows) {
   EXPECT_NE(std::find(paints.HeldAtPaint.begin(), paints.HeldAtPaint.end(), true), paints.HeldAtPaint.end())
       << "the presses were shown";
   EXPECT_FALSE(paints.HeldAtPaint.back()) << "and the last frame shows A let go";
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Counts the frames the passes ask the window's thread for.
+class TEventCount : public QObject {
+ public:
+  std::atomic<int> Events{0};
+  bool eventFilter(QObject*, QEvent*) override {
+    ++Events;
+    return false;
+  }
+};
+
+// Sends texts from a thread of its own, as a console's receiver hands them in, one every 10 ms;
+// the window's thread runs its event loop meanwhile, as while the user looks on.
+void SendEvery10Ms(const std::vector<std::string>& texts) {
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    for (const std::string& text : texts) {
+      ThreadedStringQueue->Push(text);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    done = true;
+  });
+  QTest::qWaitFor([&] { return done.load(); }, 10000);
+  sender.join();
+}
+
+TEST(MainWindowTest, MessagesThatChangeNothingShownLeaveTheWindowsThreadAsleep) {
+  TWindowFixture f(true);
+  TForm1& w = f.Window;
+  w.show();
+  w.SideMenu().List()->setCurrentRow(1);
+  TGameControl* a = f.Control(*w.Controllers().GamePad, "A");
+  const std::string held = R"({"wiiUGamePad":{"hold":32768}})";
+  SendEvery10Ms({held});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.ButtonOf(a)->Held() && !w.FrameView.Pending(); }, 5000));
+  TEventCount asked;
+  w.HandOver.installEventFilter(&asked);
+
+  // 60 messages over 0.6 s, each the state the window shows already: at most the lamp's turn
+  // every half second, where every message used to wake it.
+  SendEvery10Ms(std::vector<std::string>(60, held));
+  QTest::qWait(3 * w.FrameMs());
+  EXPECT_LE(asked.Events.load(), 2);
+  EXPECT_TRUE(w.ButtonOf(a)->Held());
+  // A change asks for a frame at once.
+  const int before = asked.Events;
+  SendEvery10Ms({R"({"wiiUGamePad":{"hold":0}})"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ButtonOf(a)->Held(); }, 5000));
+  EXPECT_GT(asked.Events.load(), before);
+  w.HandOver.removeEventFilter(&asked);
+}
+
+TEST(MainWindowTest, KeysGoOutWhileTheWindowsThreadIsBusy) {
+  TUserFolder user;
+  TFakeDialogs dialogs;
+  QTemporaryDir folder;
+  const std::string log = folder.filePath("output.log").toStdString();
+  TProgramOptions options = TWindowFixture::Options(false);
+  options.Output = "log:" + log;
+  TForm1 w(options, &dialogs);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const auto logged = [&] {
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  // A pressed (its start-up key) while this thread handles no events at all, as in a long paint.
+  std::thread sender([] { ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":32768}})"); });
+  sender.join();
+  bool out = false;
+  for (int i = 0; i < 200 && !out; ++i) {
+    out = logged().find(R"("op":"KeyDown","code":1966080)") != std::string::npos;
+    if (!out) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(out) << logged();
+  // The window shows it once its thread looks again.
+  TGameControl* a = nullptr;
+  for (const auto& control : w.Controllers().GamePad->Controls)
+    if (control->Name == "A") a = control.get();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.ButtonOf(a)->Held(); }, 5000));
 }
 
 }  // namespace

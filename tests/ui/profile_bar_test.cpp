@@ -50,7 +50,7 @@ struct TBarFixture {
   TProgramOptions Options;
   TNullUpdateView View;
   std::ostringstream Warnings;
-  std::unique_ptr<TProgramCore> Core = TProgramCore::Connected("log:/dev/null", View, nullptr, Warnings);
+  std::unique_ptr<TProgramCore> Core = TProgramCore::Connected("log:/dev/null", View, TConsoleSwitches::InPass, Warnings);
   std::unique_ptr<TProfileBar> Bar;
 };
 

@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/preferences.h"
+#include "intake/circular_buffer.h"
 #include "window_fixture.h"
 
 namespace kestrova {
@@ -106,6 +109,34 @@ TEST(ProfilesWindowTest, TheTrayListsTheProfilesAndSwitchesThem) {
   // A new profile joins the menu.
   w.Core->CreateProfile("Racing");
   ASSERT_TRUE(QTest::qWaitFor([&] { return TProfilesFixture::Entry(*w.Tray(), "Racing") != nullptr; }, 3000));
+  EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
+}
+
+// A console's Next profile: the pass that sees it runs on the thread that handed the text in, and
+// the switch, which replaces what the GamePad page shows, is made on the window's thread.
+TEST(ProfilesWindowTest, AConsolesProfileCodeSwitchesOnTheWindowsThread) {
+  TProfilesFixture f;
+  TForm1 w(f.Options(), &f.Dialogs, f.Window());
+  w.Launch();
+  ASSERT_EQ(w.Core->ActiveProfile(), "Default");
+  TGameControl* b = nullptr;
+  for (const auto& control : w.Controllers().GamePad->Controls)
+    if (control->Name == "B") b = control.get();
+  ASSERT_TRUE(w.Core->Bindings().SetAssignment(b, codes::NextProfile));
+  std::thread console([] { ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":16384}})"); });
+  console.join();
+  // While this thread handles no events the pass has run, and the switch waits for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(w.Core->ActiveProfile(), "Default");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Core->ActiveProfile() == "Game"; }, 5000));
+  EXPECT_TRUE(w.GamePadPage().Motion().CheckBoxTrackpad->isChecked());
+  EXPECT_EQ(TProfilesFixture::CodeOfA(w), KeyY);
+  EXPECT_TRUE(TProfilesFixture::Told(w, "Profile \"Game\" is active (chosen on a console)."));
+  EXPECT_TRUE(TProfilesFixture::Entry(*w.Tray(), "Game")->isChecked());
+  std::thread release([] { ThreadedStringQueue->Push(R"({"wiiUGamePad":{"hold":0}})"); });
+  release.join();
+  QTest::qWait(100);
+  EXPECT_EQ(w.Core->ActiveProfile(), "Game") << "one press, one switch";
   EXPECT_TRUE(f.Dialogs.Errors.isEmpty()) << f.Dialogs.Errors.join(';').toStdString();
 }
 
