@@ -495,10 +495,13 @@ TEST(MainWindowTest, MessagesThatChangeNothingShownLeaveTheWindowsThreadAsleep) 
   w.HandOver.installEventFilter(&asked);
 
   // 60 messages over 0.6 s, each the state the window shows already: at most the lamp's turn
-  // every half second, where every message used to wake it.
+  // every half second (however long a loaded machine takes), where every message used to wake it.
+  QElapsedTimer sending;
+  sending.start();
   SendEvery10Ms(std::vector<std::string>(60, held));
   QTest::qWait(3 * w.FrameMs());
-  EXPECT_LE(asked.Events.load(), 2);
+  EXPECT_LE(asked.Events.load(), sending.elapsed() / 500 + 1);
+  EXPECT_LT(asked.Events.load(), 10);
   EXPECT_TRUE(w.ButtonOf(a)->Held());
   // A change asks for a frame at once.
   const int before = asked.Events;
