@@ -96,7 +96,10 @@ TPointerStep TPointerMotion::OnMessage(TTime now, float x, float y) {
   settle(X, x);
   settle(Y, y);
 
-  const int steps = Smoothing ? std::max(1, static_cast<int>(std::lround(interval / (TickInterval.count() / 1000.0)))) : 1;
+  // As many steps as fit at least TickInterval apart, spaced evenly over the interval: at 100
+  // messages a second two steps 5 ms apart, not three at 0, 4 and 8 ms and a 2 ms gap to the next.
+  const int steps = Smoothing ? std::max(1, static_cast<int>(interval / (TickInterval.count() / 1000.0))) : 1;
+  Gap = std::max<std::chrono::nanoseconds>(TickInterval, Milliseconds(interval / steps));
   X.Step = x / static_cast<float>(steps);
   Y.Step = y / static_cast<float>(steps);
   out.X += X.Send(X.Step);
@@ -104,7 +107,7 @@ TPointerStep TPointerMotion::OnMessage(TTime now, float x, float y) {
   X.Budget = x - X.Step;
   Y.Budget = y - Y.Step;
   TicksLeft = X.Budget != 0 || Y.Budget != 0 ? steps - 1 : 0;
-  Next = now + TickInterval;
+  Next = now + Gap;
   PlanTicks();
   return out;
 }
@@ -115,7 +118,7 @@ void TPointerMotion::PlanTicks() {
   // timer had woken for every step.
   float x = 0, y = 0, budgetX = X.Budget, budgetY = Y.Budget;
   TTime at = Next;
-  for (int left = TicksLeft; left > 0; --left, at += TickInterval) {
+  for (int left = TicksLeft; left > 0; --left, at += Gap) {
     const float sx = left == 1 ? budgetX : X.Step;
     const float sy = left == 1 ? budgetY : Y.Step;
     x += sx;
@@ -142,7 +145,7 @@ TPointerStep TPointerMotion::Tick(TTime now) {
     X.Budget -= sx;
     Y.Budget -= sy;
     --TicksLeft;
-    Next += TickInterval;
+    Next += Gap;
   }
   if (TicksLeft == 0) X.Budget = Y.Budget = 0;
   const TPointerStep step{X.Send(x), Y.Send(y)};
@@ -156,7 +159,7 @@ std::optional<TPointerMotion::TTime> TPointerMotion::WakeAt(TTime now) const {
     return std::nullopt;
   // Half the lateness allowed on either side: a message that comes a little early is served
   // late by at most LateStep, one a little late finds the thread still asleep.
-  const TTime wake = Expected() + TickInterval + LateStep / 2;
+  const TTime wake = Expected() + Gap + LateStep / 2;
   if (wake <= now) return std::nullopt;
   return wake;
 }

@@ -5,10 +5,10 @@
 //     deflections move at all and the total follows the exact sum; the carry is dropped when the
 //     axis comes to rest or turns around;
 //   - with smoothing, a message's motion is spread over the measured interval between messages in
-//     steps of TickInterval: the first step goes out with the message, the rest from a timer
-//     (Tick), and what is left when the next message comes goes out with it. Motion never runs on
-//     past one interval. The timer is only due when a tick completes a whole pixel: the ticks
-//     before it would send nothing, and Tick sends every step that is due at once.
+//     even steps at least TickInterval apart (StepGap): the first step goes out with the message,
+//     the rest from a timer (Tick), and what is left when the next message comes goes out with it.
+//     Motion never runs on past one interval. The timer is only due when a tick completes a whole
+//     pixel: the ticks before it would send nothing, and Tick sends every step that is due at once.
 // Time is passed in, so tests and benchmarks run it on a clock of their own.
 
 #include <chrono>
@@ -88,6 +88,8 @@ class TPointerMotion {
 
   // The interval between messages that motion is spread over, in milliseconds.
   double IntervalMs() const { return Meter.Ms(); }
+  // The time between the steps of the last message's motion.
+  std::chrono::nanoseconds StepGap() const { return Gap; }
 
  private:
   struct TAxis {
@@ -107,6 +109,7 @@ class TPointerMotion {
   int Regular = 0;  // messages in a row that came when expected, up to RegularMessages
   int TicksLeft = 0;
   TTime Next{};  // the next step
+  std::chrono::nanoseconds Gap{TickInterval};
   std::optional<TTime> Due;
 };
 

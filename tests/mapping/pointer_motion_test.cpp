@@ -76,7 +76,8 @@ TEST(PointerMotion, SmoothingSpreadsEachMessageOverTheMeasuredInterval) {
     std::chrono::milliseconds Interval;
     size_t StepsPerMessage;
   };
-  for (const TCase& c : {TCase{10ms, 3}, TCase{40ms, 10}, TCase{4ms, 1}}) {
+  // As many steps as fit 4 ms apart, spread evenly: the motion keeps one speed to the next message.
+  for (const TCase& c : {TCase{10ms, 2}, TCase{17ms, 4}, TCase{40ms, 10}, TCase{4ms, 1}, TCase{7ms, 1}}) {
     SCOPED_TRACE(c.Interval.count());
     TRun run;
     // 12 pixels a message, five messages, then the stick at rest.
@@ -90,8 +91,15 @@ TEST(PointerMotion, SmoothingSpreadsEachMessageOverTheMeasuredInterval) {
     // follow the measured one.
     size_t stepsOfFourth = 0;
     int largest = 0;
+    std::optional<TTime> previous;
     for (const auto& s : run.Steps) {
-      if (s.At >= TTime{} + 3 * c.Interval && s.At < TTime{} + 4 * c.Interval) ++stepsOfFourth;
+      if (s.At >= TTime{} + 3 * c.Interval && s.At < TTime{} + 4 * c.Interval) {
+        ++stepsOfFourth;
+        if (previous) {
+          EXPECT_EQ(s.At - *previous, std::chrono::nanoseconds(c.Interval) / c.StepsPerMessage);
+        }
+        previous = s.At;
+      }
       if (s.At >= TTime{} + 2 * c.Interval) largest = std::max(largest, s.Step.X);
       EXPECT_LE(s.At, rest) << "the last motion goes out by the time the stick rests";
     }
@@ -163,7 +171,7 @@ TEST(PointerMotion, TheTimerWakesOnlyForATickThatMovesAPixelAndMovesAsEveryTickW
       run.Message(at, c.X, c.Y);
       everyStep.Now = at;
       everyStep.Keep(everyStep.Motion.OnMessage(at, c.X, c.Y));
-      for (TTime tick = at + TPointerMotion::TickInterval; tick < at + c.Interval; tick += TPointerMotion::TickInterval) {
+      for (TTime tick = at + everyStep.Motion.StepGap(); tick < at + c.Interval; tick += everyStep.Motion.StepGap()) {
         everyStep.Now = tick;
         ++everyStepWakes;
         everyStep.Keep(everyStep.Motion.Tick(tick));
