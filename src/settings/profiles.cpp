@@ -26,15 +26,22 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 std::string NoSuchProfile(std::string_view name) { return "There is no profile named " + Quoted(name) + "."; }
 
-// What a fresh start writes: the start-up assignments, no regions, motion off, no programs.
+// A settings model of its own as a fresh start has it: the start-up assignments, no regions,
+// motion off, no programs.
+struct TStartUpModel {
+  TControllerSet Controllers;
+  TControlBindings Bindings;
+  TScreenRegions Regions{Bindings};
+  TGamePadMotion Motion;
+  std::vector<TProfileProgram> Programs;
+  TStartUpModel() { BindStartUpControls(Bindings, Controllers); }
+  TSettingsModel Model() { return {Controllers, Bindings, Regions, &Motion, &Programs}; }
+};
+
+// What a fresh start writes.
 std::string StartUpText() {
-  TControllerSet controllers;
-  TControlBindings bindings;
-  BindStartUpControls(bindings, controllers);
-  TScreenRegions regions(bindings);
-  TGamePadMotion motion;
-  std::vector<TProfileProgram> programs;
-  return BuildSettingsDocument({controllers, bindings, regions, &motion, &programs}).ToText();
+  TStartUpModel fresh;
+  return BuildSettingsDocument(fresh.Model()).ToText();
 }
 
 void ResetToStartUp(TSettingsModel& model) {
@@ -297,13 +304,8 @@ std::string TProfiles::Import(const fs::path& file) {
   const std::string text = std::move(*read);
 
   // Loaded as a start with that file would load it, so a file that is taken also works.
-  TControllerSet controllers;
-  TControlBindings bindings;
-  BindStartUpControls(bindings, controllers);
-  TScreenRegions regions(bindings);
-  TGamePadMotion motion;
-  std::vector<TProfileProgram> programs;
-  TSettingsModel model{controllers, bindings, regions, &motion, &programs};
+  TStartUpModel scratch;
+  TSettingsModel model = scratch.Model();
   std::optional<TSettingsDocument> document;
   try {
     document.emplace(ParseSettingsText(text, fileName));
