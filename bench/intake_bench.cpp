@@ -94,13 +94,12 @@ void BM_ParseAndApplyAgainstBareParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndApplyAgainstBareParse)->Iterations(20);
 
-// Push into an idle queue -> start of the update callback on the main thread.
+// Push into an idle queue -> start of the update callback (run by the pushing thread itself).
 void BM_HandOverLatency(benchmark::State& state) {
   constexpr int Messages = 10000;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     TCircularBuffer queue;
-    TMainThreadDispatcher dispatcher;
     std::vector<double> samples;
     samples.reserve(Messages);
     std::atomic<int> updates{0};
@@ -108,19 +107,19 @@ void BM_HandOverLatency(benchmark::State& state) {
     THTTPParser parser(false, [&] {
       samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - pushedAt).count());
       updates.fetch_add(1, std::memory_order_release);
-    }, &dispatcher, queue);
+    }, queue);
     std::thread pusher([&] {
       for (int i = 0; i < Messages; ++i) {
         // A receiver is woken by the network, not by the update: wait on the clock until the
-        // update has run and the parser and main thread have gone back to waiting.
+        // update has run and the parser has gone back to waiting.
         while (updates.load(std::memory_order_acquire) < i) std::this_thread::sleep_for(std::chrono::microseconds(50));
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         pushedAt = Clock::now();
         queue.Push(FullGamePadMessage);
       }
     });
-    while (updates.load(std::memory_order_acquire) < Messages) dispatcher.ServePending(std::chrono::milliseconds(5));
     pusher.join();
+    while (updates.load(std::memory_order_acquire) < Messages) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::sort(samples.begin(), samples.end());
     state.counters["p50_us"] = samples[samples.size() / 2];
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];

@@ -10,10 +10,10 @@
 #include "app/preferences.h"
 #include "app/program_core.h"
 #include "system/utf8_path.h"
-#include "system/main_thread.h"
 #include "mapping/update_view.h"
 #include "access/console_approvals.h"
 #include "system/stop_signal.h"
+#include "system/wakeup.h"
 
 namespace kestrova {
 
@@ -73,8 +73,7 @@ int ForgetConsoles(std::ostream& out, std::ostream& err) {
 int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::ostream& out, std::ostream& err) {
   // Lines of the pairing code come from connection threads too.
   std::mutex outLock;
-  TMainThreadDispatcher dispatcher;
-  dispatcher.BindToCurrentThread();
+  TWakeup wakeup;
   TNullUpdateView view;
 
   // The window's objects; destroyed in reverse, so the parser goes before the bindings and the
@@ -87,10 +86,6 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
     err << "kestrova: " << e.what() << std::endl;
     return 1;
   }
-  auto shutdown = [&] {
-    core.reset();
-    dispatcher.Shutdown();
-  };
 
   // First what can fail on the user's input (the settings file, the port), then the devices: games
   // never see a joystick or pad that goes again at once.
@@ -103,7 +98,7 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
     err << "kestrova: " << ProfileChangeLine(change) << std::endl;
     if (!change.Note.empty()) err << "kestrova: " << change.Note << std::endl;
   };
-  profileEvents.SwitchPending = [&dispatcher] { dispatcher.Interrupt(); };
+  profileEvents.SwitchPending = [&wakeup] { wakeup.Wake(); };
   profileEvents.AutoSwitchStopped = [&err, &outLock](const std::string& reason) {
     std::lock_guard<std::mutex> lock(outLock);
     err << "kestrova: " << reason << std::endl;
@@ -115,7 +110,7 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
     start = core->OpenProfiles(options, preferences, false);
   } catch (const TOptionError& e) {
     err << "kestrova: " << e.what() << std::endl;
-    shutdown();
+    core.reset();
     return 2;
   }
   if (!start.Name.empty()) err << "kestrova: profile \"" << start.Name << "\" is active" << std::endl;
@@ -126,7 +121,7 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
   TProgramOptions startSettings = options;
   if (start.Loaded && !options.SettingsFileNamed()) startSettings.SettingsFile.clear();
   if (!core->LoadStartSettings(startSettings, err)) {
-    shutdown();
+    core.reset();
     return 2;
   }
   core->ApplyOptions(options);
@@ -183,7 +178,7 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
     std::string text = std::string(HeadlessServerStartFailedMessage) + "\n(" + e.what() + ")\n";
     if (!e.Advice.empty()) text += e.Advice + "\n";
     err << text << std::flush;
-    shutdown();
+    core.reset();
     return 1;
   }
   const uint16_t port = server.Port;
@@ -192,7 +187,7 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
     core->ConnectOutput(options.Output);
   } catch (const std::exception& e) {
     err << "kestrova: " << e.what() << std::endl;
-    shutdown();
+    core.reset();
     return 1;
   }
   // A fixed line that scripts read the port from (after --port 0 above all): the address lines
@@ -220,7 +215,7 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
   std::thread signals([&] {
     WaitForStopSignal();
     quit = true;
-    dispatcher.Interrupt();
+    wakeup.Wake();
   });
   // Nothing to serve: the main thread sleeps until the stop, or until a pairing window's time is
   // up, which it then closes (and says so).
@@ -229,12 +224,12 @@ int RunHeadless(const TProgramOptions& options, TPreferences* preferences, std::
     if (const auto end = pairBrowsers ? core->PairingWindow().End : std::nullopt)
       wait = std::clamp(std::chrono::ceil<std::chrono::microseconds>(*end - TConsolePairing::TClock::now()),
                         std::chrono::microseconds(1000), wait);
-    dispatcher.ServePending(wait);
+    wakeup.Sleep(wait);
     core->ServeProfileSwitch();
   }
   signals.join();
   err << "kestrova: stopping" << std::endl;
-  shutdown();
+  core.reset();
   return 0;
 }
 

@@ -47,7 +47,7 @@ TProgramCore::TProgramCore(IUpdateView& view, TConsoleSwitches switches, std::os
   // An update before the output is there (or when it could not be made) has nothing to drive. The
   // parser runs each one itself, or the receiver that found the queue idle does: no hand-over to
   // the face's thread, which only learns what changed once per frame (a window) or not at all.
-  Parser = std::make_unique<THTTPParser>(true, [this] { RunUpdate(); }, nullptr);
+  Parser = std::make_unique<THTTPParser>(true, [this] { RunUpdate(); });
   Cycle = std::make_unique<TUpdateCycle>(Parser->Controllers, ControlBindings, view);
   Cycle->Regions = &ScreenRegions;
   Cycle->Motion = &GamePadMotion;

@@ -1,6 +1,5 @@
 #include "intake/http_parser.h"
 
-#include <chrono>
 #include <exception>
 
 #include "system/error_report.h"
@@ -10,22 +9,14 @@
 
 namespace kestrova {
 
-THTTPParser::THTTPParser(bool createSuspended, TUpdate onUpdate, TMainThreadDispatcher* dispatcher,
-                         TCircularBuffer& queue)
-    : OnUpdate(std::move(onUpdate)), Dispatcher(dispatcher), Queue(queue), Reader(Controllers) {
+THTTPParser::THTTPParser(bool createSuspended, TUpdate onUpdate, TCircularBuffer& queue)
+    : OnUpdate(std::move(onUpdate)), Queue(queue), Reader(Controllers) {
   if (!createSuspended) Start();
 }
 
 THTTPParser::~THTTPParser() {
   Terminate();
-  if (Thread.joinable()) {
-    if (Dispatcher && Dispatcher->IsMainThread()) {
-      while (!Finished.load()) Dispatcher->ServePending(std::chrono::milliseconds(1));
-    }
-    Thread.join();
-  }
-  // The update of the last text refers to this parser.
-  if (Dispatcher) Dispatcher->WaitIdle();
+  if (Thread.joinable()) Thread.join();
 }
 
 void THTTPParser::Start() {
@@ -57,8 +48,6 @@ void THTTPParser::RunUpdate() {
 
 void THTTPParser::Handle(std::string& text) {
   MarkStage(TStage::Handling);
-  // The update of the text before may still read the controllers on the main thread.
-  if (Dispatcher) Dispatcher->WaitIdle();
   try {
     Reader.Apply(text);
   } catch (const std::exception& e) {
@@ -66,31 +55,19 @@ void THTTPParser::Handle(std::string& text) {
   }
   MarkStage(TStage::Parsed);
   // One update after every text, also after one that was discarded.
-  if (!OnUpdate) return;
-  if (Dispatcher) {
-    // Not waited for: the next text is taken while the main thread runs it.
-    Dispatcher->Post([](void* self) { static_cast<THTTPParser*>(self)->RunUpdate(); }, this);
-  } else {
-    RunUpdate();
-  }
+  if (OnUpdate) RunUpdate();
 }
 
 void THTTPParser::Execute() {
   SetCurrentThreadName("THTTPParser");
   RaiseInputThreadPriority();
-  if (!Dispatcher) {
-    // No main thread to reach: a receiver that finds nothing queued handles its text itself.
-    const TCircularBuffer::THandler handle = [this](std::string& text) { Handle(text); };
-    Queue.SetInlineHandler(handle);
-    HandlesInline = true;
-    if (Terminated) Terminate();
-    while (Queue.WaitAndHandle(handle, Terminated)) {
-    }
-  } else {
-    std::string text;
-    while (Queue.WaitAndPop(text, Terminated)) Handle(text);
+  // A receiver that finds nothing queued handles its text itself.
+  const TCircularBuffer::THandler handle = [this](std::string& text) { Handle(text); };
+  Queue.SetInlineHandler(handle);
+  HandlesInline = true;
+  if (Terminated) Terminate();
+  while (Queue.WaitAndHandle(handle, Terminated)) {
   }
-  Finished = true;
 }
 
 }  // namespace kestrova

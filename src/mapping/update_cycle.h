@@ -8,7 +8,7 @@
 //   cycle.Regions = &regions;                 // optional
 //   cycle.VJoy = vjoy; cycle.VJoyLayout = ReadVJoyLayout(*vjoy);   // optional devices (the menu
 //                                                                   // model reads the same layout)
-//   THTTPParser parser(..., [&] { cycle.Run(); }, &dispatcher);
+//   THTTPParser parser(..., [&] { cycle.Run(); });
 //
 // Runs on one thread at a time: the thread that handles the text (the parser's, or a receiver's),
 // holding the passes' lock (mapping/pass_lock.h), which every edit of the bindings, the regions

@@ -87,7 +87,7 @@ TEST(UdpIntakeTest, RefusedSendersAreIgnored) {
 TEST(UdpIntakeTest, ADatagramPressesAOnTheFirstProController) {
   TCircularBuffer queue(10);
   std::atomic<int> updates{0};
-  THTTPParser parser(false, [&] { ++updates; }, nullptr, queue);
+  THTTPParser parser(false, [&] { ++updates; }, queue);
   TUdpIntake intake(&queue);
   intake.Start(0);
   SendDatagram(intake.LocalPort(), "{\"wiiUProControllers\":[{\"order\":1,\"hold\":16}]}");

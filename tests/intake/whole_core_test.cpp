@@ -1,10 +1,12 @@
-// A message stream through the whole core: queue -> parser thread -> update pass on the main
-// thread -> log backends of the keyboard, the joystick and both pads.
+// A message stream through the whole core: queue -> parser thread and its update pass -> log
+// backends of the keyboard, the joystick and both pads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../output/captured_log.h"
@@ -51,15 +53,14 @@ TEST(WholeCore, MessagesBecomeKeyJoystickAndPadLines) {
   ASSERT_TRUE(ds4.PlugIn());
 
   TCircularBuffer queue;
-  TMainThreadDispatcher dispatcher;
   TControlBindings bindings;
   TNullUpdateView view;
   std::unique_ptr<TUpdateCycle> cycle;
-  int passes = 0;
+  std::atomic<int> passes{0};
   THTTPParser parser(true, [&] {
     cycle->Run();
     ++passes;
-  }, &dispatcher, queue);
+  }, queue);
   std::vector<std::string> errors;
   parser.SetErrorSink([&](const std::string& e) { errors.push_back(e); });
   BindStartUpControls(bindings, parser.Controllers);
@@ -85,7 +86,7 @@ TEST(WholeCore, MessagesBecomeKeyJoystickAndPadLines) {
   queue.Push(R"({"wiiUProControllers":[{"order":1,"hold":32889,"lStickX":1,"rStickY":0.5}]})");
   queue.Push(R"({"wiiUProControllers":[{"order":1,"hold":0}]})");
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (passes < 2 && std::chrono::steady_clock::now() < deadline) dispatcher.ServePending(5ms);
+  while (passes < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(passes, 2);
   EXPECT_TRUE(errors.empty());
 

@@ -1141,7 +1141,7 @@ TEST(UpdateCycleWithParser, OnePassPerMessageAndAHeldKeyWaitsForTheNextMessage) 
   std::vector<std::string> errors;
   std::unique_ptr<TUpdateCycle> cycle;
   // Without a dispatcher the parser runs the pass on its own thread; the test only reads.
-  THTTPParser parser(true, [&] { cycle->Run(); }, nullptr, queue);
+  THTTPParser parser(true, [&] { cycle->Run(); }, queue);
   parser.SetErrorSink([&](const std::string& text) {
     std::lock_guard<std::mutex> guard(errorsLock);
     errors.push_back(text);
