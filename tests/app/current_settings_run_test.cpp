@@ -20,21 +20,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::SendDatagram;
+using testing::SettingsWithA;
 using testing::TProgram;
 using testing::WaitForText;
-
-std::string Settings(const std::string& aCode) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting os=\"Windows\">\n  <WiiUGamePad><Button name=\"A\" value=\"" +
-         aCode + "\"/></WiiUGamePad>\n</Setting>\n";
-}
 
 TEST(CurrentSettingsRun, TheHeadlessRunnerStartsFromWhatTheWindowSetAndANamedFileGoesOverIt) {
   std::string pattern = (fs::temp_directory_path() / "kestrova-current-XXXXXX").string();
   const fs::path folder = mkdtemp(pattern.data());
   fs::create_directories(folder / "config" / "kestrova");
   // A types B (0x30) as set in the window; the shared file makes it C (0x2E).
-  std::ofstream(folder / "config" / "kestrova" / "Current settings.xml") << Settings("3145728");
-  std::ofstream(folder / "shared.xml") << Settings("3014656");
+  std::ofstream(folder / "config" / "kestrova" / "Current settings.xml") << SettingsWithA("3145728");
+  std::ofstream(folder / "shared.xml") << SettingsWithA("3014656");
   struct TCase {
     const char* Label;
     bool Named;
@@ -61,8 +57,8 @@ TEST(CurrentSettingsRun, TheHeadlessRunnerStartsFromWhatTheWindowSetAndANamedFil
     EXPECT_EQ(program.Wait(), 0);
     EXPECT_NE(program.Errors().find(c.Told), std::string::npos) << program.Errors();
     // The runner only reads them: the file of earlier versions and the profile made from it.
-    EXPECT_EQ(ReadFile((folder / "config" / "kestrova" / "Current settings.xml").string()), Settings("3145728"));
-    EXPECT_EQ(ReadFile((folder / "config" / "kestrova" / "profiles" / "Default.xml").string()), Settings("3145728"));
+    EXPECT_EQ(ReadFile((folder / "config" / "kestrova" / "Current settings.xml").string()), SettingsWithA("3145728"));
+    EXPECT_EQ(ReadFile((folder / "config" / "kestrova" / "profiles" / "Default.xml").string()), SettingsWithA("3145728"));
   }
   std::error_code ec;
   fs::remove_all(folder, ec);
@@ -76,7 +72,7 @@ TEST(CurrentSettingsRun, AWindowKilledRightAfterAChangeLeavesItsChangeOnTheDisk)
 #endif
   std::string pattern = (fs::temp_directory_path() / "kestrova-current-XXXXXX").string();
   const fs::path folder = mkdtemp(pattern.data());
-  std::ofstream(folder / "shared.xml") << Settings("3145728");
+  std::ofstream(folder / "shared.xml") << SettingsWithA("3145728");
   const fs::path current = folder / "config" / "kestrova" / "profiles" / "Default.xml";
   // Applying the named file at start is the change.
   TProgram program({"--settings", (folder / "shared.xml").string(), "--output", "log:/dev/null"},

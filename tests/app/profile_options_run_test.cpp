@@ -18,13 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::SendDatagram;
+using testing::SettingsWithA;
 using testing::TProgram;
 using testing::WaitForText;
-
-std::string Profile(const std::string& aCode) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting os=\"Windows\">\n  <WiiUGamePad><Button name=\"A\" value=\"" +
-         aCode + "\"/></WiiUGamePad>\n</Setting>\n";
-}
 
 class ProfileOptionsRun : public ::testing::Test {
  protected:
@@ -32,8 +28,8 @@ class ProfileOptionsRun : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "kestrova-profile-options-XXXXXX").string();
     Folder = mkdtemp(pattern.data());
     fs::create_directories(Profiles());
-    std::ofstream(Profiles() / "Racing.xml") << Profile("1376256");  // A types Y
-    std::ofstream(Profiles() / "Default.xml") << Profile("2949120");  // A types X
+    std::ofstream(Profiles() / "Racing.xml") << SettingsWithA("1376256");  // A types Y
+    std::ofstream(Profiles() / "Default.xml") << SettingsWithA("2949120");  // A types X
   }
   void TearDown() override {
     std::error_code ec;
@@ -118,8 +114,8 @@ TEST_F(ProfileOptionsRun, AHeadlessRunDrivesTheOutputWithTheProfileItStartsWith)
     EXPECT_NE(ReadFile(Preferences().string()).find("\nlast-profile=Racing\n"), std::string::npos);
   }
   // Only read: the profiles are as they were.
-  EXPECT_EQ(ReadFile((Profiles() / "Racing.xml").string()), Profile("1376256"));
-  EXPECT_EQ(ReadFile((Profiles() / "Default.xml").string()), Profile("2949120"));
+  EXPECT_EQ(ReadFile((Profiles() / "Racing.xml").string()), SettingsWithA("1376256"));
+  EXPECT_EQ(ReadFile((Profiles() / "Default.xml").string()), SettingsWithA("2949120"));
 }
 
 }  // namespace

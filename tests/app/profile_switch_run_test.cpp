@@ -25,18 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::SendDatagram;
+using testing::SettingsWithA;
 using testing::TProgram;
 using testing::WaitForText;
 
 const std::string kRacer = KESTROVA_FG_RACER;
 const std::string kPuzzle = KESTROVA_FG_PUZZLE;
-
-// A types the key of code aCode.
-std::string Profile(const std::string& aCode, const std::string& programs = {}) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting os=\"Windows\">\n  <WiiUGamePad><Button name=\"A\" value=\"" +
-         aCode + "\"/></WiiUGamePad>\n" + (programs.empty() ? "" : "  <Programs>" + programs + "</Programs>\n") +
-         "</Setting>\n";
-}
 
 // Waits (bounded) until the file holds text after its first from bytes.
 bool WaitForTextAfter(const std::string& path, size_t from, const std::string& text) {
@@ -85,10 +79,10 @@ class ProfileSwitchRun : public ::testing::Test {
 
 TEST_F(ProfileSwitchRun, TheProgramInFrontSwitchesAndEachSwitchLetsGoFirst) {
   const std::string x = "2949120", y = "1376256", z = "2883584";
-  std::ofstream(Profiles() / "Default.xml") << Profile(x);
-  std::ofstream(Profiles() / "Racing.xml") << Profile(y, "<Program class=\"Racer\"/>");
+  std::ofstream(Profiles() / "Default.xml") << SettingsWithA(x);
+  std::ofstream(Profiles() / "Racing.xml") << SettingsWithA(y, "<Program class=\"Racer\"/>");
   std::ofstream(Profiles() / "Puzzles.xml")
-      << Profile(z, "<Program exe=\"" + fs::path(kPuzzle).filename().string() + "\"/>");
+      << SettingsWithA(z, "<Program exe=\"" + fs::path(kPuzzle).filename().string() + "\"/>");
   TWindowProgram racer(kRacer, {"racer", "Racer"});
   TWindowProgram puzzle(kPuzzle, {"puzzle", "Puzzle"});
   TWindowProgram other(kRacer, {"launcher", "RacerLauncher"});
@@ -135,11 +129,11 @@ TEST_F(ProfileSwitchRun, TheProgramInFrontSwitchesAndEachSwitchLetsGoFirst) {
   kill(program.Pid, SIGTERM);
   EXPECT_EQ(program.Wait(), 0) << program.Errors();
   // The run only read the profiles.
-  EXPECT_EQ(ReadFile((Profiles() / "Default.xml").string()), Profile(x));
+  EXPECT_EQ(ReadFile((Profiles() / "Default.xml").string()), SettingsWithA(x));
 }
 
 TEST_F(ProfileSwitchRun, OnWaylandTheRunSaysSwitchingIsNotAvailable) {
-  std::ofstream(Profiles() / "Racing.xml") << Profile("1376256", "<Program class=\"Racer\"/>");
+  std::ofstream(Profiles() / "Racing.xml") << SettingsWithA("1376256", "<Program class=\"Racer\"/>");
   TProgram program({"--headless", "--client", "homebrew", "--port", "0", "--output", "log:/dev/null"},
                    Environment("wayland"));
   EXPECT_EQ(program.ReadErrorLineStartingWith("kestrova: Automatic switching"),

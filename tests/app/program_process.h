@@ -169,6 +169,14 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// A settings file (or profile) in which the GamePad's A has the code aCode (a decimal number), with
+// the programs (Program elements) that select it.
+inline std::string SettingsWithA(const std::string& aCode, const std::string& programs = {}) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Setting os=\"Windows\">\n  <WiiUGamePad><Button name=\"A\" value=\"" +
+         aCode + "\"/></WiiUGamePad>\n" + (programs.empty() ? "" : "  <Programs>" + programs + "</Programs>\n") +
+         "</Setting>\n";
+}
+
 // Waits (bounded) until the file holds text.
 inline bool WaitForText(const std::string& path, const std::string& text) {
   for (int i = 0; i < 500; ++i) {
