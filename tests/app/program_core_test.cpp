@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <chrono>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -80,6 +81,8 @@ TEST_F(ProgramCoreTest, EditsOnTheFacesThreadNeverMeetAPass) {
       ++passes;
     }
   });
+  // The edits start once the passes run: on a busy machine the thread may start late.
+  for (int i = 0; i < 10000 && passes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   TMotionSettings motion = Core->Motion().Settings();
   for (int i = 0; i < 400; ++i) {
     // Enough regions that adding one moves the bindings' block.
