@@ -6,10 +6,10 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <chrono>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
